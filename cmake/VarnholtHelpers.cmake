@@ -20,3 +20,16 @@ function(varnholt_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# varnholt_add_subfolders(): adds every immediate subfolder that has a CMakeLists.txt,
+# so a new module or tool needs no edit of its parent's list.
+macro(varnholt_add_subfolders)
+  file(GLOB _varnholt_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _varnholt_children)
+  foreach(_child IN LISTS _varnholt_children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()
