@@ -1,0 +1,198 @@
+#include "installer/support/formats/host_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+
+namespace varnholt::formats {
+
+ResultCode DosCodeOfErrno(int error) {
+  switch (error) {
+    case 0: return kOk;
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EINVAL: return 12;
+    case EXDEV: return 17;
+    case EROFS: return 19;
+    case ENXIO:
+    case ENODEV: return 21;
+    case ETXTBSY:
+    case EBUSY: return 32;
+    case EIO: return kReadError;
+    default: return 31;  // general failure
+  }
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) reset(other.release());
+  return *this;
+}
+
+void UniqueFd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+UniqueFd OpenForReading(const std::filesystem::path& path, int& error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      error = EACCES;
+      return UniqueFd();
+    }
+  }
+  return UniqueFd(fd);
+}
+
+std::ptrdiff_t ReadFully(int fd, void* buffer, std::size_t count) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::read(fd, p + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::ptrdiff_t FdSource::Read(std::uint8_t* buffer, std::size_t count) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, count);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    error_ = errno;
+    return -1;
+  }
+}
+
+bool FdSink::Write(const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd_, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+        short_write_ = true;
+      } else {
+        error_ = errno;
+      }
+      return false;
+    }
+    if (n == 0) {
+      short_write_ = true;
+      return false;
+    }
+    data += n;
+    count -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code) {
+  if (sink.short_write()) return short_code;
+  return sink.error() == EIO ? kWriteError : DosCodeOfErrno(sink.error());
+}
+
+ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
+  Discard();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (::access(target.c_str(), W_OK) != 0) return DosCodeOfErrno(errno);
+  } else if (errno != ENOENT) {
+    return DosCodeOfErrno(errno);
+  }
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path temp =
+        dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++) + "-" + std::to_string(random() % 100000) + ".part");
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      target_ = target;
+      temp_ = temp;
+      fd_.reset(fd);
+      return kOk;
+    }
+    if (errno != EEXIST) return errno == ENOENT ? ResultCode{3} : DosCodeOfErrno(errno);
+  }
+  return kAccessDenied;
+}
+
+void ReplacingFile::CopyTimes(const struct stat& from) {
+  if (!fd_) return;
+  struct timespec times[2] = {from.st_atim, from.st_mtim};
+  ::futimens(fd_.get(), times);
+}
+
+ResultCode ReplacingFile::Commit() {
+  if (!fd_) return 6;
+  int fd = fd_.release();
+  if (::close(fd) != 0) {
+    int error = errno;
+    Discard();
+    return error == ENOSPC || error == EDQUOT ? kWriteError : DosCodeOfErrno(error);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    int error = errno;
+    Discard();
+    return DosCodeOfErrno(error);
+  }
+  temp_.clear();
+  return kOk;
+}
+
+void ReplacingFile::Discard() {
+  fd_.reset();
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos) return false;
+  for (unsigned char c : name) {
+    if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':') return false;
+  }
+  return name != ".";
+}
+
+std::string NamePartOf(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace varnholt::formats

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "installer/support/formats/result_codes.h"
+
+namespace varnholt::formats {
+
+// The one key byte of a scrambled installation script. Below 32, so that the only plain byte a
+// scrambled file cannot carry (the one that scrambles to TAB, which the loader turns into a space)
+// is a control character that the loader drops anyway.
+inline constexpr std::uint8_t kScriptScrambleKey = 0x1A;
+
+// Combines every byte with the key; applying it twice gives the bytes back.
+void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint8_t key = kScriptScrambleKey);
+
+// The scrambled form of a plain script. A TAB becomes a space first, as the loader reads it in a
+// plain file; every other byte, CR and LF included, is scrambled unchanged.
+std::vector<std::uint8_t> ScrambleScript(std::vector<std::uint8_t> plain);
+
+// The plain bytes the loader sees in a scrambled script: a raw TAB counts as a space before the
+// key is applied.
+std::vector<std::uint8_t> UnscrambleScript(std::vector<std::uint8_t> scrambled);
+
+namespace host {
+
+enum class ScrambleDirection { kScramble, kUnscramble };
+
+// Reads `source` whole and writes its scrambled or plain form to `dest`.
+ResultCode ConvertScriptFile(const std::filesystem::path& source, const std::filesystem::path& dest,
+                             ScrambleDirection direction);
+
+}  // namespace host
+}  // namespace varnholt::formats
