@@ -166,7 +166,7 @@ class Encoder {
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   static constexpr std::size_t kSlack = 32;
   static constexpr unsigned kHashBits = 16;
-  static constexpr int kMaxChain = 48;
+  static constexpr int kMaxChain = 16;
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
   static constexpr unsigned kLiteralBits = 9;
   static constexpr unsigned kReferenceBits = 17;
