@@ -66,7 +66,7 @@ std::string SplitStoredName(const std::uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field + 1), n);
 }
 
-JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const std::filesystem::path& dest_dir,
+JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFilePath& joined_path,
                        PieceFinder& finder) {
   JoinOutcome outcome;
   int error = 0;
@@ -94,7 +94,8 @@ JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const std::file
   outcome.joined_name = name;
 
   ReplacingFile joined;
-  if (joined.Create(dest_dir / name) != kOk) {
+  std::optional<std::filesystem::path> target = joined_path(name);
+  if (!target || joined.Create(*target) != kOk) {
     outcome.code = kFileNotFound;
     return outcome;
   }
@@ -164,7 +165,8 @@ ResultCode JoinSplitFile(std::string& first_piece, const std::filesystem::path& 
   std::filesystem::path given(first_piece);
   std::filesystem::path first = given.parent_path() / PieceFileName(given.filename().string(), 0);
   DirectoryPieceFinder finder(first);
-  JoinOutcome outcome = JoinPieces(first, dest_dir, finder);
+  JoinOutcome outcome = JoinPieces(
+      first, [&](const std::string& name) { return std::optional(dest_dir / name); }, finder);
   if (outcome.code == kOk) {
     first_piece = (dest_dir / outcome.joined_name).string();
   } else if (outcome.code == kFileNotFound && !outcome.missing_piece.empty()) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,12 @@ struct JoinOutcome {
   std::string missing_piece;  // where a missing piece was sought (code 2)
 };
 
-// Joins the pieces into `dest_dir`/name-from-header, giving it the first piece's time. Nothing is
-// left under the joined file's name unless the join succeeds.
-JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const std::filesystem::path& dest_dir,
+// Where the joined file of a given name goes; nothing when it cannot be created there.
+using JoinedFilePath = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
+
+// Joins the pieces into the file that `joined_path` names for the name in the header, giving it
+// the first piece's time. Nothing is left under the joined file's name unless the join succeeds.
+JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFilePath& joined_path,
                        PieceFinder& finder);
 
 namespace host {

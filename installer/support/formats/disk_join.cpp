@@ -1,0 +1,66 @@
+#include "installer/support/formats/disk_join.h"
+
+#include "installer/support/formats/host_file.h"
+#include "installer/support/formats/split_file.h"
+
+namespace varnholt::formats {
+namespace {
+
+class PromptingPieceFinder final : public PieceFinder {
+ public:
+  PromptingPieceFinder(const std::string& first_piece, JoinContext& context)
+      : first_piece_(first_piece), context_(context) {}
+
+  bool Find(int number, std::string& sought, std::filesystem::path& host_path) override {
+    const std::string name = NamePartOf(PieceFileName(first_piece_, number));
+    InstallerPaths& paths = context_.paths;
+    std::string candidate = Candidate(name);
+    while (!paths.IsExistingFile(candidate)) {
+      std::string label = context_.disk_label
+                              ? context_.disk_label(std::to_string(context_.disk_number + number))
+                              : std::string();
+      std::string dir = context_.source_path.substr(0, 255);
+      if (context_.prompt.AskForDisk(context_.caption, label, dir) != 1) break;
+      context_.source_path = dir;
+      candidate = Candidate(name);
+    }
+    context_.prompt.PumpMessages();
+    sought = paths.ExpandPath(candidate);
+    if (!paths.IsExistingFile(sought)) return false;
+    std::optional<std::filesystem::path> resolved = paths.HostPath(sought);
+    if (!resolved) return false;
+    host_path = *resolved;
+    return true;
+  }
+
+ private:
+  std::string Candidate(const std::string& name) {
+    InstallerPaths& paths = context_.paths;
+    std::string dir = context_.source_path;
+    if (!context_.subdirectory.empty()) dir = paths.Join(dir, context_.subdirectory);
+    return paths.Join(dir, name);
+  }
+
+  std::string first_piece_;
+  JoinContext& context_;
+};
+
+}  // namespace
+
+ResultCode JoinSplitFile(std::string& first_piece, const std::string& dest_dir, JoinContext& context) {
+  InstallerPaths& paths = context.paths;
+  // An unresolvable first piece fails to open, which reads as a short header.
+  std::optional<std::filesystem::path> first = paths.HostPath(PieceFileName(first_piece, 0));
+  PromptingPieceFinder finder(first_piece, context);
+  JoinOutcome outcome = JoinPieces(
+      first.value_or(std::filesystem::path()),
+      [&](const std::string& name) { return paths.HostPath(paths.Join(dest_dir, name)); }, finder);
+  if (outcome.code == kOk) {
+    first_piece = paths.Join(dest_dir, outcome.joined_name);
+  } else if (outcome.code == kFileNotFound && !outcome.missing_piece.empty()) {
+    first_piece = outcome.missing_piece;
+  }
+  return outcome.code;
+}
+
+}  // namespace varnholt::formats
