@@ -9,10 +9,9 @@
 
 namespace varnholt::formats {
 
-// The one key byte of a scrambled installation script. Below 32, so that the only plain byte a
-// scrambled file cannot carry (the one that scrambles to TAB, which the loader turns into a space)
-// is a control character that the loader drops anyway.
-inline constexpr std::uint8_t kScriptScrambleKey = 0x1A;
+// The one key byte of a scrambled installation script, the same as the script store's. The plain
+// byte 0x81 scrambles to a TAB, which the loader reads as a space: scripts cannot carry it.
+inline constexpr std::uint8_t kScriptScrambleKey = 0x88;
 
 // Combines every byte with the key; applying it twice gives the bytes back.
 void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint8_t key = kScriptScrambleKey);

@@ -73,7 +73,7 @@ TEST(VarnholtPrep, ScrambleAndUnscramble) {
   TempDir dir;
   WriteBytes(dir / "install.txt", formats::test::TextBytes("[APPLICATION]\r\nTITLE=Tabulon\r\n"));
   EXPECT_EQ(RunTool({"scramble", dir / "install.txt", dir / "INSTALL.INF"}).status, 0);
-  EXPECT_EQ(ReadBytes(dir / "INSTALL.INF")[0], '[' ^ 0x1A);
+  EXPECT_EQ(ReadBytes(dir / "INSTALL.INF")[0], '[' ^ 0x88);
   EXPECT_EQ(RunTool({"unscramble", dir / "INSTALL.INF", dir / "plain.txt"}).status, 0);
   EXPECT_EQ(ReadBytes(dir / "plain.txt"), ReadBytes(dir / "install.txt"));
 }

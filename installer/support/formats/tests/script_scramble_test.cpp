@@ -11,9 +11,9 @@ using test::Bytes;
 using test::TextBytes;
 
 TEST(ScriptScramble, EveryByteIsCombinedWithTheKey) {
-  // Written by hand with the key 0x1A.
+  // Written by hand with the key 0x88.
   Bytes plain = TextBytes("[A]\r\nk=v\r\n");
-  Bytes expected = {0x41, 0x5B, 0x47, 0x17, 0x10, 0x71, 0x27, 0x6C, 0x17, 0x10};
+  Bytes expected = {0xD3, 0xC9, 0xD5, 0x85, 0x82, 0xE3, 0xB5, 0xFE, 0x85, 0x82};
   EXPECT_EQ(ScrambleScript(plain), expected);
   EXPECT_EQ(UnscrambleScript(expected), plain);
 }
@@ -21,7 +21,7 @@ TEST(ScriptScramble, EveryByteIsCombinedWithTheKey) {
 TEST(ScriptScramble, TabsReadAsSpaces) {
   EXPECT_EQ(UnscrambleScript(ScrambleScript(TextBytes("a\tb"))), TextBytes("a b"));
   // A raw TAB in a scrambled file is a space before the key applies.
-  EXPECT_EQ(UnscrambleScript({0x09}), Bytes{0x20 ^ 0x1A});
+  EXPECT_EQ(UnscrambleScript({0x09}), Bytes{0x20 ^ 0x88});
 }
 
 TEST(ScriptScramble, FilesRoundTrip) {
