@@ -695,6 +695,43 @@ ErrorCode Machine::RenameFile(std::string_view from, std::string_view to) {
   return kOk;
 }
 
+Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPath) {
+  std::string full = FullPath(path);
+  std::string dir = full.substr(0, full.rfind('\\') + 1);
+  for (int attempt = 0; attempt < 0x10000; ++attempt) {
+    unsigned unique = (static_cast<unsigned>(::getpid()) + tempCounter_++) & 0xFFFF;
+    char name[16];
+    std::snprintf(name, sizeof name, "~VH%04X.TMP", unique);
+    auto r = ResolveFull(dir + name);
+    if (!r.ok()) return Result<int>::Fail(r.error);
+    if (r.value.exists) continue;
+    auto h = CreateFile(dir + name, 0);
+    if (h.ok()) tempPath = dir + name;
+    return h;
+  }
+  return Result<int>::Fail(kAccessDenied);
+}
+
+ErrorCode Machine::ReplaceFile(std::string_view from, std::string_view to) {
+  auto a = Resolve(from);
+  if (!a.ok()) return a.error;
+  auto b = Resolve(to);
+  if (!b.ok()) return b.error;
+  if (!a.value.exists) return kFileNotFound;
+  if (a.value.isDirectory || b.value.isDirectory) return kAccessDenied;
+  if (a.value.drive != b.value.drive) return kNotSameDevice;
+  if (ErrorCode w = CheckWritable(a.value.drive)) return w;
+  struct stat old {};
+  bool replacing = b.value.exists && ::stat(b.value.host.c_str(), &old) == 0;
+  if (replacing && (old.st_mode & S_IWUSR) == 0) return kAccessDenied;
+  if (::rename(a.value.host.c_str(), b.value.host.c_str()) != 0) return ErrorFromErrno(errno);
+  if (replacing && old.st_nlink <= 1) {
+    extraAttributes_.erase({old.st_dev, old.st_ino});
+    AccountBytes(a.value.drive, -static_cast<std::int64_t>(old.st_size));
+  }
+  return kOk;
+}
+
 std::uint8_t Machine::AttributesOfHost(const fs::path& host, const struct stat& st) const {
   std::uint8_t a = 0;
   std::string name = host.filename().string();

@@ -122,6 +122,12 @@ class Machine {
   ErrorCode MakeDirectory(std::string_view path);
   ErrorCode RemoveDirectory(std::string_view path);
   ErrorCode RenameFile(std::string_view from, std::string_view to);
+  // Creates a new empty file of a unique name in the directory of `path` and opens it
+  // read-write; `tempPath` receives its DOS path. For writing a file whole and then
+  // putting it in place with ReplaceFile.
+  Result<int> CreateTempBeside(std::string_view path, std::string& tempPath);
+  // Renames `from` over `to` in one step, replacing an existing file of that name.
+  ErrorCode ReplaceFile(std::string_view from, std::string_view to);
   Result<std::uint8_t> GetAttributes(std::string_view path) const;
   ErrorCode SetAttributes(std::string_view path, std::uint8_t attributes);
   // Errors: 3 when the directory is missing, 15 no such drive, 21 no disk, 18 no match.

@@ -318,3 +318,24 @@ TEST(DosMachine, EnvironmentHoldsDosPaths) {
 
 }  // namespace
 }  // namespace dos
+
+namespace dos {
+namespace {
+
+TEST(DosMachine, TempBesideReplacesTheTargetInOneStep) {
+  testing::TempPrefix p;
+  p.Write("drive_c/TARGET.TXT", "old");
+  Machine& m = p.machine();
+  std::string temp;
+  auto h = m.CreateTempBeside("C:\\TARGET.TXT", temp);
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(temp.rfind("C:\\~VH", 0), 0u);
+  m.WriteFile(h.value, std::as_bytes(std::span("new!", 4)));
+  m.CloseFile(h.value);
+  EXPECT_EQ(m.ReplaceFile(temp, "C:\\TARGET.TXT"), kOk);
+  EXPECT_EQ(std::filesystem::file_size(p.c() / "TARGET.TXT"), 4u);
+  EXPECT_FALSE(m.Resolve(temp).value.exists);
+}
+
+}  // namespace
+}  // namespace dos
