@@ -165,6 +165,14 @@ void Engine::FeedCharacter(char ch) {
   }
 }
 
+void Engine::FeedCharacters(std::string_view text, Layout layout) {
+  const Layout previous = layout_;
+  layout_ = layout;
+  for (char ch : text) FeedCharacter(ch);
+  host_.RefreshDisplay(layout);
+  layout_ = previous;
+}
+
 void Engine::FlashButton(std::uint8_t ch) {
   host_.FlashButton(ch == '\r' ? int{'='} : int{ch});
 }

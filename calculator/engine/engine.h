@@ -39,6 +39,10 @@ class Engine {
   // One character of pasted text or of a replayed macro; does not redraw.
   void FeedCharacter(char ch);
 
+  // Feeds every character of text through FeedCharacter inside one command of
+  // the layout, then redraws the display once.
+  void FeedCharacters(std::string_view text, Layout layout = Layout::Full);
+
   // Flashes the push button of a key character (a carriage return flashes "=").
   void FlashButton(std::uint8_t ch);
 
