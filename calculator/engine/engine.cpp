@@ -181,8 +181,6 @@ void Engine::FirstPaint() {
   ClearCalculator();
   host_.SetReadoutText(readout::kPaymentTiming,
                        state_.PaymentTiming == 'B' ? "Arrears" : "Advance");
-  host_.RefreshDisplay(Layout::Full);
-  roll_.RedrawTallyPanel(roll_.FirstVisibleLine(), true);
 }
 
 void Engine::SetDecimalMode(int mode) {

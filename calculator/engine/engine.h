@@ -46,8 +46,9 @@ class Engine {
   // Flashes the push button of a key character (a carriage return flashes "=").
   void FlashButton(std::uint8_t ch);
 
-  // What the first paint of the full window does: clear the calculator and
-  // show the payment timing.
+  // What the first paint of the full window does besides drawing: clear the
+  // calculator and show the payment timing. The paint then draws the display
+  // and the panel as every paint does.
   void FirstPaint();
 
   // The layout whose command is running (the full layout between commands).

@@ -1,7 +1,6 @@
 #include "calculator/tally/tally_roll.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace calculator {

@@ -126,7 +126,10 @@ ReplayDriver::ReplayDriver(bool compact, platform::Canvas* canvas)
   host_.SetEngine(&engine_);
   host_.SetLayout(compact ? Layout::Compact : Layout::Full);
   engine_.Roll().SetSurface(&host_);
+  // The first paint: its extra steps, then the display and the panel as every paint draws them.
   engine_.FirstPaint();
+  host_.RefreshDisplay(host_.ActiveLayout());
+  engine_.RedrawTallyPanel(engine_.Roll().FirstVisibleLine(), true);
 }
 
 void ReplayDriver::RunScript(std::string_view script) {
@@ -142,11 +145,12 @@ void ReplayDriver::RunToken(std::string_view token) {
     }
   }
   if (const auto mode = BraceArgument(token, "fix")) {
-    if (const auto value = WholeNumber(*mode)) {
+    // The dialog offers 1 to 8 only; anything else changes nothing.
+    if (const auto value = WholeNumber(*mode); value && *value >= 1 && *value <= 8) {
       engine_.SetDecimalMode(*value);
       host_.RefreshDisplay(layout);
-      return;
     }
+    return;
   }
   if (const auto text = BraceArgument(token, "feed")) {
     engine_.FeedCharacters(*text, layout);
