@@ -50,6 +50,9 @@ const PanelGeometry& PanelGeometryFor(Layout layout);
 class TallyScrollBar {
  public:
   virtual ~TallyScrollBar() = default;
+  // The range is 1..LineCount; an empty roll gives 1..0, for which the window
+  // disables the bar. The position may lie beyond the range while fewer than
+  // ten lines are held; the bar clamps it.
   virtual void SetRange(int minimum, int maximum) = 0;
   virtual void SetPosition(int position) = 0;
   virtual int Position() const = 0;
