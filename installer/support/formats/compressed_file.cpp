@@ -36,17 +36,13 @@ std::string DosNameOf(const std::string& host_name) {
   return name;
 }
 
-namespace host {
-
-ResultCode ReadCompressedName(std::string& name, const std::filesystem::path& path) {
-  name = NamePartOf(path.string());
-  int error = 0;
-  UniqueFd fd = OpenForReading(path, error);
-  if (!fd) return kOpenDenied;
+ResultCode ReadCompressedName(FilePort& files, std::string& name, const std::string& path) {
+  name = NamePartOf(path);
+  ResultCode error = kOk;
+  std::unique_ptr<InputFile> in = files.OpenRead(path, error);
+  if (!in) return kOpenDenied;
   std::uint8_t header[kMagicSize + kStoredNameField];
-  if (ReadFully(fd.get(), header, sizeof header) != static_cast<std::ptrdiff_t>(sizeof header)) {
-    return kReadError;
-  }
+  if (!ReadExactly(*in, header, sizeof header)) return kReadError;
   if (std::memcmp(header, kCompressedMagic, kMagicSize) != 0) return kInvalidFormat;
   std::string stored = StoredName(header + kMagicSize);
   if (!IsPlainFileName(stored)) return kInvalidFormat;
@@ -54,41 +50,48 @@ ResultCode ReadCompressedName(std::string& name, const std::filesystem::path& pa
   return kOk;
 }
 
-ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem::path& dest) {
-  if (IsSameFile(source, dest)) return kSameFile;
-  int error = 0;
-  UniqueFd in = OpenForReading(source, error);
-  if (!in) return DosCodeOfErrno(error);
-  ReplacingFile out;
-  if (ResultCode code = out.Create(dest); code != kOk) return code;
-
-  std::uint8_t header[kCompressedHeaderSize];
-  if (ReadFully(in.get(), header, sizeof header) != static_cast<std::ptrdiff_t>(sizeof header) ||
-      std::memcmp(header, kCompressedMagic, kMagicSize) != 0) {
+ResultCode ExpandFile(FilePort& files, const std::string& source, const std::string& dest) {
+  if (files.SameFile(source, dest)) return kSameFile;
+  ResultCode error = kOk;
+  std::unique_ptr<InputFile> in = files.OpenRead(source, error);
+  if (!in) return error;
+  std::unique_ptr<OutputFile> out = files.CreateReplacing(dest, error);
+  if (!out) return error;
+  std::uint8_t magic[kMagicSize], name[kStoredNameField], size[4];
+  if (!ReadExactly(*in, magic, sizeof magic) || std::memcmp(magic, kCompressedMagic, kMagicSize) != 0 ||
+      !ReadExactly(*in, name, sizeof name) || !ReadExactly(*in, size, sizeof size)) {
     return kInvalidFormat;
   }
-  FdSource reader(in.get());
-  struct stat st {};
-  bool have_time = ::fstat(in.get(), &st) == 0;
-  return DecodeInto(reader, out, have_time ? &st : nullptr);
+  return DecodeInto(*in, *out, in->Stamp());
 }
 
-ResultCode DecodeInto(ByteSource& stream, ReplacingFile& out, const struct stat* times) {
-  FdSink writer(out.fd());
+ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stamp) {
   StreamStatus status;
   try {
-    status = LzssDecode(stream, writer);
+    status = LzssDecode(stream, out);
   } catch (const std::bad_alloc&) {
     return kNotEnoughMemory;
   }
   switch (status) {
     case StreamStatus::kOk: break;
     case StreamStatus::kReadFailed: return kReadError;
-    case StreamStatus::kWriteFailed: return WriteFailureCode(writer, kAccessDenied);
+    case StreamStatus::kWriteFailed: return WriteFailureCode(out, kAccessDenied);
   }
-  if (times) out.CopyTimes(*times);
+  out.SetStamp(stamp);
   ResultCode code = out.Commit();
   return code == kWriteError ? kAccessDenied : code;
+}
+
+namespace host {
+
+ResultCode ReadCompressedName(std::string& name, const std::filesystem::path& path) {
+  HostFilePort files;
+  return formats::ReadCompressedName(files, name, path.string());
+}
+
+ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem::path& dest) {
+  HostFilePort files;
+  return formats::ExpandFile(files, source.string(), dest.string());
 }
 
 ResultCode CompressFile(const std::filesystem::path& source, const std::filesystem::path& dest,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "installer/support/formats/byte_stream.h"
-#include "installer/support/formats/host_file.h"
+#include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
 namespace varnholt::formats {
@@ -24,21 +24,23 @@ std::string StoredName(const std::uint8_t* field);
 // after it.
 std::string DosNameOf(const std::string& host_name);
 
-// The operations on host paths; the installer reaches them through the DOS namespace.
-namespace host {
-
 // `name` first receives the file-name part of `path`, then, on success, the name in the header.
 // 65 when the file cannot be opened, 29 for a short header, 11 for a wrong magic or a stored name
 // that is not a plain file name.
+ResultCode ReadCompressedName(FilePort& files, std::string& name, const std::string& path);
+
+// Expands a compressed file with the source's time; on any failure nothing stands under
+// `dest`'s name that was not there before.
+ResultCode ExpandFile(FilePort& files, const std::string& source, const std::string& dest);
+
+// The decoding stage of ExpandFile: decodes `stream` into `out`, stamps and commits it.
+ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stamp);
+
+// The same on host paths, for the preparation tool.
+namespace host {
+
 ResultCode ReadCompressedName(std::string& name, const std::filesystem::path& path);
-
-// Expands a compressed file; on any failure nothing stands under `dest`'s name that was not
-// there before.
 ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem::path& dest);
-
-// The decoding stage of ExpandFile: decodes `stream` into `out`, gives it `times` when known and
-// commits it; an uncommitted `out` is removed by its owner.
-ResultCode DecodeInto(ByteSource& stream, ReplacingFile& out, const struct stat* times);
 
 // Writes `dest` as a compressed copy of `source` that stores `stored_name` (at most 12
 // characters, a plain file name) and carries the source's modification time.

@@ -11,7 +11,7 @@ class PromptingPieceFinder final : public PieceFinder {
   PromptingPieceFinder(const std::string& first_piece, JoinContext& context)
       : first_piece_(first_piece), context_(context) {}
 
-  bool Find(int number, std::string& sought, std::filesystem::path& host_path) override {
+  bool Find(int number, std::string& sought) override {
     const std::string name = NamePartOf(PieceFileName(first_piece_, number));
     InstallerPaths& paths = context_.paths;
     std::string candidate = Candidate(name);
@@ -26,11 +26,7 @@ class PromptingPieceFinder final : public PieceFinder {
     }
     context_.prompt.PumpMessages();
     sought = paths.ExpandPath(candidate);
-    if (!paths.IsExistingFile(sought)) return false;
-    std::optional<std::filesystem::path> resolved = paths.HostPath(sought);
-    if (!resolved) return false;
-    host_path = *resolved;
-    return true;
+    return paths.IsExistingFile(sought);
   }
 
  private:
@@ -49,12 +45,10 @@ class PromptingPieceFinder final : public PieceFinder {
 
 ResultCode JoinSplitFile(std::string& first_piece, const std::string& dest_dir, JoinContext& context) {
   InstallerPaths& paths = context.paths;
-  // An unresolvable first piece fails to open, which reads as a short header.
-  std::optional<std::filesystem::path> first = paths.HostPath(PieceFileName(first_piece, 0));
   PromptingPieceFinder finder(first_piece, context);
-  JoinOutcome outcome = JoinPieces(
-      first.value_or(std::filesystem::path()),
-      [&](const std::string& name) { return paths.HostPath(paths.Join(dest_dir, name)); }, finder);
+  JoinOutcome outcome =
+      JoinPieces(paths, PieceFileName(first_piece, 0),
+                 [&](const std::string& name) { return paths.Join(dest_dir, name); }, finder);
   if (outcome.code == kOk) {
     first_piece = paths.Join(dest_dir, outcome.joined_name);
   } else if (outcome.code == kFileNotFound && !outcome.missing_piece.empty()) {

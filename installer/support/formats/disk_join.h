@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
 namespace varnholt::formats {
@@ -21,16 +22,15 @@ class DiskPromptPort {
   virtual void PumpMessages() {}
 };
 
-// The installer's view of paths: DOS paths over the emulated drives in the installer, host paths
-// in tests.
-class InstallerPaths {
+// The installer's files and paths: DOS paths over the emulated drives in the installer, host
+// paths in tests.
+class InstallerPaths : public FilePort {
  public:
-  virtual ~InstallerPaths() = default;
   virtual bool IsExistingFile(const std::string& path) = 0;
+  // The full upper-case form of a path.
   virtual std::string ExpandPath(const std::string& path) = 0;
+  // Appends a name to a directory with one separator between them.
   virtual std::string Join(const std::string& dir, const std::string& name) = 0;
-  // Where the path stands on this machine; nothing when it cannot be resolved.
-  virtual std::optional<std::filesystem::path> HostPath(const std::string& path) = 0;
 };
 
 // What a join needs of the file installation at the moment a piece is sought.

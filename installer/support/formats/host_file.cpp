@@ -151,9 +151,9 @@ ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
   return kAccessDenied;
 }
 
-void ReplacingFile::CopyTimes(const struct stat& from) {
+void ReplacingFile::SetTime(const struct timespec& mtime) {
   if (!fd_) return;
-  struct timespec times[2] = {from.st_atim, from.st_mtim};
+  struct timespec times[2] = {mtime, mtime};
   ::futimens(fd_.get(), times);
 }
 
@@ -180,6 +180,67 @@ void ReplacingFile::Discard() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+}
+
+namespace {
+
+class HostInputFile final : public InputFile {
+ public:
+  explicit HostInputFile(UniqueFd fd) : fd_(std::move(fd)), source_(fd_.get()) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override {
+    return source_.Read(buffer, count);
+  }
+  FileStamp Stamp() override {
+    FileStamp stamp;
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) == 0) {
+      stamp.known = true;
+      stamp.host = st.st_mtim;
+    }
+    return stamp;
+  }
+  ResultCode error() const override {
+    return source_.error() == EIO ? kReadError : DosCodeOfErrno(source_.error());
+  }
+
+ private:
+  UniqueFd fd_;
+  FdSource source_;
+};
+
+class HostOutputFile final : public OutputFile {
+ public:
+  explicit HostOutputFile(std::unique_ptr<ReplacingFile> file)
+      : file_(std::move(file)), sink_(file_->fd()) {}
+  bool Write(const std::uint8_t* data, std::size_t count) override { return sink_.Write(data, count); }
+  void SetStamp(const FileStamp& stamp) override {
+    if (stamp.known) file_->SetTime(stamp.host);
+  }
+  ResultCode Commit() override { return file_->Commit(); }
+  bool short_write() const override { return sink_.short_write(); }
+  ResultCode error() const override { return WriteFailureCode(sink_, kWriteError); }
+  std::uint64_t written() const override { return sink_.written(); }
+
+ private:
+  std::unique_ptr<ReplacingFile> file_;
+  FdSink sink_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> HostFilePort::OpenRead(const std::string& path, ResultCode& error) {
+  int err = 0;
+  UniqueFd fd = OpenForReading(path, err);
+  error = fd ? kOk : DosCodeOfErrno(err);
+  if (!fd) return nullptr;
+  return std::make_unique<HostInputFile>(std::move(fd));
+}
+
+std::unique_ptr<OutputFile> HostFilePort::CreateReplacing(const std::string& path, ResultCode& error) {
+  auto file = std::make_unique<ReplacingFile>();
+  error = file->Create(path);
+  if (error != kOk) return nullptr;
+  return std::make_unique<HostOutputFile>(std::move(file));
 }
 
 bool IsPlainFileName(const std::string& name) {

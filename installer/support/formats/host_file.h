@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installer/support/formats/byte_stream.h"
+#include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
 namespace varnholt::formats {
@@ -93,7 +94,8 @@ class ReplacingFile {
   ResultCode Create(const std::filesystem::path& target);
   int fd() const { return fd_.get(); }
   // Gives the file the modification time of `from` (a stat of the source).
-  void CopyTimes(const struct stat& from);
+  void CopyTimes(const struct stat& from) { SetTime(from.st_mtim); }
+  void SetTime(const struct timespec& mtime);
   ResultCode Commit();
   void Discard();
 
@@ -101,6 +103,14 @@ class ReplacingFile {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   UniqueFd fd_;
+};
+
+// Files on host paths.
+class HostFilePort final : public FilePort {
+ public:
+  bool SameFile(const std::string& a, const std::string& b) override { return IsSameFile(a, b); }
+  std::unique_ptr<InputFile> OpenRead(const std::string& path, ResultCode& error) override;
+  std::unique_ptr<OutputFile> CreateReplacing(const std::string& path, ResultCode& error) override;
 };
 
 // True when `name` can only name a file inside the directory it is joined to: not empty, no path

@@ -24,20 +24,14 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Reads exactly `count` bytes; false on a short or failed read.
-bool ReadField(int fd, std::uint8_t* to, std::size_t count) {
-  return fd >= 0 && ReadFully(fd, to, count) == static_cast<std::ptrdiff_t>(count);
-}
-
 // Copies one piece's remaining data; kOk when the piece is exhausted.
-ResultCode CopyPiece(int piece, FdSink& sink, std::vector<std::uint8_t>& buffer) {
-  FdSource source(piece);
+ResultCode CopyPiece(InputFile& piece, OutputFile& joined, std::vector<std::uint8_t>& buffer) {
   for (;;) {
-    std::ptrdiff_t n = source.Read(buffer.data(), buffer.size());
-    if (n < 0) return DosCodeOfErrno(source.error());
+    std::ptrdiff_t n = piece.Read(buffer.data(), buffer.size());
+    if (n < 0) return piece.error();
     if (n == 0) return kOk;
-    if (!sink.Write(buffer.data(), static_cast<std::size_t>(n))) {
-      return WriteFailureCode(sink, kWriteError);
+    if (!joined.Write(buffer.data(), static_cast<std::size_t>(n))) {
+      return WriteFailureCode(joined, kWriteError);
     }
   }
 }
@@ -66,24 +60,22 @@ std::string SplitStoredName(const std::uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field + 1), n);
 }
 
-JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFilePath& joined_path,
+JoinOutcome JoinPieces(FilePort& files, const std::string& first_piece, const JoinedFilePath& joined_path,
                        PieceFinder& finder) {
   JoinOutcome outcome;
-  int error = 0;
-  UniqueFd piece = OpenForReading(first_piece, error);
-  struct stat first_stat {};
-  bool have_time = piece && ::fstat(piece.get(), &first_stat) == 0;
+  ResultCode error = kOk;
+  std::unique_ptr<InputFile> piece = files.OpenRead(first_piece, error);
+  const FileStamp first_stamp = piece ? piece->Stamp() : FileStamp();
 
   std::uint8_t magic[8], version[2], name_field[kSplitNameField], total_field[4];
-  if (!ReadField(piece.get(), magic, sizeof magic) ||
-      !ReadField(piece.get(), version, sizeof version) ||
-      !ReadField(piece.get(), name_field, sizeof name_field) ||
-      !ReadField(piece.get(), total_field, sizeof total_field)) {
+  if (!piece || !ReadExactly(*piece, magic, sizeof magic) ||
+      !ReadExactly(*piece, version, sizeof version) ||
+      !ReadExactly(*piece, name_field, sizeof name_field) ||
+      !ReadExactly(*piece, total_field, sizeof total_field)) {
     outcome.code = kReadError;
     return outcome;
   }
-  std::string name(reinterpret_cast<const char*>(name_field + 1),
-                   std::min<std::size_t>(name_field[0], kSplitNameField - 1));
+  const std::string name = SplitStoredName(name_field);
   const std::uint32_t total = Le32(total_field);
   if (std::memcmp(magic, kSplitMagic, 8) != 0 || (version[0] | (version[1] << 8)) != kSplitVersion ||
       name_field[0] == 0 || name_field[0] > kSplitNameField - 1 || total == 0 ||
@@ -93,9 +85,8 @@ JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFil
   }
   outcome.joined_name = name;
 
-  ReplacingFile joined;
-  std::optional<std::filesystem::path> target = joined_path(name);
-  if (!target || joined.Create(*target) != kOk) {
+  std::unique_ptr<OutputFile> joined = files.CreateReplacing(joined_path(name), error);
+  if (!joined) {
     outcome.code = kFileNotFound;
     return outcome;
   }
@@ -106,29 +97,28 @@ JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFil
     outcome.code = kNotEnoughMemory;
     return outcome;
   }
-  FdSink sink(joined.fd());
   for (int number = 0;;) {
-    if (ResultCode code = CopyPiece(piece.get(), sink, buffer); code != kOk) {
+    if (ResultCode code = CopyPiece(*piece, *joined, buffer); code != kOk) {
       outcome.code = code;
       return outcome;
     }
     ++number;
     piece.reset();
-    if (sink.written() == total) break;
+    if (joined->written() == total) break;
     // Piece names end at 999; going on would read that piece again and again.
     if (number > kLastPieceNumber) {
       outcome.code = kInvalidFormat;
       return outcome;
     }
-    std::filesystem::path next;
-    if (!finder.Find(number, outcome.missing_piece, next)) {
+    std::string next;
+    if (!finder.Find(number, next)) {
       outcome.code = kFileNotFound;
+      outcome.missing_piece = next;
       return outcome;
     }
-    outcome.missing_piece.clear();
-    piece = OpenForReading(next, error);
+    piece = files.OpenRead(next, error);
     std::uint8_t piece_magic[kContinuationHeaderSize];
-    if (!ReadField(piece.get(), piece_magic, sizeof piece_magic)) {
+    if (!piece || !ReadExactly(*piece, piece_magic, sizeof piece_magic)) {
       outcome.code = kReadError;
       return outcome;
     }
@@ -137,8 +127,8 @@ JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFil
       return outcome;
     }
   }
-  if (have_time) joined.CopyTimes(first_stat);
-  outcome.code = joined.Commit();
+  joined->SetStamp(first_stamp);
+  outcome.code = joined->Commit();
   return outcome;
 }
 
@@ -148,11 +138,11 @@ namespace {
 class DirectoryPieceFinder final : public PieceFinder {
  public:
   explicit DirectoryPieceFinder(std::filesystem::path first) : first_(std::move(first)) {}
-  bool Find(int number, std::string& sought, std::filesystem::path& host_path) override {
-    host_path = first_.parent_path() / PieceFileName(first_.filename().string(), number);
-    sought = host_path.string();
+  bool Find(int number, std::string& sought) override {
+    std::filesystem::path path = first_.parent_path() / PieceFileName(first_.filename().string(), number);
+    sought = path.string();
     std::error_code ec;
-    return std::filesystem::is_regular_file(host_path, ec);
+    return std::filesystem::is_regular_file(path, ec);
   }
 
  private:
@@ -165,8 +155,9 @@ ResultCode JoinSplitFile(std::string& first_piece, const std::filesystem::path& 
   std::filesystem::path given(first_piece);
   std::filesystem::path first = given.parent_path() / PieceFileName(given.filename().string(), 0);
   DirectoryPieceFinder finder(first);
+  HostFilePort files;
   JoinOutcome outcome = JoinPieces(
-      first, [&](const std::string& name) { return std::optional(dest_dir / name); }, finder);
+      files, first.string(), [&](const std::string& name) { return (dest_dir / name).string(); }, finder);
   if (outcome.code == kOk) {
     first_piece = (dest_dir / outcome.joined_name).string();
   } else if (outcome.code == kFileNotFound && !outcome.missing_piece.empty()) {

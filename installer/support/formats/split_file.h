@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
 namespace varnholt::formats {
@@ -34,8 +35,8 @@ class PieceFinder {
  public:
   virtual ~PieceFinder() = default;
   // Looks for piece `number` (from 1). `sought` receives the path under which the piece was
-  // looked for, `host_path` where it stands on this machine; false when it cannot be had.
-  virtual bool Find(int number, std::string& sought, std::filesystem::path& host_path) = 0;
+  // looked for; false when the piece cannot be had.
+  virtual bool Find(int number, std::string& sought) = 0;
 };
 
 struct JoinOutcome {
@@ -44,12 +45,12 @@ struct JoinOutcome {
   std::string missing_piece;  // where a missing piece was sought (code 2)
 };
 
-// Where the joined file of a given name goes; nothing when it cannot be created there.
-using JoinedFilePath = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
+// Where the joined file of the given name goes.
+using JoinedFilePath = std::function<std::string(const std::string& name)>;
 
 // Joins the pieces into the file that `joined_path` names for the name in the header, giving it
 // the first piece's time. Nothing is left under the joined file's name unless the join succeeds.
-JoinOutcome JoinPieces(const std::filesystem::path& first_piece, const JoinedFilePath& joined_path,
+JoinOutcome JoinPieces(FilePort& files, const std::string& first_piece, const JoinedFilePath& joined_path,
                        PieceFinder& finder);
 
 namespace host {

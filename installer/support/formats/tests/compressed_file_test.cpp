@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/support/formats/host_file.h"
 #include "installer/support/formats/lzss.h"
 #include "installer/support/formats/tests/temp_dir.h"
 #include "installer/support/formats/tests/test_data.h"
@@ -130,9 +131,11 @@ TEST(ExpandFile, ReadFailureWhileDecodingGives29AndNoFile) {
   test::TempDir dir;
   {
     FailingSource source(stream.bytes);
-    ReplacingFile out;
-    ASSERT_EQ(out.Create(dir / "out"), kOk);
-    EXPECT_EQ(host::DecodeInto(source, out, nullptr), kReadError);
+    HostFilePort files;
+    ResultCode error = kOk;
+    std::unique_ptr<OutputFile> out = files.CreateReplacing(dir / "out", error);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(DecodeInto(source, *out, FileStamp()), kReadError);
   }
   EXPECT_TRUE(dir.Names().empty());
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 
+#include "installer/support/formats/host_file.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/support/formats/tests/temp_dir.h"
 #include "installer/support/formats/tests/test_data.h"
@@ -17,6 +18,13 @@ using test::TempDir;
 
 class HostPaths final : public InstallerPaths {
  public:
+  bool SameFile(const std::string& a, const std::string& b) override { return host_.SameFile(a, b); }
+  std::unique_ptr<InputFile> OpenRead(const std::string& path, ResultCode& error) override {
+    return host_.OpenRead(path, error);
+  }
+  std::unique_ptr<OutputFile> CreateReplacing(const std::string& path, ResultCode& error) override {
+    return host_.CreateReplacing(path, error);
+  }
   bool IsExistingFile(const std::string& path) override {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -27,7 +35,9 @@ class HostPaths final : public InstallerPaths {
   std::string Join(const std::string& dir, const std::string& name) override {
     return (std::filesystem::path(dir) / name).string();
   }
-  std::optional<std::filesystem::path> HostPath(const std::string& path) override { return path; }
+
+ private:
+  HostFilePort host_;
 };
 
 // Answers each prompt with the next directory, or Cancel when none is left.
