@@ -27,10 +27,6 @@ std::uint32_t Le32(const std::uint8_t* p) {
          (std::uint32_t{p[3]} << 24);
 }
 
-bool ReadExactly(int fd, std::uint8_t* to, std::size_t count) {
-  return ReadFully(fd, to, count) == static_cast<std::ptrdiff_t>(count);
-}
-
 void ReplaceFirst(std::string& text, const std::string& token, const std::string& value) {
   std::size_t at = text.find(token);
   if (at != std::string::npos) text.replace(at, token.size(), value);
@@ -46,26 +42,26 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-void ApplyStoredNameAndSize(const std::filesystem::path& path, FileInfo& info) {
-  int error = 0;
-  UniqueFd fd = OpenForReading(path, error);
-  if (!fd) return;
+void ApplyStoredNameAndSize(FilePort& files, const std::string& path, FileInfo& info) {
+  ResultCode error = kOk;
+  std::unique_ptr<InputFile> file = files.OpenRead(path, error);
+  if (!file) return;
   std::uint8_t magic[8];
-  if (!ReadExactly(fd.get(), magic, sizeof magic)) return;
+  if (!ReadExactly(*file, magic, sizeof magic)) return;
   if (std::memcmp(magic, kSplitMagic, 8) == 0) {
     std::uint8_t version[2], name[kSplitNameField], size[4];
-    if (!ReadExactly(fd.get(), version, sizeof version)) return;
-    if (!ReadExactly(fd.get(), name, sizeof name)) return;
+    if (!ReadExactly(*file, version, sizeof version)) return;
+    if (!ReadExactly(*file, name, sizeof name)) return;
     info.name = SplitStoredName(name);
-    if (!ReadExactly(fd.get(), size, sizeof size)) return;
+    if (!ReadExactly(*file, size, sizeof size)) return;
     info.size = Le32(size);
-    if (!ReadExactly(fd.get(), magic, sizeof magic)) return;
+    if (!ReadExactly(*file, magic, sizeof magic)) return;
   }
   if (std::memcmp(magic, kCompressedMagic, 8) == 0) {
     std::uint8_t name[kStoredNameField], size[4];
-    if (!ReadExactly(fd.get(), name, sizeof name)) return;
+    if (!ReadExactly(*file, name, sizeof name)) return;
     info.name = StoredName(name);
-    if (!ReadExactly(fd.get(), size, sizeof size)) return;
+    if (!ReadExactly(*file, size, sizeof size)) return;
     info.size = Le32(size);
   }
 }
@@ -170,7 +166,8 @@ bool GetFileInfo(const std::filesystem::path& path, FileInfo& info) {
   } else {
     info.date_time = ((1u << 5) | 1u) << 16;
   }
-  if (!S_ISDIR(st.st_mode)) ApplyStoredNameAndSize(path, info);
+  HostFilePort files;
+  if (!S_ISDIR(st.st_mode)) ApplyStoredNameAndSize(files, path.string(), info);
   return true;
 }
 

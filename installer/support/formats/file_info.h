@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "installer/support/formats/file_port.h"
+
 namespace varnholt::formats {
 
 // The directory record of a file: DOS attribute bits, packed DOS date (high word) and time (low
@@ -18,7 +20,7 @@ struct FileInfo {
 // For a file that begins with a "ZANSPLIT" or "ZANLZSS2" header, puts the stored name and size
 // into `info` (a split file holding a compressed file reports the compressed file's). Takes what
 // the reads give, as a short file does not make the record wrong for display.
-void ApplyStoredNameAndSize(const std::filesystem::path& path, FileInfo& info);
+void ApplyStoredNameAndSize(FilePort& files, const std::string& path, FileInfo& info);
 
 // The [intl] settings that dates and times are written with.
 struct IntlSettings {
