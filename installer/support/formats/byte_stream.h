@@ -29,6 +29,7 @@ class MemorySource final : public ByteSource {
  public:
   MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   explicit MemorySource(const std::vector<std::uint8_t>& data) : MemorySource(data.data(), data.size()) {}
+  explicit MemorySource(std::vector<std::uint8_t>&&) = delete;  // would outlive its data
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override;
 
  private:

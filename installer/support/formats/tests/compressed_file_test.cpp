@@ -125,7 +125,8 @@ TEST(ExpandFile, ReadFailureWhileDecodingGives29AndNoFile) {
     Bytes data_;
     bool done_ = false;
   };
-  MemorySource plain_source(test::MixedData(500000, 2));
+  const Bytes plain = test::MixedData(500000, 2);
+  MemorySource plain_source(plain);
   MemorySink stream;
   LzssEncode(plain_source, stream);
   test::TempDir dir;
