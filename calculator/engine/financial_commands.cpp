@@ -93,7 +93,9 @@ void ComputeFinancialRegister(Engine& engine, CommandCode code) {
   EngineState& s = engine.State();
   const finance::Outcome outcome = RunComputation(s, code);
   if (outcome.failed) engine.ShowError();
-  if (outcome.bisection_steps) s.IterationCount = static_cast<std::int16_t>(*outcome.bisection_steps);
+  if (outcome.bisection_steps) {
+    s.IterationCount = static_cast<std::int16_t>(*outcome.bisection_steps);
+  }
   s.*key->field = outcome.value;
   // The register is shown and recorded after a failure too: the roll then
   // holds the "Error" line followed by the labelled line with 0.

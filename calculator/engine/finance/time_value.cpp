@@ -67,7 +67,8 @@ Outcome BracketAndBisect(Function f, double start, double step, double target, b
       hi = x;
     }
   } while (!(std::fabs(hi - lo) < limits.bracket_tolerance ||
-             std::fabs(value - target) < limits.target_tolerance || count > limits.iteration_limit));
+             std::fabs(value - target) < limits.target_tolerance ||
+             count > limits.iteration_limit));
   Outcome outcome = Success(x);
   outcome.bisection_steps = count;
   return outcome;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,8 +106,8 @@ TEST(FinancialScenarios, ModeAprAndZap) {
   const Scenario scenarios[] = {
       {"Mode once", "[65]", "0", {}, {{404, "Arrears"}}},
       {"Mode twice", "[65] [65]", "0", {}, {{404, "Advance"}}},
-      {"APR of 1 % over 12 periods", "1 i 12 a", "12.6825030132", {"i|1", "N|12", "#T|12.6825030132"},
-       {}},
+      {"APR of 1 % over 12 periods", "1 i 12 a", "12.6825030132",
+       {"i|1", "N|12", "#T|12.6825030132"}, {}},
       {"APR of a negative count", "1 i 12 _ a", "Error", {"i|1", " |Error"}, {}},
       {"Zap", "5 n 3 i 7 _ p [90]", "-7", {"n|5", "i|3", "p|-7", "Z|0"},
        {{402, "0"}, {403, "0"}, {406, "0"}, {407, "0"}, {408, "0"}}},
