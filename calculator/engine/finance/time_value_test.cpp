@@ -151,6 +151,8 @@ TEST(TimeValue, FailsAndSetsTheRegisterAsTheOperationDefines) {
       {"i: one period, payment below Fv", kRate, Make(kArrears, 1, 3, 0, 1000, 900), 0},
       {"i: one period, payment equal to Fv", kRate, Make(kArrears, 1, 3, 0, 1000, 1000), 0},
       // One payment in advance repays exactly Pv at any rate.
+      // The payment for a negative Pv only falls as the rate rises.
+      {"i: negative Pv with a positive payment", kRate, Make(kArrears, 10, 3, -1000, 0, 100), 0},
       {"i: one period in advance, payment equal to Pv", kRate,
        Make(kAdvance, 1, 3, 1000, 0, 1000), 0},
       {"i: no complete case", kRate, Make(kArrears, 10, 3, 100, 0, 0), 3},
