@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <cstdint>
 #include <optional>
 
 #include "installer/support/formats/compressed_file.h"
@@ -11,6 +12,7 @@
 #include "installer/support/formats/result_codes.h"
 #include "installer/support/formats/script_scramble.h"
 #include "installer/support/formats/split_file.h"
+#include "installer/support/messages.h"
 
 namespace varnholt::prep {
 namespace {
@@ -28,43 +30,7 @@ constexpr const char* kUsage =
     "  unscramble SOURCE DEST\n"
     "  info FILE\n";
 
-std::string ErrorText(ResultCode code) {
-  static const std::map<ResultCode, const char*> kTexts = {
-      {1, "Invalid function number"},
-      {2, "File not found"},
-      {3, "Path not found"},
-      {4, "Too many open files"},
-      {5, "File or directory access denied"},
-      {6, "Invalid file handle"},
-      {7, "Memory control blocks destroyed"},
-      {8, "Not enough memory"},
-      {9, "Invalid memory"},
-      {10, "Invalid environment block"},
-      {11, "Invalid format"},
-      {12, "Invalid file access code"},
-      {15, "Invalid drive number"},
-      {16, "Cannot remove current directory"},
-      {17, "Cannot rename across drives"},
-      {19, "Disk is write-protected"},
-      {20, "Unknown disk unit ID"},
-      {21, "Drive is not ready"},
-      {26, "Non-DOS disk"},
-      {28, "Printer out of paper"},
-      {29, "Read error"},
-      {30, "Write error"},
-      {32, "File sharing violation"},
-      {65, "Access denied"},
-      {1000, "Incorrect number of parameter(s)"},
-      {1010, "Incorrect parameter(s)"},
-      {1020, "Incorrect use of parameter(s)"},
-      {2000, "Error while accessing library"},
-      {2010, "Unable to access procedure in library"},
-      {6000, "Source and destination cannot be the same"},
-      {9999, "User pressed break"},
-  };
-  auto it = kTexts.find(code);
-  return it != kTexts.end() ? it->second : std::to_string(static_cast<std::int16_t>(code));
-}
+std::string ErrorText(ResultCode code) { return installer::DosErrorText(static_cast<std::int16_t>(code)); }
 
 // The command's words after the command name: positional arguments and --option values.
 struct Arguments {

@@ -35,7 +35,4 @@ bool GetFileInfo(const std::string& path, FileInfo& info);
 // when the file does not exist.
 std::string FileInfoText(const std::string& path);
 
-// The [intl] settings of WIN.INI.
-IntlSettings ProfileIntlSettings();
-
 }  // namespace varnholt::formats

@@ -1,8 +1,10 @@
 #include "installer/support/formats/dos_file_port.h"
 
-#include <cctype>
 #include <cstddef>
 #include <span>
+
+#include "installer/support/file_ops.h"
+#include "installer/support/path_ops.h"
 
 namespace varnholt::formats {
 namespace {
@@ -95,9 +97,7 @@ class DosOutputFile final : public OutputFile {
 }  // namespace
 
 bool DosFilePort::SameFile(const std::string& a, const std::string& b) {
-  auto ia = machine_.FileIdentity(a);
-  auto ib = machine_.FileIdentity(b);
-  return ia.ok() && ib.ok() && ia.value == ib.value;
+  return installer::SameFile(a, b);
 }
 
 std::unique_ptr<InputFile> DosFilePort::OpenRead(const std::string& path, ResultCode& error) {
@@ -126,33 +126,12 @@ bool DosFilePort::IsExistingFile(const std::string& path) {
   return r.ok() && r.value.exists && !r.value.isDirectory;
 }
 
-std::string DosFilePort::ExpandPath(const std::string& path) {
-  std::string full = machine_.FullPath(path);
-  // Each component keeps at most eight characters before its dot and three after it.
-  std::string out;
-  std::size_t start = 0;
-  while (start <= full.size()) {
-    std::size_t end = full.find('\\', start);
-    std::string part = full.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::size_t dot = part.find('.');
-    if (dot != std::string::npos && start > 2) {
-      part = part.substr(0, std::min<std::size_t>(dot, 8)) + "." + part.substr(dot + 1, 3);
-    } else if (start > 2) {
-      part = part.substr(0, 8);
-    }
-    out += part;
-    if (end == std::string::npos) break;
-    out += '\\';
-    start = end + 1;
-  }
-  out = out.substr(0, 79);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string DosFilePort::ExpandPath(const std::string& path) { return installer::ExpandPath(path); }
 
 std::string DosFilePort::Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '\\') return dir + name;
-  return dir + "\\" + name;
+  std::string path = dir;
+  installer::AppendPath(path, name);
+  return path;
 }
 
 }  // namespace varnholt::formats

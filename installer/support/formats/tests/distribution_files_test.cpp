@@ -26,7 +26,7 @@ class DistributionFilesTest : public ::testing::Test {
   std::uint32_t StampOf(const std::string& path) {
     FileInfo info;
     EXPECT_TRUE(GetFileInfo(path, info)) << path;
-    return info.date_time;
+    return info.dateTime;
   }
 
   dos::testing::TempPrefix prefix;

@@ -12,44 +12,31 @@ namespace {
 using test::Bytes;
 using test::TextBytes;
 
-TEST(FileInfoText, TwoLinesWithDefaultIntlSettings) {
+TEST(FileInfoText, TwoLinesSeparatedByACarriageReturn) {
   FileInfo info;
   info.name = "TABULON.EXE";
   info.size = 123456;
   info.attributes = 0x21;
-  info.date_time = ((13u << 9 | 3u << 5 | 9u) << 16) | (14u << 11 | 5u << 5 | 7u / 2);
-  EXPECT_EQ(FileInfoText("C:\\TABULON\\", info, IntlSettings()),
+  EXPECT_EQ(FileInfoText("C:\\TABULON\\", info, "03-09-93", "2:05:06 PM"),
             "c:\\tabulon\\tabulon.exe\r123456 Bytes, 03-09-93, 2:05:06 PM, --RA");
   info.attributes = 0x06;
-  IntlSettings intl;
-  intl.i_time = 1;
-  intl.i_tlzero = 1;
-  intl.s_short_date = "dd.MM.yyyy";
-  EXPECT_EQ(FileInfoText("C:\\A\\VERY\\LONG\\DIRECTORY\\NAME\\BEYOND\\", info, intl),
+  EXPECT_EQ(FileInfoText("C:\\A\\VERY\\LONG\\DIRECTORY\\NAME\\BEYOND\\", info, "09.03.1993", "14:05:06"),
             "c:\\...\\name\\beyond\\tabulon.exe\r123456 Bytes, 09.03.1993, 14:05:06, HS--");
 }
 
-TEST(FormatDateAndTime, FollowTheIntlPictures) {
-  IntlSettings intl;
-  EXPECT_EQ(FormatTime(intl, 0, 30, 0, false), "12:30 AM");
-  EXPECT_EQ(FormatTime(intl, 12, 0, 0, false), "12:00 PM");
-  EXPECT_EQ(FormatTime(intl, 13, 15, 0, false), "1:15 PM");
-  intl.i_time = 1;
-  intl.i_tlzero = 1;
-  EXPECT_EQ(FormatTime(intl, 9, 5, 7, true), "09:05:07");
-  EXPECT_EQ(FormatDate(intl, 2005, 3, 3), "03-03-05");
-  intl.s_short_date = "M/d/yy";
-  EXPECT_EQ(FormatDate(intl, 1993, 3, 3), "3/3/93");
-  intl.s_short_date = "MM/yy";
-  EXPECT_EQ(FormatDate(intl, 1993, 3, 3), "03/93");
-}
-
-TEST(ShortenPath, KeepsTheHeadAndTheLongestTailThatFits) {
-  EXPECT_EQ(ShortenPath("C:\\SHORT\\", 36), "C:\\SHORT");
-  EXPECT_EQ(ShortenPath("C:\\", 36), "C:\\");
-  EXPECT_EQ(ShortenPath("C:\\ONE\\TWO\\THREE\\FOUR\\FIVE\\SIX\\SEVEN.TXT", 36),
-            "C:\\...\\THREE\\FOUR\\FIVE\\SIX\\SEVEN.TXT");
-  EXPECT_EQ(ShortenPath("C:\\DIR\\AVERYLONGNAMETHATCANNOTFITATALL.TXT", 36), "");
+TEST(FileInfoText, HostFilesShowTheirDirectoryWithSlashes) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "f.txt", Bytes(7, 1));
+  test::SetMtime(dir / "f.txt", 733000000);  // 1993-03-25 or so, local time
+  std::string text = host::FileInfoText(dir / "f.txt");
+  std::string line1 = text.substr(0, text.find('\r'));
+  std::string expected = (dir / "f.txt").string();
+  for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (expected.size() <= 36) {
+    EXPECT_EQ(line1, expected);
+  }
+  EXPECT_NE(text.find("\r7 Bytes, "), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 6), ", ---A");
 }
 
 TEST(GetFileInfo, StoredNamesAndSizesReplaceTheDirectorys) {
