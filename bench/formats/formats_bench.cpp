@@ -9,9 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "installer/support/file_ops.h"
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/support/formats/tests/test_data.h"
+#include "platform/dos/dos_machine.h"
 
 namespace {
 
@@ -50,8 +52,14 @@ struct Corpus {
     options.piece_size = kPieceSize;
     options.stored_name = "CORPUS.BIN";
     host::SplitFile(plain, first_piece, options, nullptr);
+    // Drive C: of the emulated machine is the corpus directory, for the installer's copy.
+    dos::DriveConfig drive;
+    drive.letter = 'C';
+    drive.hostRoot = dir;
+    dos::InstallMachine(dos::Machine::WithDrives({drive}, dir));
   }
   ~Corpus() {
+    dos::InstallMachine(nullptr);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -137,6 +145,14 @@ void BM_CatCommand(benchmark::State& state) {
   Finish(state, c);
 }
 
+void BM_CopyDiskFile(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  for (auto _ : state) {
+    if (installer::CopyDiskFile("C:\\CORPUS.BIN", "C:\\COPY.BIN") != 0) state.SkipWithError("copy failed");
+  }
+  Finish(state, c);
+}
+
 BENCHMARK(BM_ExpandFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipDecompress)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpCommand)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -144,6 +160,7 @@ BENCHMARK(BM_CompressFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gzip6)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JoinSplitFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatCommand)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyDiskFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
