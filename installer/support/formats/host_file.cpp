@@ -9,33 +9,6 @@
 
 namespace varnholt::formats {
 
-ResultCode DosCodeOfErrno(int error) {
-  switch (error) {
-    case 0: return kOk;
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EINVAL: return 12;
-    case EXDEV: return 17;
-    case EROFS: return 19;
-    case ENXIO:
-    case ENODEV: return 21;
-    case ETXTBSY:
-    case EBUSY: return 32;
-    case EIO: return kReadError;
-    default: return 31;  // general failure
-  }
-}
-
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) reset(other.release());
   return *this;
@@ -119,7 +92,7 @@ bool FdSink::Write(const std::uint8_t* data, std::size_t count) {
 
 ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code) {
   if (sink.short_write()) return short_code;
-  return sink.error() == EIO ? kWriteError : DosCodeOfErrno(sink.error());
+  return DosCodeOfErrno(sink.error(), dos::IoContext::Write);
 }
 
 ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
@@ -163,7 +136,7 @@ ResultCode ReplacingFile::Commit() {
   if (::close(fd) != 0) {
     int error = errno;
     Discard();
-    return error == ENOSPC || error == EDQUOT ? kWriteError : DosCodeOfErrno(error);
+    return DosCodeOfErrno(error, dos::IoContext::Write);
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     int error = errno;
@@ -200,7 +173,7 @@ class HostInputFile final : public InputFile {
     return stamp;
   }
   ResultCode error() const override {
-    return source_.error() == EIO ? kReadError : DosCodeOfErrno(source_.error());
+    return DosCodeOfErrno(source_.error(), dos::IoContext::Read);
   }
 
  private:

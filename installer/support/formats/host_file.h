@@ -10,11 +10,14 @@
 #include "installer/support/formats/byte_stream.h"
 #include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
+#include "platform/dos/dos_codes.h"
 
 namespace varnholt::formats {
 
 // The DOS error code that stands for a host errno value.
-ResultCode DosCodeOfErrno(int error);
+inline ResultCode DosCodeOfErrno(int error, dos::IoContext context = dos::IoContext::Other) {
+  return dos::ErrorFromErrno(error, context);
+}
 
 class UniqueFd {
  public:
