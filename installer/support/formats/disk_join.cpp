@@ -11,6 +11,8 @@ class PromptingPieceFinder final : public PieceFinder {
   PromptingPieceFinder(const std::string& first_piece, JoinContext& context)
       : first_piece_(first_piece), context_(context) {}
 
+  void Busy(bool on) override { context_.prompt.SetBusy(on); }
+
   bool Find(int number, std::string& sought) override {
     const std::string name = NamePartOf(PieceFileName(first_piece_, number));
     InstallerPaths& paths = context_.paths;

@@ -20,6 +20,8 @@ class DiskPromptPort {
                          std::string& source_dir) = 0;
   // Lets the UI handle pending events before a piece is opened.
   virtual void PumpMessages() {}
+  // Shows (true) or ends (false) the busy cursor while a piece is copied.
+  virtual void SetBusy(bool) {}
 };
 
 // The installer's files and paths: DOS paths over the emulated drives in the installer, host

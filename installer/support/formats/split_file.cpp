@@ -98,7 +98,10 @@ JoinOutcome JoinPieces(FilePort& files, const std::string& first_piece, const Jo
     return outcome;
   }
   for (int number = 0;;) {
-    if (ResultCode code = CopyPiece(*piece, *joined, buffer); code != kOk) {
+    finder.Busy(true);
+    ResultCode copied = CopyPiece(*piece, *joined, buffer);
+    finder.Busy(false);
+    if (ResultCode code = copied; code != kOk) {
       outcome.code = code;
       return outcome;
     }

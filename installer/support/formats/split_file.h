@@ -37,6 +37,8 @@ class PieceFinder {
   // Looks for piece `number` (from 1). `sought` receives the path under which the piece was
   // looked for; false when the piece cannot be had.
   virtual bool Find(int number, std::string& sought) = 0;
+  // Called with true before a piece is copied and with false after it.
+  virtual void Busy(bool) {}
 };
 
 struct JoinOutcome {

@@ -51,9 +51,12 @@ class ScriptedPrompt final : public DiskPromptPort {
     return 1;
   }
   void PumpMessages() override { ++pumped; }
+  void SetBusy(bool on) override { busy += on ? 1 : -1; ++busy_calls; }
   std::deque<std::string> answers;
   std::vector<std::string> asked;
   int pumped = 0;
+  int busy = 0;
+  int busy_calls = 0;
 };
 
 struct Distribution {
@@ -96,6 +99,8 @@ TEST(DiskJoin, PromptsForEachMissingPieceWithItsDisksLabel) {
                                       "Tabulon Distribution|Tabulon disk 4|" + s.disk2.path().string()}));
   EXPECT_EQ(s.source_path, s.disk3.path().string());
   EXPECT_EQ(s.prompt.pumped, 2);
+  EXPECT_EQ(s.prompt.busy, 0);
+  EXPECT_EQ(s.prompt.busy_calls, 6);  // on and off around each of the three pieces
 }
 
 TEST(DiskJoin, PiecesInTheSourceDirectoryNeedNoPrompt) {
