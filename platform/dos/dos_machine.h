@@ -90,7 +90,8 @@ class Machine {
   std::string FullPath(std::string_view path) const;
   Result<ResolvedPath> Resolve(std::string_view path) const;
   // The DOS path of a host path: under the drive whose directory holds it (the host-root drive
-  // last); empty when no drive holds it.
+  // last); empty when no drive holds it. Components are short names where those lead back to
+  // the same entry, else the host names.
   std::string HostToDos(const std::filesystem::path& host) const;
 
   std::string WindowsDirectory() const { return "C:\\WINDOWS"; }
