@@ -28,6 +28,8 @@
 // and upper-cased equals it. New files and directories take the name as written. No path
 // resolves outside its drive's host directory, symbolic links included; only a drive whose
 // host directory is "/" reaches the whole host.
+//
+// The machine is single-threaded, like the program it serves: use it from one thread only.
 namespace dos {
 
 struct FindData {
