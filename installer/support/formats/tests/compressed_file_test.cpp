@@ -141,6 +141,21 @@ TEST(ExpandFile, ReadFailureWhileDecodingGives29AndNoFile) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
+TEST(ExpandFile, ATruncatedFileExpandsToAPrefixOfTheData) {
+  test::TempDir dir;
+  Bytes data = test::MixedData(40000, 6);
+  WriteBytes(dir / "plain", data);
+  ASSERT_EQ(host::CompressFile(dir / "plain", dir / "FULL", "PLAIN"), kOk);
+  const Bytes full = ReadBytes(dir / "FULL");
+  for (std::size_t cut : {std::size_t{25}, std::size_t{26}, std::size_t{27}, full.size() / 2, full.size() - 1}) {
+    WriteBytes(dir / "CUT", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
+    ASSERT_EQ(host::ExpandFile(dir / "CUT", dir / "out"), kOk) << cut;
+    Bytes out = ReadBytes(dir / "out");
+    ASSERT_LE(out.size(), data.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << cut;
+  }
+}
+
 TEST(ExpandFile, RoundTripsThroughCompressFile) {
   test::TempDir dir;
   for (std::size_t size : {0, 1, 8191, 8192, 8193, 16384, 3000000}) {

@@ -119,6 +119,17 @@ TEST(JoinSplitFile, BadFirstPiecesAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(host::JoinSplitFile(missing, dst.path()), kReadError);
 }
 
+TEST(JoinSplitFile, EveryCutInsideTheHeaderIsAReadError) {
+  const Bytes header = FirstHeader("ZANSPLIT", 512, "HELLO.TXT", 11);
+  for (std::size_t cut = 0; cut < header.size(); ++cut) {
+    test::TempDir src, dst;
+    WriteBytes(src / "HELLO.TX0", Bytes(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(cut)));
+    std::string path = (src / "HELLO.TX0").string();
+    EXPECT_EQ(host::JoinSplitFile(path, dst.path()), kReadError) << cut;
+    EXPECT_TRUE(dst.Names().empty()) << cut;
+  }
+}
+
 TEST(JoinSplitFile, BadContinuationPiecesEndTheJoinAndLeaveNothing) {
   test::TempDir src, dst;
   HandMade pieces(src);
