@@ -33,3 +33,18 @@ macro(varnholt_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# varnholt_embed_file(TARGET SYMBOL FILE): compiles FILE's bytes into TARGET as
+# `extern const char SYMBOL[]` (zero-terminated) and `extern const std::size_t SYMBOL_size`.
+function(varnholt_embed_file target symbol file)
+  get_filename_component(input "${file}" ABSOLUTE)
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded_${symbol}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS "${input}" ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${file}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()
