@@ -1,7 +1,5 @@
 #include "calculator/shell/painting.h"
 
-#include <string>
-
 namespace calculator::shell {
 
 using platform::Canvas;
@@ -61,22 +59,6 @@ void PaintCompactLayoutFrames(Canvas& canvas) {
   DrawSunkenFrame(canvas, 4, 128, 76, 48);
   FillBox(canvas, 6, 24, 72, 86, platform::kWhite);
   DrawOutline(canvas, 6, 24, 72, 86, platform::kBlack, false);
-}
-
-platform::Rect DisplayRect(Layout layout) {
-  return layout == Layout::Full ? platform::Rect{338, 11, 338 + 143, 11 + 18}
-                                : platform::Rect{12, 224, 12 + 143, 224 + 18};
-}
-
-void DrawMainDisplay(Canvas& canvas, Layout layout, std::string_view displayText, bool negative, Color foreground,
-                     Color background) {
-  const platform::Rect rect = DisplayRect(layout);
-  canvas.SetBrushColor(background);
-  canvas.FillRect(rect);
-  canvas.SetTextColor(foreground);
-  std::string text = negative ? "-" : "";
-  text += displayText;
-  canvas.DrawText({rect.left, rect.top, rect.left + 141, rect.bottom}, text, platform::HorizontalAlign::Right);
 }
 
 }  // namespace calculator::shell

@@ -50,16 +50,5 @@ TEST(Painting, LayoutFrameOrder) {
   EXPECT_EQ(canvas.Calls()[32], "fill 12,48,156,220");
 }
 
-TEST(Painting, MainDisplayInBothLayouts) {
-  platform::RecordingCanvas canvas;
-  DrawMainDisplay(canvas, Layout::Full, "12.5", true, {0, 255, 0}, {0, 0, 0});
-  EXPECT_EQ(canvas.Calls(), (Calls{"brush 0,0,0", "fill 338,11,481,29", "textcolor 0,255,0",
-                                   "text 338,11,479,29 right \"-12.5\""}));
-  canvas.Clear();
-  DrawMainDisplay(canvas, Layout::Compact, "0", false, {1, 2, 3}, {4, 5, 6});
-  EXPECT_EQ(canvas.Calls(), (Calls{"brush 4,5,6", "fill 12,224,155,242", "textcolor 1,2,3",
-                                   "text 12,224,153,242 right \"0\""}));
-}
-
 }  // namespace
 }  // namespace calculator::shell
