@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <fstream>
 
+#include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
 #include "calculator/shell/calculator_windows.h"
 #include "calculator/shell/painting.h"
@@ -116,6 +117,8 @@ void CalculatorShell::Start() {
   QCoreApplication::instance()->installEventFilter(filter_.get());
   full_->CreateModeless();
 }
+
+CompactWindow* CalculatorShell::Compact() const { return compact_.data(); }
 
 QColor CalculatorShell::DisplayForeground() const { return Packed(settings_.DisplayForeground); }
 QColor CalculatorShell::DisplayBackground() const { return Packed(settings_.DisplayBackground); }

@@ -49,7 +49,7 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   calculator::shell::Settings& CurrentSettings() { return settings_; }
   Engine& CalculatorEngine() { return engine_; }
   FullWindow* Full() const { return full_.get(); }
-  CompactWindow* Compact() const { return compact_; }
+  CompactWindow* Compact() const;
   bool CompactActive() const { return compactActive_; }
   bool ExitFromCompact() const { return exitFromCompact_; }
   const platform::rc::AcceleratorTable& Accelerators() const { return *accelerators_; }
