@@ -1,15 +1,17 @@
 #include "platform/ui/qt_application.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform::ui {
 
 QApplication& TestApplication() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (application == nullptr) {
+    std::fprintf(stderr, "no QApplication: link platform_ui_test_main\n");
+    std::abort();
+  }
+  return *application;
 }
 
 }  // namespace platform::ui

@@ -4,8 +4,8 @@
 
 namespace platform::ui {
 
-// The one application object of a test program, made on first use on the
-// offscreen platform unless another platform was chosen.
+// The application object of a test program. Test programs that show windows
+// link the object library platform_ui_test_main, whose main() makes it.
 QApplication& TestApplication();
 
 }  // namespace platform::ui
