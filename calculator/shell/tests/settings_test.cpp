@@ -1,7 +1,10 @@
 #include "calculator/shell/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -230,6 +233,27 @@ TEST_F(SettingsFileTest, UnwritableDirectoryKeepsFileAndMemory) {
   Settings before = settings_;
   EXPECT_NE(WriteSettings(settings_, directory_), 0);
   EXPECT_EQ(settings_, before);
+  EXPECT_EQ(ReadFile("Tabulon.ini"), original);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory_)) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFile) {
+  const std::string original = "[Tabulon]\r\n[Colours]\r\nDisplay foreground=4,5,6\r\n";
+  WriteFile("Tabulon.ini", original);
+  PutDefaults(settings_, directory_);
+  // The whole file is longer than this limit, so the write stops half way.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = WriteSettings(settings_, directory_);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_NE(status, 0);
   EXPECT_EQ(ReadFile("Tabulon.ini"), original);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory_)) ++entries;

@@ -135,6 +135,32 @@ TEST_F(ShellTest, MissingBitmapRevertsToColourWithoutRewritingTheFile) {
   EXPECT_NE(SettingsText().find("\r\nUse bitmap=Yes\r\n"), std::string::npos);
 }
 
+TEST_F(ShellTest, ReadingAFileDoesNotRewriteItAndStartsInTheFullLayout) {
+  CopyBackground();
+  const std::string content =
+      DefaultsWith("Using Small Window=No", "Using Small Window=Yes") + "Something after the end\r\n";
+  WriteSettingsText(content);
+  StartShell();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(SettingsText(), content);
+  EXPECT_FALSE(shell_->CompactActive());
+  EXPECT_TRUE(shell_->Full()->isVisible());
+}
+
+TEST_F(ShellTest, RunsWithSettingsInMemoryWhenTheDirectoryCannotBeWritten) {
+  directory_ += "missing/";
+  StartShell();
+  EXPECT_EQ(messages_, std::vector<std::string>{"Bitmap not found - reverting to colour background"});
+  EXPECT_EQ(shell_->CurrentSettings().DisplayForeground, (ColourComponents{0, 255, 0}));
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  ASSERT_NE(shell_->Compact(), nullptr);
+  shell_->Compact()->ControlAs<QPushButton>(1)->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell_->Full()->isVisible());
+  EXPECT_FALSE(fs::exists(directory_));
+  directory_.resize(directory_.size() - std::string("missing/").size());
+}
+
 TEST_F(ShellTest, BadSettingsFileIsReportedAndRecreated) {
   CopyBackground();
   WriteSettingsText("[tabulon]\r\n");
