@@ -17,7 +17,7 @@ namespace {
 
 using platform::ui::kClicked;
 
-const platform::rc::DialogTemplate& Layout(std::string_view name) {
+const platform::rc::DialogTemplate& LayoutTemplate(std::string_view name) {
   const platform::rc::DialogTemplate* dialog = TabulonResources().FindDialog(name);
   if (dialog == nullptr) std::abort();  // the resource script is part of the program
   return *dialog;
@@ -106,17 +106,17 @@ void CalculatorWindow::ApplyStackingOrder() {
   });
 }
 
-void CalculatorWindow::PaintDisplayAndPanel(QPainter& painter, platform::Canvas& panelCanvas) {
+void CalculatorWindow::PaintDisplayAndPanel(QPainter& painter) {
   platform::ui::QPainterCanvas displayCanvas(painter, shell_.DisplayFont());
   DrawDisplay(displayCanvas, layout_, shell_.CalculatorEngine().State(), ToColor(shell_.DisplayBackground()),
               ToColor(shell_.DisplayForeground()));
   TallyRoll& roll = shell_.CalculatorEngine().Roll();
+  // The roll draws through the shell into this paint's canvas.
   roll.RedrawTallyPanel(roll.FirstVisibleLine(), true);
-  (void)panelCanvas;
 }
 
 FullWindow::FullWindow(CalculatorShell& shell)
-    : CalculatorWindow(shell, Layout("TABULON"), nullptr, calculator::Layout::Full) {
+    : CalculatorWindow(shell, LayoutTemplate("TABULON"), nullptr, calculator::Layout::Full) {
   SetCommandHandler(cmd::kSmall, [this] { shell_.SwitchToCompact(); });
   SetCommandHandler(cmd::kMacro, [this] { shell_.RunShellCommand(cmd::kMacro, calculator::Layout::Full); });
   SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
@@ -201,14 +201,14 @@ void FullWindow::paintEvent(QPaintEvent*) {
 
   shell_.BeginPaint(calculator::Layout::Full, canvas);
   if (firstPaintPending_) shell_.CalculatorEngine().FirstPaint();
-  PaintDisplayAndPanel(painter, canvas);
+  PaintDisplayAndPanel(painter);
   firstPaintPending_ = false;
   shell_.EndPaint();
   shell_.FirstFramePainted();
 }
 
 CompactWindow::CompactWindow(CalculatorShell& shell, FullWindow& owner)
-    : CalculatorWindow(shell, Layout("SMALL"), &owner, calculator::Layout::Compact) {
+    : CalculatorWindow(shell, LayoutTemplate("SMALL"), &owner, calculator::Layout::Compact) {
   SetCommandHandler(cmd::kExit, [this] { shell_.ExitFromCompactLayout(); });
   SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
   SetCommandHandler(cmd::kHelp, [this] { shell_.ShowHelp(this); });
@@ -234,7 +234,7 @@ void CompactWindow::paintEvent(QPaintEvent*) {
     TileBitmap(painter, full->BackgroundBitmap(), size());
   PaintCompactLayoutFrames(canvas);
   shell_.BeginPaint(calculator::Layout::Compact, canvas);
-  PaintDisplayAndPanel(painter, canvas);
+  PaintDisplayAndPanel(painter);
   firstPaintPending_ = false;
   shell_.EndPaint();
 }

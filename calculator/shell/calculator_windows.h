@@ -38,7 +38,7 @@ class CalculatorWindow : public platform::ui::DialogWindow {
 
  protected:
   void ApplyStackingOrder();
-  void PaintDisplayAndPanel(QPainter& painter, platform::Canvas& panelCanvas);
+  void PaintDisplayAndPanel(QPainter& painter);
 
   CalculatorShell& shell_;
   bool firstPaintPending_ = true;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <cctype>
 
 namespace platform::ui {
 namespace {
@@ -47,8 +48,7 @@ QLabel* MakeStatic(const rc::ControlTemplate& control, rc::ControlKind kind, QWi
 }
 
 // A CONTROL entry of a standard class becomes the widget of its short form.
-rc::ControlKind KindOfCustom(const rc::ControlTemplate& control, bool& known) {
-  known = true;
+rc::ControlKind KindOfCustom(const rc::ControlTemplate& control) {
   std::string cls;
   for (char c : control.className) cls += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (cls == "BUTTON") {
@@ -70,7 +70,6 @@ rc::ControlKind KindOfCustom(const rc::ControlTemplate& control, bool& known) {
   if (cls == "LISTBOX") return rc::ControlKind::ListBox;
   if (cls == "COMBOBOX") return rc::ControlKind::ComboBox;
   if (cls == "SCROLLBAR") return rc::ControlKind::ScrollBar;
-  known = false;
   return rc::ControlKind::Custom;
 }
 
@@ -129,8 +128,7 @@ std::vector<BuiltControl> BuildControls(const rc::DialogTemplate& dialog, QWidge
   bool previousWasRadio = false;
   for (const rc::ControlTemplate& control : dialog.controls) {
     rc::ControlKind kind = control.kind;
-    bool knownClass = true;
-    if (kind == rc::ControlKind::Custom) kind = KindOfCustom(control, knownClass);
+    if (kind == rc::ControlKind::Custom) kind = KindOfCustom(control);
     QWidget* widget = nullptr;
     switch (kind) {
       case rc::ControlKind::PushButton:
@@ -200,7 +198,6 @@ std::vector<BuiltControl> BuildControls(const rc::DialogTemplate& dialog, QWidge
         auto factory = options.customClasses.find(control.className);
         widget = factory != options.customClasses.end() ? factory->second(control, parent) : nullptr;
         if (widget == nullptr) widget = new QWidget(parent);
-        (void)knownClass;
         break;
       }
     }

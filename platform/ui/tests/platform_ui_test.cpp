@@ -36,6 +36,9 @@ BEGIN
   DEFPUSHBUTTON "&OK", 1, 5, 70, 40, 14
   PUSHBUTTON "Cancel", 2, 50, 70, 40, 14
   PUSHBUTTON "Other", 300, 95, 70, 40, 14, WS_DISABLED
+  CONTROL "Box", 830, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 115, 5, 40, 10
+  CONTROL "", 840, "MeterBar", 0, 115, 20, 40, 8
+  CONTROL "", 850, "Unknown", 0, 115, 30, 40, 8
 END
 
 KEYS ACCELERATORS
@@ -80,6 +83,22 @@ TEST_F(PlatformUi, ControlsAreBuiltAtTwoPixelsPerDialogUnit) {
   EXPECT_TRUE(window.ControlAs<QPushButton>(1)->isDefault());
   EXPECT_EQ(window.font().pixelSize(), 13);
   EXPECT_EQ(window.Control(999), nullptr);
+}
+
+TEST_F(PlatformUi, ControlsOfNamedClasses) {
+  BuildOptions options;
+  options.customClasses["MeterBar"] = [](const rc::ControlTemplate&, QWidget* parent) {
+    auto* meter = new QLabel(parent);
+    meter->setText("meter");
+    return meter;
+  };
+  DialogWindow window(Dialog(), nullptr, WindowKind::Dialog, options);
+  EXPECT_NE(window.ControlAs<QCheckBox>(830), nullptr);
+  ASSERT_NE(window.ControlAs<QLabel>(840), nullptr);
+  EXPECT_EQ(window.ControlAs<QLabel>(840)->text(), "meter");
+  EXPECT_EQ(window.Control(840)->geometry(), QRect(230, 40, 80, 16));
+  ASSERT_NE(window.Control(850), nullptr);
+  EXPECT_EQ(window.Control(850)->geometry(), QRect(230, 60, 80, 16));
 }
 
 TEST_F(PlatformUi, RadioButtonsOfOneGroupExcludeEachOther) {
