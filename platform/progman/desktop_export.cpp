@@ -212,10 +212,10 @@ HostCommand HostCommandOf(const std::filesystem::path& prefix, std::string_view 
     std::string text = tokens[i];
     if (std::optional<std::filesystem::path> host = ExistingHostPath(prefix, tokens[i])) {
       std::error_code ec;
-      if (i == 0 && !std::filesystem::exists(*host, ec) && EndsWithExe(host->filename().string())) {
-        std::filesystem::path bare = *host;
-        bare.replace_extension();
-        if (std::filesystem::exists(bare, ec)) host = bare;
+      if (i == 0 && !std::filesystem::exists(*host, ec) && EndsWithExe(tokens[i])) {
+        const std::optional<std::filesystem::path> bare =
+            HostPathOfDos(prefix, std::string_view(tokens[i]).substr(0, tokens[i].size() - 4));
+        if (bare && std::filesystem::is_regular_file(*bare, ec)) host = bare;
       }
       text = host->string();
     }
