@@ -257,3 +257,43 @@ std::filesystem::path DefaultProgmanProgram() {
 }
 
 }  // namespace platform::dde
+
+namespace platform::dde {
+
+ProgmanShell::ProgmanShell(std::filesystem::path prefix, std::filesystem::path program)
+    : prefix_(std::move(prefix)), program_(std::move(program)) {}
+
+ProgmanLink* ProgmanShell::Link() {
+  if (link_ && link_->IsOpen()) return &*link_;
+  link_ = ProgmanLink::Connect(prefix_);
+  return link_ ? &*link_ : nullptr;
+}
+
+bool ProgmanShell::FindWindow() { return Link() != nullptr; }
+
+int ProgmanShell::StartMinimized() {
+  const StartResult result = StartProgman(program_, prefix_);
+  startedPid_ = result.pid;
+  return result.code;
+}
+
+bool ProgmanShell::HideWindow() {
+  ProgmanLink* link = Link();
+  return link && link->Hide();
+}
+
+bool ProgmanShell::ShowWindow() {
+  ProgmanLink* link = Link();
+  return link && link->Show();
+}
+
+bool ProgmanShell::Initiate() { return Link() != nullptr; }
+
+bool ProgmanShell::Execute(std::string_view command) {
+  ProgmanLink* link = Link();
+  return link && link->Execute(command);
+}
+
+void ProgmanShell::Terminate() { link_.reset(); }
+
+}  // namespace platform::dde

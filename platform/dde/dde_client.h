@@ -66,3 +66,36 @@ StartResult StartProgman(const std::filesystem::path& program, const std::filesy
 std::filesystem::path DefaultProgmanProgram();
 
 }  // namespace platform::dde
+
+namespace platform::dde {
+
+// The installer's view of `progman` for one prefix, one step per operation of the old
+// shell conversation: find the window, start the program, hide, initiate, execute,
+// terminate, show. Each step reports failure and leaves the next one possible.
+class ProgmanShell {
+ public:
+  explicit ProgmanShell(std::filesystem::path prefix, std::filesystem::path program = DefaultProgmanProgram());
+
+  // True when a `progman` answers; the connection is kept for the later steps.
+  bool FindWindow();
+  // The program starter's result: 32 or above when `progman` was started.
+  int StartMinimized();
+  bool HideWindow();
+  bool ShowWindow();
+  bool Initiate();
+  bool Execute(std::string_view command);
+  void Terminate();
+
+  // The process started by the last StartMinimized, when there was one.
+  pid_t StartedPid() const { return startedPid_; }
+
+ private:
+  ProgmanLink* Link();
+
+  std::filesystem::path prefix_;
+  std::filesystem::path program_;
+  std::optional<ProgmanLink> link_;
+  pid_t startedPid_ = -1;
+};
+
+}  // namespace platform::dde

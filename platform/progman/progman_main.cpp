@@ -1,7 +1,9 @@
 // progman: keeps the program groups of a prefix and accepts the group commands of the
 // installer on a private local socket.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +44,26 @@ class InstanceLock {
   int fd_;
   bool held_ = false;
 };
+
+int quitPipe[2] = {-1, -1};
+
+void RequestQuit(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that the socket file is removed on the way out.
+void QuitOnTerminationSignals(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, &QApplication::quit);
+  struct sigaction action {};
+  action.sa_handler = RequestQuit;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
 
 void ServeConnection(QLocalSocket* socket, pm::ProgmanService& service) {
   auto buffer = std::make_shared<QByteArray>();
@@ -93,6 +116,7 @@ int main(int argc, char** argv) {
     while (QLocalSocket* socket = server.nextPendingConnection()) ServeConnection(socket, service);
   });
 
+  QuitOnTerminationSignals(app);
   if (minimized) {
     window.setAttribute(Qt::WA_ShowWithoutActivating, true);
     window.showMinimized();

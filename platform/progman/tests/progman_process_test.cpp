@@ -178,6 +178,23 @@ TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
   EXPECT_EQ(top, (std::vector<std::string>{"config", "data", "prefix"}));
 }
 
+TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
+  dde::ProgmanShell shell(prefix_.Prefix(), PROGMAN_EXECUTABLE);
+  EXPECT_FALSE(shell.FindWindow());
+  EXPECT_GE(shell.StartMinimized(), 32);
+  ASSERT_GT(shell.StartedPid(), 0);
+  started_.push_back(shell.StartedPid());
+  ASSERT_TRUE(WaitFor([&] { return shell.FindWindow(); }));
+  EXPECT_TRUE(shell.HideWindow());
+  EXPECT_TRUE(shell.Initiate());
+  EXPECT_TRUE(shell.Execute("[CreateGroup(Tabulon)]"));
+  EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
+  shell.Terminate();
+  EXPECT_TRUE(shell.ShowWindow());
+  EXPECT_EQ(ListProgramGroupNames(prefix_.Prefix()), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(testing::DesktopFileErrors(Applications() / "varnholt-tabulon-tabulon.desktop"), "");
+}
+
 TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
   dde::ProgmanLink link = StartAndConnect();
   const dde::StartResult second = Start();
