@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/dos/dos_machine.h"
+
+namespace dos::testing {
+
+// A temporary prefix with one drive of each kind, installed as the current machine.
+//   A: 1.44 MB diskette, label "INSTALL 1"      B: mapped to A:
+//   C: fixed disk                               D: CD-ROM, label "DISTRIBUTION" (cut to 11)
+//   E: RAM disk, 4096 bytes free                F: network drive
+//   G: removable drive without a disk           R: write-protected diskette
+//   Z: the host root
+class TempPrefix {
+ public:
+  TempPrefix() {
+    root_ = std::filesystem::temp_directory_path() /
+            ("varnholt-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const char* d : {"floppy_a", "cdrom", "net", "protected"}) std::filesystem::create_directories(root_ / d);
+    std::ofstream(root_ / "drives.ini") << "[A]\npath=floppy_a\ntype=floppy1440\nlabel=install 1\n"
+                                           "[B:]\ntype=mapped\nmaps=A\n"
+                                           "[C]\npath=drive_c\ntype=fixed\nlabel=SYSTEM\n"
+                                           "[D]\npath=cdrom\ntype=cdrom\nlabel=DISTRIBUTION\n"
+                                           "[E]\npath=ramdisk\ntype=ram\nfree=4096\n"
+                                           "[F]\npath=net\ntype=network\n"
+                                           "[G]\npath=no_disk\ntype=removable\n"
+                                           "[R]\npath=protected\ntype=floppy720\nreadonly=yes\n"
+                                           "[Z]\npath=/\ntype=fixed\n";
+    auto machine = Machine::Open(root_);
+    machine->SetCurrentDrive('C');
+    machine->ChangeDirectory("C:\\");
+    InstallMachine(std::move(machine));
+  }
+  ~TempPrefix() {
+    InstallMachine(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TempPrefix(const TempPrefix&) = delete;
+  TempPrefix& operator=(const TempPrefix&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path c() const { return root_ / "drive_c"; }
+  Machine& machine() const { return CurrentMachine(); }
+
+  // Writes a host file under the prefix.
+  void Write(const std::filesystem::path& relative, const std::string& content) const {
+    std::filesystem::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << content;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path root_;
+};
+
+}  // namespace dos::testing

@@ -1,0 +1,125 @@
+#include "platform/profile/profile.h"
+
+#include <fstream>
+#include <span>
+#include <sstream>
+
+#include "platform/dos/dos_machine.h"
+#include "platform/profile/ini_document.h"
+
+namespace profile {
+
+namespace {
+
+std::optional<IniDocument> Load(std::string_view file) {
+  auto r = dos::CurrentMachine().Resolve(ProfilePath(file));
+  if (!r.ok() || !r.value.exists || r.value.isDirectory) return std::nullopt;
+  std::ifstream in(r.value.host, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return IniDocument::Parse(text.str());
+}
+
+// Writes the whole file beside the old one and puts it in its place.
+bool Store(std::string_view file, const IniDocument& doc) {
+  dos::Machine& m = dos::CurrentMachine();
+  std::string path = ProfilePath(file);
+  std::string temp;
+  auto h = m.CreateTempBeside(path, temp);
+  if (!h.ok()) return false;
+  std::string text = doc.Serialize();
+  auto written = m.WriteFile(h.value, std::as_bytes(std::span(text.data(), text.size())));
+  bool ok = written.ok() && written.value == text.size();
+  ok = m.CloseFile(h.value) == dos::kOk && ok;
+  if (ok) ok = m.ReplaceFile(temp, path) == dos::kOk;
+  if (!ok) m.DeleteFile(temp);
+  return ok;
+}
+
+std::string Cut(std::string text, std::size_t size) {
+  if (size == 0) return {};
+  if (text.size() > size - 1) text.resize(size - 1);
+  return text;
+}
+
+int LeadingNumber(std::string_view text) {
+  bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > 0x7FFFFFFF) break;
+  }
+  if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+  return static_cast<int>(negative ? -value : value);
+}
+
+constexpr std::string_view kWinIni = "WIN.INI";
+
+}  // namespace
+
+std::string ProfilePath(std::string_view file) {
+  if (file.find_first_of("\\/:") != std::string_view::npos) return std::string(file);
+  return dos::CurrentMachine().WindowsDirectory() + "\\" + std::string(file);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                                    std::string_view defaultValue, std::string_view file, std::size_t size) {
+  std::optional<IniDocument> doc = Load(file);
+  if (!key) {
+    std::string list;
+    if (doc) {
+      for (const std::string& k : doc->Keys(section)) {
+        list += k;
+        list += '\0';
+      }
+    }
+    list += '\0';
+    if (list.size() > size) list.resize(size);
+    return list;
+  }
+  std::optional<std::string> value = doc ? doc->Value(section, *key) : std::nullopt;
+  return Cut(value.value_or(std::string(defaultValue)), size);
+}
+
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view file) {
+  std::optional<IniDocument> doc = Load(file);
+  return doc ? doc->Keys(section) : std::vector<std::string>{};
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
+  std::optional<IniDocument> doc = Load(file);
+  std::optional<std::string> value = doc ? doc->Value(section, key) : std::nullopt;
+  return value ? LeadingNumber(*value) : defaultValue;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value, std::string_view file) {
+  std::optional<IniDocument> loaded = Load(file);
+  if (!key || !value) {
+    if (!loaded) return true;  // nothing to delete
+    bool changed = key ? loaded->RemoveKey(section, *key) : loaded->RemoveSection(section);
+    return !changed || Store(file, *loaded);
+  }
+  IniDocument doc = loaded.value_or(IniDocument{});
+  doc.Set(section, *key, *value);
+  return Store(file, doc);
+}
+
+std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,
+                             std::string_view defaultValue, std::size_t size) {
+  return GetPrivateProfileString(section, key, defaultValue, kWinIni, size);
+}
+
+int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) {
+  return GetPrivateProfileInt(section, key, defaultValue, kWinIni);
+}
+
+bool WriteProfileString(std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value) {
+  return WritePrivateProfileString(section, key, value, kWinIni);
+}
+
+}  // namespace profile

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Private profile (INI) files with the old rules: section and key names compare without regard
+// to case, values are trimmed, a file name without a directory lives in the Windows directory.
+// File names are DOS paths of the current dos::Machine.
+namespace profile {
+
+// The value of key in section, or the default; at most size - 1 characters. Without a key,
+// the key names of the section, each followed by a zero character, with one more at the end.
+std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                                    std::string_view defaultValue, std::string_view file, std::size_t size = 256);
+// The key names of a section in file order (empty when the section or file is missing).
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view file);
+// The leading decimal number of the value (0 when it has none), or the default when the key is missing.
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file);
+
+// Writes key=value into section, creating the file and the section as needed. A missing key
+// deletes the whole section; a missing value deletes the key. The file is replaced in one step.
+bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value, std::string_view file);
+
+// The same over WIN.INI in the Windows directory.
+std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,
+                             std::string_view defaultValue, std::size_t size = 256);
+int GetProfileInt(std::string_view section, std::string_view key, int defaultValue);
+bool WriteProfileString(std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value);
+
+// The DOS path a profile file name stands for: a bare name is placed in the Windows directory.
+std::string ProfilePath(std::string_view file);
+
+}  // namespace profile
