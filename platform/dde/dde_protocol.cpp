@@ -1,10 +1,11 @@
 #include "platform/dde/dde_protocol.h"
 
+#include "platform/dos/dos_machine.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace platform::dde {
@@ -55,11 +56,7 @@ std::optional<std::string> EncodeRequest(RequestKind kind, std::string_view payl
   return line;
 }
 
-std::filesystem::path DefaultPrefix() {
-  if (const char* prefix = std::getenv("VARNHOLT_PREFIX"); prefix && *prefix) return prefix;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/") / ".local" / "share" / "varnholt";
-}
+std::filesystem::path DefaultPrefix() { return dos::Machine::DefaultPrefix(); }
 
 std::filesystem::path RunDirectory(const std::filesystem::path& prefix) { return prefix / "run"; }
 

@@ -129,9 +129,9 @@ bool EndsWithExe(const std::string& name) {
   return tail == ".exe";
 }
 
-std::optional<std::filesystem::path> ExistingHostPath(const std::filesystem::path& prefix, std::string_view dos) {
+std::optional<std::filesystem::path> ExistingHostPath(std::string_view dos) {
   if (!IsAbsoluteDosPath(dos)) return std::nullopt;
-  return HostPathOfDos(prefix, dos);
+  return HostPathOfDos(dos);
 }
 
 std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.string()); }
@@ -204,17 +204,17 @@ std::optional<XdgDirectories> XdgDirectoriesFromEnvironment() {
   return XdgDirectories{*data, *config};
 }
 
-HostCommand HostCommandOf(const std::filesystem::path& prefix, std::string_view dosCommandLine) {
+HostCommand HostCommandOf(std::string_view dosCommandLine) {
   HostCommand command;
   std::vector<std::string> tokens = SplitCommandLine(dosCommandLine);
   if (tokens.empty()) return command;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     std::string text = tokens[i];
-    if (std::optional<std::filesystem::path> host = ExistingHostPath(prefix, tokens[i])) {
+    if (std::optional<std::filesystem::path> host = ExistingHostPath(tokens[i])) {
       std::error_code ec;
       if (i == 0 && !std::filesystem::exists(*host, ec) && EndsWithExe(tokens[i])) {
         const std::optional<std::filesystem::path> bare =
-            HostPathOfDos(prefix, std::string_view(tokens[i]).substr(0, tokens[i].size() - 4));
+            HostPathOfDos(std::string_view(tokens[i]).substr(0, tokens[i].size() - 4));
         if (bare && std::filesystem::is_regular_file(*bare, ec)) host = bare;
       }
       text = host->string();
@@ -225,18 +225,18 @@ HostCommand HostCommandOf(const std::filesystem::path& prefix, std::string_view 
   return command;
 }
 
-std::string DesktopEntryText(const ProgramItem& item, const std::filesystem::path& prefix) {
-  const HostCommand command = HostCommandOf(prefix, item.commandLine);
+std::string DesktopEntryText(const ProgramItem& item) {
+  const HostCommand command = HostCommandOf(item.commandLine);
   std::string exec = QuoteExecArgument(ToUtf8(command.program));
   for (const std::string& argument : command.arguments) exec += " " + QuoteExecArgument(ToUtf8(argument));
 
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   text += "Name=" + EscapeValue(ToUtf8(item.name)) + "\n";
   text += "Exec=" + EscapeValue(exec) + "\n";
-  if (std::optional<std::filesystem::path> dir = ExistingHostPath(prefix, item.workingDirectory)) {
+  if (std::optional<std::filesystem::path> dir = ExistingHostPath(item.workingDirectory)) {
     text += "Path=" + EscapeValue(Utf8Path(*dir)) + "\n";
   }
-  if (std::optional<std::filesystem::path> icon = ExistingHostPath(prefix, item.iconFile)) {
+  if (std::optional<std::filesystem::path> icon = ExistingHostPath(item.iconFile)) {
     text += "Icon=" + EscapeValue(Utf8Path(*icon)) + "\n";
   }
   text += "Terminal=false\n";
@@ -275,8 +275,7 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
   return std::string(kIdPrefix) + (key.empty() ? "group" : key);
 }
 
-bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile,
-                 const std::filesystem::path& prefix, const XdgDirectories& xdg) {
+bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = xdg.dataHome / "applications";
   const std::filesystem::path directories = xdg.dataHome / "desktop-directories";
@@ -297,7 +296,7 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
     for (int n = 2; written.count(id) != 0; ++n) id = base + "-" + std::to_string(n) + ".desktop";
     written.insert(id);
     ids.push_back(id);
-    ok = WriteIfChanged(applications / id, DesktopEntryText(item, prefix)) && ok;
+    ok = WriteIfChanged(applications / id, DesktopEntryText(item)) && ok;
   }
   const std::string itemPrefix = stem + "-";
   std::vector<std::filesystem::path> stale;

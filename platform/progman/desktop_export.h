@@ -28,10 +28,10 @@ struct HostCommand {
   std::string program;
   std::vector<std::string> arguments;
 };
-HostCommand HostCommandOf(const std::filesystem::path& prefix, std::string_view dosCommandLine);
+HostCommand HostCommandOf(std::string_view dosCommandLine);
 
-// The texts of the exported files; `prefix` maps the DOS paths of the item.
-std::string DesktopEntryText(const ProgramItem& item, const std::filesystem::path& prefix);
+// The texts of the exported files.
+std::string DesktopEntryText(const ProgramItem& item);
 std::string DirectoryEntryText(const std::string& groupName);
 std::string MenuFileText(const std::string& menuId, const std::vector<std::string>& desktopIds);
 
@@ -39,8 +39,7 @@ std::string MenuFileText(const std::string& menuId, const std::vector<std::strin
 std::string ExportStem(const std::filesystem::path& groupFile);
 
 // Writes the files of one group and removes the .desktop files of items it no longer has.
-bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile,
-                 const std::filesystem::path& prefix, const XdgDirectories& xdg);
+bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg);
 
 // Lower-case letters, digits and single hyphens: the part of a file name made from a name.
 std::string FileNameSlug(std::string_view name);

@@ -30,20 +30,18 @@ std::string GroupFileBaseName(const std::string& groupName) {
   return base.empty() ? "GROUP" : base;
 }
 
-GroupStore::GroupStore(std::filesystem::path prefix) : prefix_(std::move(prefix)) {}
-
 void GroupStore::Load() {
   groups_.clear();
   current_.reset();
   replaceAt_.reset();
-  windowsDirectory_ = WindowsDirectoryOf(prefix_);
+  windowsDirectory_ = WindowsDirectoryHost();
   for (int slot = 0; slot <= kLastGroupSlot; ++slot) {
-    const std::string value = ReadProgmanIni(prefix_, "Groups", SlotKey(slot));
+    const std::string value = ReadProgmanIni("Groups", SlotKey(slot));
     if (value.empty()) continue;
     StoredGroup stored;
     stored.slot = slot;
     stored.dosPath = value;
-    const std::optional<std::filesystem::path> host = HostPathOfDos(prefix_, DosPathInWindowsDirectory(value));
+    const std::optional<std::filesystem::path> host = HostPathOfDos(DosPathInWindowsDirectory(value));
     if (!host) continue;
     stored.hostPath = *host;
     const std::optional<std::string> bytes = ReadWholeFile(*host, kGroupFileLimit);
@@ -94,7 +92,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   }
   if (!windowsDirectory_) return false;
   int slot = kFirstGroupSlot;
-  while (slot <= kLastGroupSlot && !ReadProgmanIni(prefix_, "Groups", SlotKey(slot)).empty()) ++slot;
+  while (slot <= kLastGroupSlot && !ReadProgmanIni("Groups", SlotKey(slot)).empty()) ++slot;
   if (slot > kLastGroupSlot) return false;
   const std::string fileName = NewGroupFileName(name);
   if (fileName.empty()) return false;
@@ -104,7 +102,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored) || !WriteProgmanIni(prefix_, "Groups", SlotKey(slot), stored.dosPath)) return false;
+  if (!SaveGroup(stored) || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;

@@ -26,7 +26,7 @@ struct StoredGroup {
 
 class GroupStore {
  public:
-  explicit GroupStore(std::filesystem::path prefix);
+  GroupStore() = default;
 
   // Reads PROGMAN.INI and the group files again; the current group is forgotten.
   void Load();
@@ -45,7 +45,6 @@ class GroupStore {
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;
 
-  std::filesystem::path prefix_;
   std::optional<std::filesystem::path> windowsDirectory_;
   std::vector<StoredGroup> groups_;
   std::optional<std::size_t> current_;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/dde/dde_protocol.h"
+#include "platform/dos/dos_machine.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/progman_window.h"
 
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
   InstanceLock lock(dde::ProgmanLockPath(prefix));
   if (!lock.Held()) return 0;
 
-  pm::ProgmanService service(prefix, pm::XdgDirectoriesFromEnvironment());
+  dos::InstallMachine(dos::Machine::Open(prefix));
+  pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment());
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
   service.onWindowVisibility = [&window](bool visible) { window.SetVisibleQuietly(visible); };

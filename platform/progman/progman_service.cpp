@@ -6,8 +6,7 @@ namespace platform::progman {
 
 namespace dde = platform::dde;
 
-ProgmanService::ProgmanService(std::filesystem::path prefix, std::optional<XdgDirectories> xdg)
-    : prefix_(std::move(prefix)), xdg_(std::move(xdg)), store_(prefix_) {
+ProgmanService::ProgmanService(std::optional<XdgDirectories> xdg) : xdg_(std::move(xdg)) {
   store_.Load();
 }
 
@@ -51,7 +50,7 @@ bool ProgmanService::ExportCurrentGroup() {
   const StoredGroup* group = store_.CurrentGroup();
   if (!group) return false;
   if (!xdg_ || !group->writable) return true;
-  return ExportGroup(group->group, group->hostPath, prefix_, *xdg_);
+  return ExportGroup(group->group, group->hostPath, *xdg_);
 }
 
 }  // namespace platform::progman

@@ -16,7 +16,7 @@ namespace platform::progman {
 class ProgmanService {
  public:
   // Without XDG directories nothing is exported.
-  ProgmanService(std::filesystem::path prefix, std::optional<XdgDirectories> xdg);
+  explicit ProgmanService(std::optional<XdgDirectories> xdg);
 
   // The reply line (without its newline) for one request line.
   std::string HandleRequestLine(std::string_view line);
@@ -26,7 +26,6 @@ class ProgmanService {
   bool Execute(std::string_view commands);
 
   const GroupStore& Store() const { return store_; }
-  const std::filesystem::path& Prefix() const { return prefix_; }
 
   std::function<void(bool visible)> onWindowVisibility;
   std::function<void()> onGroupsChanged;
@@ -34,7 +33,6 @@ class ProgmanService {
  private:
   bool ExportCurrentGroup();
 
-  std::filesystem::path prefix_;
   std::optional<XdgDirectories> xdg_;
   GroupStore store_;
 };

@@ -29,15 +29,16 @@ TEST(DesktopExport, MapsTheDosCommandLineToHostPaths) {
   testing::TemporaryPrefix prefix;
   prefix.WriteFile(prefix.DriveC() / "Tabulon" / "tabulon", "");
   prefix.WriteFile(prefix.DriveC() / "Tabulon" / "view.exe", "");
+  std::filesystem::create_directories(prefix.DriveC() / "A B");
   const std::filesystem::path dir = prefix.DriveC() / "Tabulon";
-  HostCommand bare = HostCommandOf(prefix.Prefix(), "C:\\TABULON\\TABULON.EXE /q \"C:\\A B\\x.txt\"");
+  HostCommand bare = HostCommandOf("C:\\TABULON\\TABULON.EXE /q \"C:\\A B\\x.txt\"");
   EXPECT_EQ(bare.program, (dir / "tabulon").string());
   EXPECT_EQ(bare.arguments, (std::vector<std::string>{"/q", (prefix.DriveC() / "A B" / "x.txt").string()}));
-  EXPECT_EQ(HostCommandOf(prefix.Prefix(), "c:\\tabulon\\VIEW.EXE").program, (dir / "view.exe").string());
-  EXPECT_EQ(HostCommandOf(prefix.Prefix(), "C:\\..\\..\\TABULON\\..\\TABULON\\TABULON.EXE").program,
+  EXPECT_EQ(HostCommandOf("c:\\tabulon\\VIEW.EXE").program, (dir / "view.exe").string());
+  EXPECT_EQ(HostCommandOf("C:\\..\\..\\TABULON\\..\\TABULON\\TABULON.EXE").program,
             (dir / "tabulon").string());
-  EXPECT_EQ(HostCommandOf(prefix.Prefix(), "notepad.exe readme.txt").program, "notepad.exe");
-  EXPECT_EQ(HostCommandOf(prefix.Prefix(), "Q:\\X.EXE").program, "Q:\\X.EXE");
+  EXPECT_EQ(HostCommandOf("notepad.exe readme.txt").program, "notepad.exe");
+  EXPECT_EQ(HostCommandOf("Q:\\X.EXE").program, "Q:\\X.EXE");
 }
 
 TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
@@ -50,7 +51,7 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   group.items.push_back({"Caf\xE9 100%", "C:\\TABULON\\TABULON.EXE 50% $HOME \"a b\" back\\slash", "", 0, ""});
   group.items.push_back({"Caf\xE9 100%", "C:\\X.EXE", "", 0, ""});
   const std::filesystem::path groupFile = prefix.Windows() / "TOOLSMIS.GRP";
-  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Prefix(), prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
 
   const std::filesystem::path apps = prefix.Xdg().dataHome / "applications";
   const std::filesystem::path first = apps / "varnholt-toolsmis-tabulon-the-calculator-v2.desktop";
@@ -86,7 +87,7 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   // Items that are gone lose their entries; other groups' entries stay.
   prefix.WriteFile(apps / "varnholt-toolsmis2-keep.desktop", "x");
   group.items.resize(1);
-  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Prefix(), prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
   EXPECT_TRUE(std::filesystem::exists(first));
   EXPECT_FALSE(std::filesystem::exists(second));
   EXPECT_FALSE(std::filesystem::exists(third));

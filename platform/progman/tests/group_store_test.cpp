@@ -24,14 +24,14 @@ std::vector<std::string> ItemNames(const StoredGroup& group) {
 
 TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   testing::TemporaryPrefix prefix;
-  GroupStore store(prefix.Prefix());
+  GroupStore store;
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Tabulon: Tools/Misc"));
-  EXPECT_EQ(ReadProgmanIni(prefix.Prefix(), "Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
   EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
   ASSERT_TRUE(store.AddItem(Item("Calc")));
 
-  GroupStore again(prefix.Prefix());
+  GroupStore again;
   again.Load();
   ASSERT_EQ(again.Groups().size(), 1u);
   EXPECT_EQ(again.Groups()[0].group.name, "Tabulon: Tools/Misc");
@@ -40,7 +40,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
 
 TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
   testing::TemporaryPrefix prefix;
-  GroupStore store(prefix.Prefix());
+  GroupStore store;
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Calc"));
   ASSERT_TRUE(store.CreateGroup("Calc!"));
@@ -52,12 +52,12 @@ TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
   EXPECT_EQ(store.Groups()[1].hostPath.filename(), "CALC1.GRP");
   EXPECT_EQ(store.Groups()[2].hostPath.filename(), "GROUP.GRP");
   EXPECT_EQ(ItemNames(store.Groups()[0]), std::vector<std::string>{"One"});
-  EXPECT_EQ(ReadProgmanIni(prefix.Prefix(), "Groups", "GROUP3"), "C:\\WINDOWS\\GROUP.GRP");
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP3"), "C:\\WINDOWS\\GROUP.GRP");
 }
 
 TEST(GroupStore, ReplaceItemPutsTheNewItemInTheOldOnesPlace) {
   testing::TemporaryPrefix prefix;
-  GroupStore store(prefix.Prefix());
+  GroupStore store;
   store.Load();
   ASSERT_TRUE(store.CreateGroup("G"));
   for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(store.AddItem(Item(name)));
@@ -81,7 +81,7 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
   prefix.WriteFile(prefix.Windows() / "PROGMAN.INI",
                    "[Groups]\r\nGROUP1=Z:" + (prefix.Root() / "elsewhere" / "GAMES.GRP").string() +
                        "\r\nGROUP2=C:\\OUT.GRP\r\n");
-  GroupStore store(prefix.Prefix());
+  GroupStore store;
   store.Load();
   EXPECT_FALSE(store.AddItem(Item("X")));
   ASSERT_TRUE(store.CreateGroup("games"));
@@ -92,13 +92,13 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
   EXPECT_EQ(testing::ReadFile(prefix.DriveC() / "OUT.GRP"), EncodeGroupFile(outside));
   // A new group takes the first free key.
   ASSERT_TRUE(store.CreateGroup("New"));
-  EXPECT_EQ(ReadProgmanIni(prefix.Prefix(), "Groups", "GROUP3"), "C:\\WINDOWS\\NEW.GRP");
-  EXPECT_EQ(ReadProgmanIni(prefix.Prefix(), "Groups", "GROUP1").front(), 'Z');
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP3"), "C:\\WINDOWS\\NEW.GRP");
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1").front(), 'Z');
 }
 
 TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Prefix(), prefix.Xdg());
+  ProgmanService service(prefix.Xdg());
   int changes = 0;
   service.onGroupsChanged = [&] { ++changes; };
   EXPECT_EQ(service.HandleRequestLine("PING"), "OK");

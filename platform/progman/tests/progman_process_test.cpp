@@ -121,8 +121,8 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_TRUE(link.Execute("[AddItem(C:\\TABULON\\VIEW.EXE C:\\TABULON\\README.TXT, Read me, "
                            "C:\\TABULON\\VIEW.EXE, 1)]"));
 
-  EXPECT_EQ(ListProgramGroupNames(prefix_.Prefix()), std::vector<std::string>{"Tools, Misc (old)"});
-  const std::string groupFile = ReadProgmanIni(prefix_.Prefix(), "Groups", "GROUP1");
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools, Misc (old)"});
+  const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
   EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");
   const std::optional<ProgramGroup> group =
       DecodeGroupFile(testing::ReadFile(prefix_.Windows() / "TOOLSMIS.GRP"));
@@ -166,7 +166,7 @@ TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
   EXPECT_TRUE(link.Execute("[CreateGroup(../../Escape\\..\\Name)]"));
   EXPECT_TRUE(link.Execute("[AddItem(C:\\A.EXE, ../../../../etc/x)]"));
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
-  EXPECT_EQ(ListProgramGroupNames(prefix_.Prefix()), std::vector<std::string>{"../../Escape\\..\\Name"});
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"../../Escape\\..\\Name"});
   EXPECT_TRUE(std::filesystem::exists(prefix_.Windows() / "ESCAPENA.GRP"));
   EXPECT_TRUE(std::filesystem::exists(Applications() / "varnholt-escapena-etc-x.desktop"));
   // Nothing was written beside the prefix and the two XDG directories.
@@ -191,7 +191,7 @@ TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
   EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
   shell.Terminate();
   EXPECT_TRUE(shell.ShowWindow());
-  EXPECT_EQ(ListProgramGroupNames(prefix_.Prefix()), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
   EXPECT_EQ(testing::DesktopFileErrors(Applications() / "varnholt-tabulon-tabulon.desktop"), "");
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
 
 namespace platform::progman::testing {
 
-// A temporary prefix with its own XDG data and config directories, removed at the end.
+// A temporary prefix, made the current dos::Machine, with its own XDG data and config
+// directories; removed at the end.
 class TemporaryPrefix {
  public:
   TemporaryPrefix() {
@@ -20,8 +22,10 @@ class TemporaryPrefix {
     prefix_ = root_ / "prefix";
     std::filesystem::create_directories(prefix_ / "drive_c" / "WINDOWS");
     xdg_ = {root_ / "data", root_ / "config"};
+    dos::InstallMachine(dos::Machine::Open(prefix_));
   }
   ~TemporaryPrefix() {
+    dos::InstallMachine(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
