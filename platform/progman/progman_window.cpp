@@ -1,6 +1,6 @@
 #include "platform/progman/progman_window.h"
 
-#include <QHeaderView>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
 #include <QTreeWidget>
@@ -74,7 +74,10 @@ void ProgmanWindow::StartItem(QTreeWidgetItem* entry) {
   if (std::optional<std::filesystem::path> dir = HostPathOfDos(item.workingDirectory)) {
     workingDirectory = QString::fromStdString(dir->string());
   }
-  QProcess::startDetached(QString::fromStdString(command.program), arguments, workingDirectory);
+  const QString program = QString::fromStdString(command.program);
+  if (!QProcess::startDetached(program, arguments, workingDirectory)) {
+    QMessageBox::warning(this, windowTitle(), QString("Cannot run \"%1\".").arg(FromBytes(item.commandLine)));
+  }
 }
 
 }  // namespace platform::progman

@@ -15,6 +15,7 @@ class ProgmanWindow : public QMainWindow {
   explicit ProgmanWindow(ProgmanService& service);
 
   void Reload();
+  QTreeWidget* Tree() const { return tree_; }
   // Hides or shows the window without taking the focus; a minimised window stays minimised.
   void SetVisibleQuietly(bool visible);
 
