@@ -99,16 +99,18 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// In the child after fork: only async-signal-safe calls from here on.
-[[noreturn]] void RunDetached(const char* program, char** argv, char** envp, int reportFd) {
+// In the child after fork: only async-signal-safe calls from here on. The intermediate
+// child reports the grandchild's pid on one pipe; the grandchild reports a failed execve on
+// the other, whose end closes on a successful one.
+[[noreturn]] void RunDetached(const char* program, char** argv, char** envp, int pidFd, int execFd) {
   ::setsid();
   const pid_t grandchild = ::fork();
   if (grandchild != 0) {
-    int report[2] = {grandchild > 0 ? 0 : EAGAIN, static_cast<int>(grandchild)};
-    if (grandchild < 0) report[1] = -1;
-    if (::write(reportFd, report, sizeof(report)) < 0) _exit(1);
+    const int report[2] = {grandchild > 0 ? 0 : EAGAIN, grandchild > 0 ? static_cast<int>(grandchild) : -1};
+    if (::write(pidFd, report, sizeof(report)) < 0) _exit(1);
     _exit(0);
   }
+  if (execFd <= 2) execFd = ::fcntl(execFd, F_DUPFD_CLOEXEC, 3);
   const int devNull = ::open("/dev/null", O_RDWR);
   if (devNull >= 0) {
     ::dup2(devNull, 0);
@@ -117,8 +119,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
     if (devNull > 2) ::close(devNull);
   }
   ::execve(program, argv, envp);
-  int report[2] = {errno, -1};
-  if (::write(reportFd, report, sizeof(report)) < 0) _exit(127);
+  const int report[2] = {errno, -1};
+  if (::write(execFd, report, sizeof(report)) < 0) _exit(127);
   _exit(127);
 }
 
@@ -206,43 +208,51 @@ bool FindProgman(const std::filesystem::path& prefix) { return ProgmanLink::Conn
 StartResult StartProgman(const std::filesystem::path& program, const std::filesystem::path& prefix) {
   int error = 0;
   std::string resolved = ResolveProgram(program, error);
-  if (resolved.empty()) return {StartErrorCode(error), -1};
+  if (resolved.empty()) return {StartErrorCode(error), -1, error};
   std::vector<std::string> args = {resolved, "--minimized"};
   std::vector<std::string> env = EnvironmentWithPrefix(std::filesystem::absolute(prefix));
   std::vector<char*> argv = PointersTo(args);
   std::vector<char*> envp = PointersTo(env);
 
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {0, -1};
+  int pidPipe[2];
+  int execPipe[2];
+  if (::pipe2(pidPipe, O_CLOEXEC) != 0) return {0, -1, errno};
+  if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+    const int pipeError = errno;
+    ::close(pidPipe[0]);
+    ::close(pidPipe[1]);
+    return {0, -1, pipeError};
+  }
   const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return {0, -1};
-  }
   if (child == 0) {
-    ::close(pipeFds[0]);
-    RunDetached(resolved.c_str(), argv.data(), envp.data(), pipeFds[1]);
+    ::close(pidPipe[0]);
+    ::close(execPipe[0]);
+    RunDetached(resolved.c_str(), argv.data(), envp.data(), pidPipe[1], execPipe[1]);
   }
-  ::close(pipeFds[1]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  // First report: the grandchild's pid from the intermediate child. A second report
-  // arrives only when execve failed; a clean end of file means the program runs.
-  StartResult result;
+  const int forkError = errno;
+  ::close(pidPipe[1]);
+  ::close(execPipe[1]);
+  StartResult result{0, -1, 0};
   int report[2] = {0, -1};
-  if (!ReadReport(pipeFds[0], report) || report[0] != 0) {
-    ::close(pipeFds[0]);
-    return {0, -1};
+  if (child < 0) {
+    result.error = forkError;
+  } else {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int failure[2] = {0, -1};
+    if (!ReadReport(pidPipe[0], report) || report[0] != 0) {
+      result.error = report[0];
+    } else if (ReadReport(execPipe[0], failure)) {
+      result.code = StartErrorCode(failure[0]);
+      result.error = failure[0];
+    } else {
+      result.code = kStartSucceeded;
+      result.pid = report[1];
+    }
   }
-  result.pid = report[1];
-  if (ReadReport(pipeFds[0], report)) {
-    ::close(pipeFds[0]);
-    return {StartErrorCode(report[0]), -1};
-  }
-  ::close(pipeFds[0]);
-  result.code = kStartSucceeded;
+  ::close(pidPipe[0]);
+  ::close(execPipe[0]);
   return result;
 }
 

@@ -53,6 +53,7 @@ struct StartResult {
   // (0 out of resources, 2 file not found, 3 path not found, 5 access denied, 11 not a program).
   int code = 0;
   pid_t pid = -1;  // of the started `progman`, when known
+  int error = 0;   // the errno behind a failed start
 };
 
 inline constexpr int kStartSucceeded = 33;

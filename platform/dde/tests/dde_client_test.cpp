@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 namespace platform::dde {
@@ -80,7 +81,8 @@ TEST(DdeClient, StartingAProgramThatCannotRunGivesAnErrorCodeBelow32) {
   std::ofstream(plain) << "not a program";
   EXPECT_EQ(StartProgman(plain, dir.Path()).code, 5);
   std::filesystem::permissions(plain, std::filesystem::perms::owner_all);
-  EXPECT_EQ(StartProgman(plain, dir.Path()).code, 11);
+  const StartResult notAProgram = StartProgman(plain, dir.Path());
+  EXPECT_EQ(notAProgram.code, 11) << std::strerror(notAProgram.error);
   EXPECT_EQ(StartProgman(dir.Path(), dir.Path()).code, 5);
 }
 
