@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "installer/core/script_fields.h"
+#include "installer/support/message_port.h"
 #include "installer/support/messages.h"
 #include "installer/support/timer.h"
 
@@ -101,6 +102,17 @@ void CreateProgramGroup(const ProgramGroupJob& job, ProgramManagerPort& shell, P
   shell.ShowWindow();
   ui.SetBusy(false);
 }
+
+MessagePortGroupUi::MessagePortGroupUi(std::string caption, std::function<void(bool)> setBusy)
+    : caption_(std::move(caption)), setBusy_(std::move(setBusy)) {}
+
+void MessagePortGroupUi::SetBusy(bool busy) {
+  if (setBusy_) setBusy_(busy);
+}
+
+void MessagePortGroupUi::ShowError(std::string_view text) { ShowErrorBox(text, caption_, 1002); }
+
+bool MessagePortGroupUi::PumpMessages() { return installer::PumpMessages(); }
 
 ProgmanShellPort::ProgmanShellPort(std::filesystem::path prefix, std::filesystem::path program)
     : shell_(std::move(prefix), std::move(program)) {}

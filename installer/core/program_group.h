@@ -44,6 +44,20 @@ class ProgramGroupUi {
   virtual bool PumpMessages() = 0;
 };
 
+// The step's UI over the installer's message port: messages with the caption and icon 1002,
+// the message pump of the port, and Busy through the given function.
+class MessagePortGroupUi : public ProgramGroupUi {
+ public:
+  MessagePortGroupUi(std::string caption, std::function<void(bool)> setBusy);
+  void SetBusy(bool busy) override;
+  void ShowError(std::string_view text) override;
+  bool PumpMessages() override;
+
+ private:
+  std::string caption_;
+  std::function<void(bool)> setBusy_;
+};
+
 struct ProgramGroupJob {
   const ScriptStore* script = nullptr;
   ScriptStore* log = nullptr;

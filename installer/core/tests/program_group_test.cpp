@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "installer/support/message_port.h"
 #include "installer/support/messages.h"
 
 namespace installer {
@@ -185,6 +186,32 @@ TEST_F(ProgramGroupTest, AStartedShellIsWaitedForAndThenUsed) {
   EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "busy", "idle"}));
   EXPECT_EQ(Commands(), std::vector<std::string>{"[CreateGroup(Tools, Misc (old))]"});
   EXPECT_EQ(shell_.calls.back(), "show");
+}
+
+class RecordingMessagePort : public MessagePort {
+ public:
+  std::vector<std::string> shown;
+  int pumps = 0;
+  void ShowErrorBox(std::string_view text, std::string_view caption, int icon) override {
+    shown.push_back(std::string(caption) + "|" + std::to_string(icon) + "|" + std::string(text));
+  }
+  bool PumpMessages() override {
+    ++pumps;
+    return true;
+  }
+};
+
+TEST_F(ProgramGroupTest, TheMessagePortUiShowsMessagesWithTheCaptionAndIcon1002) {
+  RecordingMessagePort port;
+  SetMessagePort(&port);
+  std::vector<bool> busy;
+  MessagePortGroupUi ui("Tabulon Setup", [&](bool b) { busy.push_back(b); });
+  shell_.running = false;
+  shell_.startResult = 2;
+  CreateProgramGroup(job_, shell_, ui);
+  SetMessagePort(nullptr);
+  EXPECT_EQ(port.shown, std::vector<std::string>{"Tabulon Setup|1002|Unable to locate or run Program Manager."});
+  EXPECT_TRUE(busy.empty());
 }
 
 TEST(ProgramGroup, TheProgramWaitsFiveSeconds) {
