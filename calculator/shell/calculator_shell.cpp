@@ -13,6 +13,7 @@
 #include "calculator/resources/tabulon_resources.h"
 #include "calculator/shell/calculator_windows.h"
 #include "calculator/shell/painting.h"
+#include "platform/canvas/null_canvas.h"
 #include "platform/ui/key_translation.h"
 #include "platform/ui/message_box.h"
 
@@ -43,18 +44,6 @@ class AcceleratorFilter final : public QObject {
 };
 
 namespace {
-
-// Where the panel draws between paints: nowhere; the window repaints the rows.
-class IdleCanvas final : public platform::Canvas {
- public:
-  void SetPenColor(platform::Color) override {}
-  void SetBrushColor(platform::Color) override {}
-  void SetTextColor(platform::Color) override {}
-  void FillRect(const platform::Rect&) override {}
-  void DrawLine(int, int, int, int) override {}
-  void DrawText(const platform::Rect&, std::string_view, platform::HorizontalAlign) override {}
-  void DrawImage(int, int, const platform::ImageView&) override {}
-};
 
 QColor Packed(const ColourComponents& colour) {
   const std::uint32_t packed = PackColour(colour);
@@ -87,7 +76,7 @@ CalculatorShell::CalculatorShell(std::string programDirectory)
       engine_(*this),
       accelerators_(TabulonResources().FindAcceleratorTable("TABULON")),
       displayFont_(MakeDisplayFont()),
-      idleCanvas_(std::make_unique<IdleCanvas>()),
+      idleCanvas_(std::make_unique<platform::NullCanvas>()),
       programEnd_([] { QCoreApplication::quit(); }) {
   if (accelerators_ == nullptr) std::abort();  // the resource script is part of the program
 }

@@ -125,6 +125,21 @@ struct Machine::OpenFileEntry {
   fs::path host;
 };
 
+bool Machine::HandleTableFull() const {
+  return handles_.size() >= static_cast<std::size_t>(kLastHandle - kFirstHandle + 1);
+}
+
+int Machine::AdoptHandle(int hostFd, const ResolvedPath& where) {
+  auto entry = std::make_unique<OpenFileEntry>();
+  entry->fd = UniqueFd(hostFd);
+  entry->drive = where.drive;
+  entry->host = where.host;
+  int handle = kFirstHandle;
+  while (handles_.count(handle) != 0) ++handle;
+  handles_[handle] = std::move(entry);
+  return handle;
+}
+
 Machine::Machine(std::vector<DriveConfig> drives, fs::path prefix)
     : prefix_(std::move(prefix)), drives_(std::move(drives)) {
   for (const DriveConfig& d : drives_) {
@@ -497,20 +512,13 @@ Result<int> Machine::OpenFile(std::string_view path, int mode) {
   if (access != kOpenRead) {
     if (ErrorCode w = CheckWritable(r.value.drive)) return R::Fail(w);
   }
-  if (handles_.size() >= static_cast<std::size_t>(kLastHandle - kFirstHandle + 1)) return R::Fail(kTooManyOpenFiles);
+  if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
   UniqueFd fd(::open(r.value.host.c_str(), flags | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return R::Fail(ErrorFromErrno(errno));
   int sharing = mode & 0x70;
   int lock = (sharing == kShareDenyAll || sharing == kShareDenyWrite) ? LOCK_EX : LOCK_SH;
   if (::flock(fd.get(), lock | LOCK_NB) != 0) return R::Fail(kSharingViolation);
-  int handle = kFirstHandle;
-  while (handles_.count(handle) != 0) ++handle;
-  auto entry = std::make_unique<OpenFileEntry>();
-  entry->fd = std::move(fd);
-  entry->drive = r.value.drive;
-  entry->host = r.value.host;
-  handles_[handle] = std::move(entry);
-  return R::Of(handle);
+  return R::Of(AdoptHandle(fd.release(), r.value));
 }
 
 Result<int> Machine::CreateFile(std::string_view path, std::uint8_t attributes) {
@@ -526,7 +534,7 @@ Result<int> Machine::CreateFile(std::string_view path, std::uint8_t attributes) 
     if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return R::Fail(kAccessDenied);
     oldSize = st.st_size;
   }
-  if (handles_.size() >= static_cast<std::size_t>(kLastHandle - kFirstHandle + 1)) return R::Fail(kTooManyOpenFiles);
+  if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
   UniqueFd fd(::open(r.value.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
   if (fd.get() < 0) return R::Fail(ErrorFromErrno(errno));
   if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return R::Fail(kSharingViolation);
@@ -537,14 +545,7 @@ Result<int> Machine::CreateFile(std::string_view path, std::uint8_t attributes) 
     if ((attributes & kAttrReadOnly) != 0) ::fchmod(fd.get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     StoreExtraAttributes(st, r.value.host, static_cast<std::uint8_t>((attributes & (kAttrHidden | kAttrSystem)) | kAttrArchive));
   }
-  int handle = kFirstHandle;
-  while (handles_.count(handle) != 0) ++handle;
-  auto entry = std::make_unique<OpenFileEntry>();
-  entry->fd = std::move(fd);
-  entry->drive = r.value.drive;
-  entry->host = r.value.host;
-  handles_[handle] = std::move(entry);
-  return R::Of(handle);
+  return R::Of(AdoptHandle(fd.release(), r.value));
 }
 
 ErrorCode Machine::CloseFile(int handle) {

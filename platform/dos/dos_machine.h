@@ -153,6 +153,9 @@ class Machine {
   Result<ResolvedPath> ResolveFull(std::string_view full) const;
   bool Contained(char drive, const std::filesystem::path& host) const;
   ErrorCode CheckWritable(char drive) const;
+  bool HandleTableFull() const;
+  // Takes ownership of hostFd and gives it the lowest free DOS handle.
+  int AdoptHandle(int hostFd, const ResolvedPath& where);
   OpenFileEntry* Entry(int handle);
   const OpenFileEntry* Entry(int handle) const;
   std::uint8_t AttributesOfHost(const std::filesystem::path& host, const struct stat& st) const;

@@ -7,6 +7,7 @@
 
 #include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
+#include "platform/canvas/null_canvas.h"
 #include "platform/rc/resource_script.h"
 
 namespace tabulon_replay {
@@ -80,17 +81,6 @@ std::vector<std::string_view> SplitTokens(std::string_view script) {
   return tokens;
 }
 
-class ReplayHost::NullCanvas final : public platform::Canvas {
- public:
-  void SetPenColor(platform::Color) override {}
-  void SetBrushColor(platform::Color) override {}
-  void SetTextColor(platform::Color) override {}
-  void FillRect(const platform::Rect&) override {}
-  void DrawLine(int, int, int, int) override {}
-  void DrawText(const platform::Rect&, std::string_view, platform::HorizontalAlign) override {}
-  void DrawImage(int, int, const platform::ImageView&) override {}
-};
-
 void ReplayHost::SetReadoutText(int controlId, std::string_view text) {
   const int index = controlId - kFirstReadout;
   if (index >= 0 && index < static_cast<int>(readouts_.size())) readouts_[index] = text;
@@ -117,7 +107,7 @@ void ReplayHost::RunShellCommand(calculator::CommandCode code, Layout) {
 }
 
 platform::Canvas& ReplayHost::PanelCanvas() {
-  static NullCanvas nullCanvas;
+  static platform::NullCanvas nullCanvas;
   return canvas_ != nullptr ? *canvas_ : nullCanvas;
 }
 

@@ -57,7 +57,6 @@ class ReplayHost final : public calculator::EngineHost, public calculator::Tally
   std::vector<std::string>& Output() { return output_; }
 
  private:
-  class NullCanvas;
   platform::Canvas* canvas_;
   const calculator::Engine* engine_ = nullptr;
   calculator::Layout layout_ = calculator::Layout::Full;
