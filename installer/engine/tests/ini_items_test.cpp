@@ -1,0 +1,1 @@
+#include "installer/engine/tests/engine_fixture.h"
