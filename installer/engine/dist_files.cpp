@@ -1,96 +1,47 @@
 #include "installer/engine/dist_files.h"
 
-#include "installer/support/date_format.h"
-#include "installer/support/formats/compressed_file.h"
-#include "installer/support/formats/file_info.h"
-#include "installer/support/formats/split_file.h"
+#include "installer/support/formats/distribution_files.h"
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
-#include "platform/dos/dos_time.h"
-#include "platform/profile/profile.h"
 
 namespace installer::engine {
 namespace fmt = varnholt::formats;
 
 namespace {
 
-dos::Result<dos::ResolvedPath> Resolve(std::string_view path) { return dos::CurrentMachine().Resolve(path); }
-
-class LocatorFinder final : public fmt::PieceFinder {
+class UiDiskPrompt final : public fmt::DiskPromptPort {
  public:
-  explicit LocatorFinder(const PieceLocator& locate) : locate_(locate) {}
-  bool Find(int number, std::string& sought, std::filesystem::path& hostPath) override {
-    sought = locate_(number);
-    if (sought.empty()) return false;
-    auto r = Resolve(sought);
-    if (!r.ok() || !r.value.exists || r.value.isDirectory) return false;
-    hostPath = r.value.host;
-    return true;
+  explicit UiDiskPrompt(InstallerUi& ui) : ui_(ui) {}
+  int AskForDisk(const std::string& caption, const std::string& label, std::string& sourceDir) override {
+    return ui_.DiskDialog(true, caption, label, sourceDir);
   }
+  void PumpMessages() override { ui_.PumpMessages(); }
 
  private:
-  const PieceLocator& locate_;
+  InstallerUi& ui_;
 };
 
 }  // namespace
 
 std::uint16_t ExpandDosFile(std::string_view source, std::string_view dest) {
-  auto from = Resolve(source);
-  if (!from.ok()) return from.error;
-  if (!from.value.exists) return 2;
-  auto to = Resolve(dest);
-  if (!to.ok()) return to.error;
-  return fmt::host::ExpandFile(from.value.host, to.value.host);
+  return fmt::ExpandFile(std::string(source), std::string(dest));
 }
 
 std::string ReadCompressedDosName(std::string_view path) {
-  std::string name = NamePart(path);
-  auto r = Resolve(path);
-  if (!r.ok() || !r.value.exists) return name;
-  std::string stored;
-  if (fmt::host::ReadCompressedName(stored, r.value.host) == fmt::kOk && !stored.empty()) return stored;
-  return name;
+  std::string name;
+  fmt::ReadCompressedName(name, std::string(path));
+  // A failed read leaves the file-name part; an unsafe stored name is refused by the reader.
+  return name.empty() ? NamePart(path) : name;
 }
 
-std::string PieceName(std::string_view path, int number) {
-  return NamePart(fmt::PieceFileName(std::string(path), number));
+std::uint16_t JoinSplitDosFile(std::string& source, std::string_view destDir, JoinRequest& request) {
+  UiDiskPrompt prompt(request.ui);
+  fmt::DosFilePort paths(dos::CurrentMachine());
+  fmt::JoinContext context{request.sourcePath, request.subdirectory, request.diskNumber, request.diskLabel,
+                           request.caption,    prompt,               paths};
+  return fmt::JoinSplitFile(source, std::string(destDir), context);
 }
 
-std::uint16_t JoinSplitDosFile(std::string& source, std::string_view destDir, const PieceLocator& locate) {
-  auto first = Resolve(source);
-  if (!first.ok()) return first.error;
-  if (!first.value.exists) return 29;
-  LocatorFinder finder(locate);
-  auto joinedPath = [&](const std::string& name) -> std::optional<std::filesystem::path> {
-    std::string path(destDir);
-    AppendPath(path, name);
-    auto r = Resolve(path);
-    if (!r.ok()) return std::nullopt;
-    return r.value.host;
-  };
-  fmt::JoinOutcome outcome = fmt::JoinPieces(first.value.host, joinedPath, finder);
-  if (outcome.code == fmt::kOk) {
-    source = std::string(destDir);
-    AppendPath(source, outcome.joined_name);
-  } else if (outcome.code == fmt::kFileNotFound && !outcome.missing_piece.empty()) {
-    source = outcome.missing_piece;
-  }
-  return outcome.code;
-}
-
-std::string DosFileInfoText(std::string_view path) {
-  auto r = Resolve(path);
-  if (!r.ok() || !r.value.exists) return {};
-  fmt::FileInfo info;
-  if (!fmt::host::GetFileInfo(r.value.host, info)) return {};
-  fmt::IntlSettings intl;
-  intl.i_time = profile::GetProfileInt("intl", "iTime", 0);
-  intl.s1159 = profile::GetProfileString("intl", "s1159", "AM");
-  intl.s2359 = profile::GetProfileString("intl", "s2359", "PM");
-  intl.i_tlzero = profile::GetProfileInt("intl", "iTLZero", 0);
-  intl.s_time = profile::GetProfileString("intl", "sTime", ":");
-  intl.s_short_date = profile::GetProfileString("intl", "sShortDate", "MM-dd-yy");
-  return fmt::FileInfoText(DirPart(path), info, intl);
-}
+std::string DosFileInfoText(std::string_view path) { return fmt::FileInfoText(std::string(path)); }
 
 }  // namespace installer::engine

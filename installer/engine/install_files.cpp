@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <random>
 
 #include "installer/engine/dist_files.h"
 #include "installer/engine/installer.h"
@@ -22,6 +25,38 @@ std::string Joined(std::string path, std::string_view name) {
 bool Newer(std::string_view source, std::string_view found) {
   return static_cast<std::int32_t>(FileDateTime(source)) > static_cast<std::int32_t>(FileDateTime(found));
 }
+
+// A private directory in the destination directory where a split file is joined, so that a file
+// it is to replace stays untouched while the line's action is decided. Removed with what it holds.
+class StagingDirectory {
+ public:
+  explicit StagingDirectory(const std::string& parent) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "~vj%05x", static_cast<unsigned>(random() & 0xFFFFF));
+      std::string candidate = Joined(parent, name);
+      if (FileState(candidate) == -1 && DosMakeDirectory(candidate) == 0) path_ = candidate;
+    }
+  }
+  ~StagingDirectory() {
+    if (path_.empty()) return;
+    dos::Machine& machine = dos::CurrentMachine();
+    dos::FindState state;
+    for (auto found = machine.FindFirst(Joined(path_, "*.*"), 0x27, state); found.ok(); found = machine.FindNext(state)) {
+      std::string file = Joined(path_, found.value.name);
+      machine.SetAttributes(file, 0);
+      machine.DeleteFile(file);
+    }
+    machine.RemoveDirectory(path_);
+  }
+  StagingDirectory(const StagingDirectory&) = delete;
+  StagingDirectory& operator=(const StagingDirectory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -126,23 +161,20 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   const std::string storage = dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
   const bool compressed = storage == "C" || storage == "SC";
+  // A plain split file is joined aside and moved into place only when it is installed.
+  std::optional<StagingDirectory> staging;
+  if (storage == "S") {
+    staging.emplace(destDirectory);
+    if (staging->path().empty()) {
+      ShowMessage(33, {ShortenPath(destDirectory, 34)});
+      return LineResult::Fail;
+    }
+  }
   if (split) {
-    const std::string firstPiece = source;
-    const std::int32_t disk = TextToLong(f[5]);
-    PieceLocator locate = [&](int number) {
-      auto candidate = [&] { return Joined(Joined(sourcePath_, subdir), PieceName(firstPiece, number)); };
-      std::string path = candidate();
-      while (FileState(path) != 0) {
-        std::string entered = sourcePath_;
-        std::string label = script_.GetValue("DISKS", std::to_string(disk + number), "");
-        if (ui_.DiskDialog(true, caption_, label, entered) != kButtonOk) break;
-        sourcePath_ = entered.substr(0, 255);
-        path = candidate();
-      }
-      ui_.PumpMessages();
-      return ExpandPath(path);
-    };
-    std::uint16_t code = JoinSplitDosFile(source, destDirectory, locate);
+    JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
+                        [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
+                        caption_, ui_};
+    std::uint16_t code = JoinSplitDosFile(source, staging ? staging->path() : destDirectory, request);
     source = AnsiLower(source);
     if (code != 0) {
       LastDosError = code;
@@ -213,6 +245,9 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
         LastDosError = ExpandDosFile(source, dest);
       } else if (!split) {
         LastDosError = CopyDiskFile(source, dest);
+      } else if (storage == "S") {
+        LastDosError = dos::CurrentMachine().ReplaceFile(source, dest);
+        if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
       }
       if (storage == "SC") RemoveFile(source);
       ui_.SetHourglass(false);

@@ -12,6 +12,9 @@
 #include "installer/core/script_store.h"
 #include "installer/engine/installer.h"
 #include "installer/engine/tests/fake_ui.h"
+#include "installer/support/formats/compressed_file.h"
+#include "installer/support/formats/split_file.h"
+#include "installer/support/file_ops.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 
 namespace installer::engine::testing {
@@ -41,14 +44,22 @@ class EngineTest : public ::testing::Test {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) bytes += line + "\r\n";
     for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScriptKey);
-    WriteHost(Host(dosPath), bytes);
+    WriteHost(HostForWrite(dosPath), bytes);
   }
 
   static void WriteHost(const std::filesystem::path& path, const std::string& content) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
   }
-  void WriteDos(const std::string& dosPath, const std::string& content) { WriteHost(Host(dosPath), content); }
+  void WriteDos(const std::string& dosPath, const std::string& content) { WriteHost(HostForWrite(dosPath), content); }
+  // The host path of a file to be made; its DOS directory is created first.
+  std::filesystem::path HostForWrite(const std::string& dosPath) const {
+    std::string dir = dosPath.substr(0, dosPath.find_last_of('\\'));
+    if (dir.size() > 2) {
+      EXPECT_EQ(BuildDirPath(dir), 0) << dir;
+    }
+    return Host(dosPath);
+  }
 
   std::string ReadDos(const std::string& dosPath) const {
     std::ifstream in(Host(dosPath), std::ios::binary);
@@ -72,6 +83,35 @@ class EngineTest : public ::testing::Test {
       start = end + 2;
     }
     return lines;
+  }
+
+  // Deterministic file content of a given size.
+  static std::string Content(const std::string& seed, std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += seed + " " + std::to_string(text.size()) + "\n";
+    text.resize(size);
+    return text;
+  }
+
+  // Writes a compressed distribution file holding content under the stored name.
+  void WriteCompressed(const std::string& dosPath, const std::string& content, const std::string& storedName) {
+    auto plain = prefix.root() / "plain.tmp";
+    WriteHost(plain, content);
+    ASSERT_EQ(varnholt::formats::host::CompressFile(plain, HostForWrite(dosPath), storedName), 0);
+    std::filesystem::remove(plain);
+  }
+
+  // Splits content into pieces of pieceSize bytes named after firstPiece, piece n in dirs[n].
+  void WriteSplit(const std::vector<std::string>& dosDirs, const std::string& firstPiece, const std::string& content,
+                  const std::string& storedName, std::uint64_t pieceSize) {
+    auto plain = prefix.root() / "split.tmp";
+    WriteHost(plain, content);
+    varnholt::formats::host::SplitOptions options;
+    options.piece_size = pieceSize;
+    options.stored_name = storedName;
+    for (const auto& d : dosDirs) options.disks.push_back(Host(d));
+    ASSERT_EQ(varnholt::formats::host::SplitFile(plain, Host(dosDirs[0]) / firstPiece, options, nullptr), 0);
+    std::filesystem::remove(plain);
   }
 
   // Sets the file's modification time (seconds after an arbitrary fixed moment).
