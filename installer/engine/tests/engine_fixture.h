@@ -122,10 +122,11 @@ class EngineTest : public ::testing::Test {
   }
 
   // Starts in C:\DISK1 with the given command line.
-  bool Start(const std::string& commandLine = "") {
+  bool Start(const std::string& commandLine = "") { return StartOf(installer, commandLine); }
+  static bool StartOf(Installer& which, const std::string& commandLine = "") {
     dos::CurrentMachine().SetCurrentDrive('C');
     dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
-    return installer.Start(commandLine);
+    return which.Start(commandLine);
   }
 
   dos::testing::TempPrefix prefix;

@@ -104,7 +104,7 @@ class FakeUi : public InstallerUi {
       ComponentsStep step = componentsSteps.front();
       componentsSteps.pop_front();
       std::int32_t total = request.baseKB;
-      for (int i : step.selected) total += request.items[static_cast<std::size_t>(i)].sizeKB;
+      for (int i : step.selected) total += request.items.at(static_cast<std::size_t>(i)).sizeKB;
       if (step.button == kButtonOk && !check(total)) continue;
       return {step.button, step.selected};
     }
