@@ -18,6 +18,18 @@ std::string FirstCdRomRoot() {
 
 }  // namespace
 
+std::string Installer::MacroText(char letter) const {
+  switch (letter) {
+    case 'd': return destDir_;
+    case 's': return sourcePath_;
+    case 'w': return dos::CurrentMachine().WindowsDirectory();
+    case 'y': return dos::CurrentMachine().SystemDirectory();
+    case 'r': return FirstCdRomRoot();
+    case '%': return std::string(1, '%');
+    default: return {};
+  }
+}
+
 std::string Installer::ExpandMacros(std::string_view text) const {
   std::string out;
   bool macro = false;
@@ -25,17 +37,8 @@ std::string Installer::ExpandMacros(std::string_view text) const {
     if (out.size() >= kMaxText) break;
     if (macro) {
       macro = false;
-      std::string insert;
-      switch (c) {
-        case 'd': insert = destDir_; break;
-        case 's': insert = sourcePath_; break;
-        case 'w': insert = dos::CurrentMachine().WindowsDirectory(); break;
-        case 'y': insert = dos::CurrentMachine().SystemDirectory(); break;
-        case 'r': insert = FirstCdRomRoot(); break;
-        case '%': insert = "%"; break;
-        default: break;
-      }
-      out += AnsiLower(insert.substr(0, kMaxText - out.size()));
+      std::string insert = AnsiLower(MacroText(c));
+      out.append(insert, 0, kMaxText - out.size());
     } else if (c == '%') {
       macro = true;
     } else {

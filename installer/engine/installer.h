@@ -78,6 +78,7 @@ class Installer {
 
  private:
   bool Fail(std::uint16_t message);
+  std::string MacroText(char letter) const;
   void ReadSettings();
   void SumComponentSizes();
   bool ValidateDirectory(std::string_view text);
