@@ -235,6 +235,17 @@ TEST_F(InstallFilesTest, SplitFilesAreJoinedAsideBeforeTheirAction) {
   EXPECT_EQ(Log(), (Lines{"[BACKED UP FILES]", "New=c:\\demo\\new.OLD", "[INSTALLED FILES]", "New=c:\\demo\\new.dat"}));
 }
 
+TEST_F(InstallFilesTest, MissingPieceAfterCancelledPromptFailsAndLeavesNothing) {
+  WriteSplit({"C:\\DISK1", "C:\\DISK2"}, "DATA.DA0", Content("data", 3000), "DATA.DAT", 2000);
+  ui.diskAnswers = {std::nullopt};
+  EXPECT_FALSE(Install("Data=DATA.DA0 3000 0 A 0 1 0 S A\n"));
+  ASSERT_EQ(ui.diskPrompts.size(), 1u);
+  EXPECT_EQ(ui.diskPrompts[0].label, "Demo disk 2");
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0].text, "Unable to copy \"c:\\disk1\\data.da1\".\n\nFile not found.");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("C:\\DEMO")), {}), 0);
+}
+
 TEST_F(InstallFilesTest, DebugModePreparesButCopiesNothing) {
   WriteDos("C:\\DISK1\\ONE.TXT", "new one");
   WriteDos("C:\\DEMO\\ONE.TXT", "old one");

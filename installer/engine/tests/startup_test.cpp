@@ -185,3 +185,19 @@ TEST_F(EngineTest, LibraryWithoutTheHookIsRefusedAndItsCopyDeleted) {
 
 }  // namespace
 }  // namespace installer::engine::testing
+
+namespace installer::engine::testing {
+namespace {
+
+TEST(InstallerStrings, TextsThatTheSequenceDoesNotShowHere) {
+  UseInstallerStrings();
+  EXPECT_EQ(ResourceText(3),
+            "Your Windows path statement is missing a drive letter specification. A drive letter must be specified "
+            "for install to function properly. Please see your Windows and MS-DOS manuals regarding paths.");
+  EXPECT_EQ(ResourceText(45), "Unable to locate or run Program Manager.");
+  EXPECT_EQ(ResourceText(72), "PM Group created");
+  EXPECT_EQ(MessageText(8, {"PM ITEMS", "Item"}), "Syntax error in INF file, section [PM ITEMS], with entry \"Item\".");
+}
+
+}  // namespace
+}  // namespace installer::engine::testing
