@@ -11,14 +11,14 @@
 namespace {
 
 int ResultFor(unsigned stage) {
-  const char* spec = std::getenv("VARNHOLT_TEST_HOOK_RESULTS");
-  while (spec != nullptr && *spec != '\0') {
+  const char* answers = std::getenv("VARNHOLT_TEST_HOOK_RESULTS");
+  while (answers != nullptr && *answers != '\0') {
     char* end = nullptr;
-    long s = std::strtol(spec, &end, 10);
-    if (end == spec || *end != '=') return 0;
+    long s = std::strtol(answers, &end, 10);
+    if (end == answers || *end != '=') return 0;
     long r = std::strtol(end + 1, &end, 10);
     if (static_cast<unsigned>(s) == stage) return static_cast<int>(r);
-    spec = *end == ',' ? end + 1 : end;
+    answers = *end == ',' ? end + 1 : end;
   }
   return 0;
 }
