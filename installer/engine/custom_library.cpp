@@ -1,0 +1,101 @@
+#include "installer/engine/custom_library.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+#include "installer/core/script_fields.h"
+#include "installer/engine/dist_files.h"
+#include "installer/support/file_ops.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_names.h"
+
+namespace installer::engine {
+
+std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& host) {
+  dos::Machine& machine = dos::CurrentMachine();
+  std::string dir = "C:\\";
+  if (auto temp = machine.EnvironmentValue("TEMP")) {
+    auto r = machine.Resolve(*temp);
+    if (r.ok() && r.value.exists && r.value.isDirectory) dir = machine.FullPath(*temp);
+  }
+  if (dir.back() != '\\') dir += '\\';
+  std::random_device random;
+  std::string stem = "~" + dos::AnsiUpper(prefix.substr(0, 3));
+  for (int attempt = 0; attempt < 256; ++attempt) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(random() & 0xFFFF));
+    std::string path = dir + stem + hex + ".TMP";
+    auto r = machine.Resolve(path);
+    if (!r.ok()) return {};
+    if (r.value.exists) continue;
+    int fd = ::open(r.value.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    ::close(fd);
+    host = r.value.host;
+    return path;
+  }
+  return {};
+}
+
+CustomLibrary::~CustomLibrary() { Release(); }
+
+bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sourceDir) {
+  Release();
+  auto fields = SplitFields(installDllValue);
+  if (!fields) return false;
+  tempPath_ = MakePrivateTempFile("INS", tempHost_);
+  if (tempPath_.empty()) return false;
+
+  std::string source(sourceDir);
+  AppendPath(source, (*fields)[0]);
+  bool compressed = fields->size() >= 2 && dos::AnsiUpper((*fields)[1]) == "Y";
+  std::uint16_t error = compressed ? ExpandDosFile(source, tempPath_) : CopyDiskFile(source, tempPath_);
+  if (error != 0) {
+    Release();
+    return false;
+  }
+  tempPath_ = dos::AnsiUpper(tempPath_);
+  auto resolved = dos::CurrentMachine().Resolve(tempPath_);
+  if (!resolved.ok() || !resolved.value.exists) {
+    Release();
+    return false;
+  }
+  tempHost_ = resolved.value.host;
+  ::chmod(tempHost_.c_str(), 0600);
+  handle_ = ::dlopen(tempHost_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    Release();
+    return false;
+  }
+  return true;
+}
+
+InstallHookProc CustomLibrary::Hook() const {
+  if (handle_ == nullptr) return nullptr;
+  return reinterpret_cast<InstallHookProc>(::dlsym(handle_, INSTALL_HOOK_SYMBOL));
+}
+
+void CustomLibrary::Release() {
+  if (handle_ != nullptr) {
+    ::dlclose(handle_);
+    handle_ = nullptr;
+  }
+  if (!tempHost_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(tempHost_, ignored);
+    tempHost_.clear();
+  }
+  tempPath_.clear();
+}
+
+}  // namespace installer::engine

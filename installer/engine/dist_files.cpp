@@ -1,0 +1,47 @@
+#include "installer/engine/dist_files.h"
+
+#include "installer/support/formats/distribution_files.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+
+namespace installer::engine {
+namespace fmt = varnholt::formats;
+
+namespace {
+
+class UiDiskPrompt final : public fmt::DiskPromptPort {
+ public:
+  explicit UiDiskPrompt(InstallerUi& ui) : ui_(ui) {}
+  int AskForDisk(const std::string& caption, const std::string& label, std::string& sourceDir) override {
+    return ui_.DiskDialog(true, caption, label, sourceDir);
+  }
+  void PumpMessages() override { ui_.PumpMessages(); }
+
+ private:
+  InstallerUi& ui_;
+};
+
+}  // namespace
+
+std::uint16_t ExpandDosFile(std::string_view source, std::string_view dest) {
+  return fmt::ExpandFile(std::string(source), std::string(dest));
+}
+
+std::string ReadCompressedDosName(std::string_view path) {
+  std::string name;
+  fmt::ReadCompressedName(name, std::string(path));
+  // A failed read leaves the file-name part; an unsafe stored name is refused by the reader.
+  return name.empty() ? NamePart(path) : name;
+}
+
+std::uint16_t JoinSplitDosFile(std::string& source, std::string_view destDir, JoinRequest& request) {
+  UiDiskPrompt prompt(request.ui);
+  fmt::DosFilePort paths(dos::CurrentMachine());
+  fmt::JoinContext context{request.sourcePath, request.subdirectory, request.diskNumber, request.diskLabel,
+                           request.caption,    prompt,               paths};
+  return fmt::JoinSplitFile(source, std::string(destDir), context);
+}
+
+std::string DosFileInfoText(std::string_view path) { return fmt::FileInfoText(std::string(path)); }
+
+}  // namespace installer::engine

@@ -1,0 +1,90 @@
+#include "installer/engine/installer.h"
+#include "installer/support/dos_file.h"
+#include "installer/support/drives.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/profile/profile.h"
+
+namespace installer::engine {
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+
+std::string FirstCdRomRoot() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (DriveIsCdRom(letter)) return std::string{letter, ':', '\\'};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string Installer::MacroText(char letter) const {
+  switch (letter) {
+    case 'd': return destDir_;
+    case 's': return sourcePath_;
+    case 'w': return dos::CurrentMachine().WindowsDirectory();
+    case 'y': return dos::CurrentMachine().SystemDirectory();
+    case 'r': return FirstCdRomRoot();
+    case '%': return std::string(1, '%');
+    default: return {};
+  }
+}
+
+std::string Installer::ExpandMacros(std::string_view text) const {
+  std::string out;
+  bool macro = false;
+  for (char c : text) {
+    if (out.size() >= kMaxText) break;
+    if (macro) {
+      macro = false;
+      std::string insert = AnsiLower(MacroText(c));
+      out.append(insert, 0, kMaxText - out.size());
+    } else if (c == '%') {
+      macro = true;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool Installer::ApplyIniItems() {
+  constexpr std::string_view kSection = "INI ITEMS";
+  int count = script_.EntryCount(kSection);
+  for (int i = 0; i < count; ++i) {
+    std::string key = script_.GetIndexedKey(kSection, i);
+    std::string value = ExpandMacros(script_.GetIndexedValue(kSection, i, ""));
+    auto fields = SplitFields(value);
+    if (!fields) continue;
+    const FieldList& f = *fields;
+    if (!ComponentSelected(LimitComponent(TextToLong(f[0])))) continue;
+    std::string text;
+    switch (f.size()) {
+      case 2:
+        RemoveFile(f[1]);
+        text = MessageText(64, {AnsiLower(f[1])});
+        break;
+      case 3:
+        profile::WritePrivateProfileString(f[2], std::nullopt, std::nullopt, f[1]);
+        text = MessageText(65, {f[2], AnsiLower(f[1])});
+        break;
+      case 4:
+        profile::WritePrivateProfileString(f[2], f[3], std::nullopt, f[1]);
+        text = MessageText(66, {f[3], f[2], AnsiLower(f[1])});
+        break;
+      case 5:
+        profile::WritePrivateProfileString(f[2], f[3], f[4], f[1]);
+        text = MessageText(67, {f[3], f[4], f[2], AnsiLower(f[1])});
+        break;
+      default:
+        SyntaxError(kSection, key);
+        return false;
+    }
+    log_.AddEntry(".INI FILES", key, text);
+  }
+  return true;
+}
+
+void Installer::SyntaxError(std::string_view section, std::string_view key) { ShowMessage(8, {section, key}); }
+
+}  // namespace installer::engine

@@ -1,0 +1,270 @@
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+#include "installer/engine/dist_files.h"
+#include "installer/engine/installer.h"
+#include "installer/support/drives.h"
+#include "installer/support/file_ops.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_names.h"
+
+namespace installer::engine {
+namespace {
+
+constexpr std::string_view kFiles = "FILES";
+
+std::string Joined(std::string path, std::string_view name) {
+  if (!name.empty()) AppendPath(path, name);
+  return path;
+}
+
+// The source is newer than the file found: packed DOS date and time, signed comparison.
+bool Newer(std::string_view source, std::string_view found) {
+  return static_cast<std::int32_t>(FileDateTime(source)) > static_cast<std::int32_t>(FileDateTime(found));
+}
+
+// A private directory in the destination directory where a split file is joined, so that a file
+// it is to replace stays untouched while the line's action is decided. Removed with what it holds.
+class StagingDirectory {
+ public:
+  explicit StagingDirectory(const std::string& parent) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "~vj%05x", static_cast<unsigned>(random() & 0xFFFFF));
+      std::string candidate = Joined(parent, name);
+      if (FileState(candidate) == -1 && DosMakeDirectory(candidate) == 0) path_ = candidate;
+    }
+  }
+  ~StagingDirectory() {
+    if (path_.empty()) return;
+    dos::Machine& machine = dos::CurrentMachine();
+    dos::FindState state;
+    for (auto found = machine.FindFirst(Joined(path_, "*.*"), 0x27, state); found.ok(); found = machine.FindNext(state)) {
+      std::string file = Joined(path_, found.value.name);
+      machine.SetAttributes(file, 0);
+      machine.DeleteFile(file);
+    }
+    machine.RemoveDirectory(path_);
+  }
+  StagingDirectory(const StagingDirectory&) = delete;
+  StagingDirectory& operator=(const StagingDirectory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+bool StaysInside(std::string_view relative) {
+  if (relative.find(':') != std::string_view::npos) return false;
+  if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) return false;
+  while (!relative.empty()) {
+    std::size_t sep = relative.find_first_of("\\/");
+    std::string_view part = relative.substr(0, sep);
+    if (part == "..") return false;
+    relative = sep == std::string_view::npos ? std::string_view{} : relative.substr(sep + 1);
+  }
+  return true;
+}
+
+void Installer::Progress(const std::optional<std::string>& text1, const std::optional<std::string>& text2) {
+  std::int64_t percent = totalKB_ > 0 ? std::int64_t{copiedKB_} * 100 / totalKB_ : 0;
+  ui_.ShowProgress(text1, text2, static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100)));
+}
+
+bool Installer::InstallFiles() {
+  bool ok = true;
+  int r = CallHook(50);
+  if (r == 0) {
+    copiedKB_ = 0;
+    yesToAll_ = false;
+    ui_.OpenProgress(caption_);
+    dos::Machine& machine = dos::CurrentMachine();
+    windowsDir_ = machine.WindowsDirectory().substr(0, 255);
+    systemDir_ = machine.SystemDirectory().substr(0, 255);
+    if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
+    ui_.ShowProgress(ResourceText(39), std::string(), 100);
+    ui_.CloseProgress();
+  }
+  if (r == kHookEnd) {
+    ok = false;
+  } else if (CallHook(70) == kHookEnd) {
+    ok = false;
+  }
+  return ok;
+}
+
+bool Installer::InstallLines() {
+  int count = script_.EntryCount(kFiles);
+  for (int i = 0; i < count; ++i) {
+    if (ui_.ProgressCancelled()) return false;
+    std::string key = script_.GetIndexedKey(kFiles, i);
+    std::string value = script_.GetIndexedValue(kFiles, i, "");
+    if (CountFields(value) != 9) {
+      SyntaxError(kFiles, key);
+      return false;
+    }
+    auto fields = SplitFields(value);
+    if (ComponentSelected(LimitComponent(TextToLong((*fields)[4])))) {
+      if (InstallLine(key, *fields) == LineResult::Fail) return false;
+    }
+    ui_.PumpMessages();
+  }
+  return true;
+}
+
+Installer::LineResult Installer::InstallLine(std::string_view key, const FieldList& f) {
+  std::string subdir;
+  if (TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
+  // The script chooses the destination directory, nothing more: names stay below their base.
+  if (!StaysInside(f[0]) || !StaysInside(subdir)) {
+    SyntaxError(kFiles, key);
+    return LineResult::Fail;
+  }
+  const std::string copying = ResourceText(39);
+  Progress(copying, std::string(key));
+
+  std::string source = Joined(Joined(sourcePath_, subdir), f[0]);
+  while (FileState(source) != 0) {
+    std::string entered = sourcePath_;
+    if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", f[5], ""), entered) != kButtonOk) break;
+    sourcePath_ = entered.substr(0, 255);
+    source = Joined(Joined(sourcePath_, subdir), f[0]);
+  }
+  ui_.PumpMessages();
+  source = AnsiLower(ExpandPath(source));
+  if (FileState(source) != 0) {
+    ShowMessage(40, {ShortenPath(source, 34), DosErrorText(2)});
+    return LineResult::Fail;
+  }
+
+  std::string base;
+  switch (dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
+    case 'A': base = destDir_; break;
+    case 'W': base = windowsDir_; break;
+    case 'S': base = systemDir_; break;
+    default:
+      SyntaxError(kFiles, key);
+      return LineResult::Fail;
+  }
+  std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
+  if (BuildDirPath(destDirectory) != 0) {
+    ShowMessage(33, {ShortenPath(destDirectory, 34)});
+    return LineResult::Fail;
+  }
+
+  const std::string storage = dos::AnsiUpper(f[7]);
+  const bool split = storage == "S" || storage == "SC";
+  const bool compressed = storage == "C" || storage == "SC";
+  // A plain split file is joined aside and moved into place only when it is installed.
+  std::optional<StagingDirectory> staging;
+  if (storage == "S") {
+    staging.emplace(destDirectory);
+    if (staging->path().empty()) {
+      ShowMessage(33, {ShortenPath(destDirectory, 34)});
+      return LineResult::Fail;
+    }
+  }
+  if (split) {
+    JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
+                        [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
+                        caption_, ui_};
+    std::uint16_t code = JoinSplitDosFile(source, staging ? staging->path() : destDirectory, request);
+    source = AnsiLower(source);
+    if (code != 0) {
+      LastDosError = code;
+      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
+      return LineResult::Fail;
+    }
+  }
+
+  std::string name = compressed ? ReadCompressedDosName(source) : split ? NamePart(source) : f[0];
+  std::string dest = AnsiLower(ExpandPath(Joined(destDirectory, name)));
+
+  bool install = true;
+  const bool exists = FileState(dest) == 0;
+  switch (dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0])) {
+    case 'B':
+      if (exists) {
+        std::string backup = dest;
+        ChangeExt(backup, ".OLD");
+        if (CopyDiskFile(dest, backup) == 0) log_.AddEntry("BACKED UP FILES", key, backup);
+      }
+      break;
+    case 'X':
+      if (!exists) install = false;
+      break;
+    case 'N':
+      if (exists && !Newer(source, dest)) install = false;
+      break;
+    case 'C':
+      if (!yesToAll_ && exists) {
+        int answer = ui_.ReplacePrompt(caption_, key, DosFileInfoText(dest), DosFileInfoText(source));
+        if (answer == kButtonNo) {
+          install = false;
+        } else if (answer == kButtonYesToAll) {
+          yesToAll_ = true;
+        } else if (answer == kButtonCancel) {
+          return LineResult::Fail;
+        }
+      }
+      break;
+    case 'S':
+      if (exists) {
+        if (!Newer(source, dest)) install = false;
+      } else {
+        std::string found;
+        if (LocateFile(found, name, kLocateWindowsDir | kLocateSystemDir | kLocatePath) && !SameFile(found, source)) {
+          if (!Newer(source, found)) {
+            install = false;
+          } else {
+            dest = AnsiLower(ExpandPath(found));
+          }
+        }
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (install && !debugMode_) {
+    while (FileInUse(dest)) {
+      if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
+    }
+    if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ dos::kAttrReadOnly);
+    LastDosError = 0;
+    int u = CallHook(60, source, dest);
+    if (u == 0) {
+      ui_.SetHourglass(true);
+      if (compressed) {
+        LastDosError = ExpandDosFile(source, dest);
+      } else if (!split) {
+        LastDosError = CopyDiskFile(source, dest);
+      } else if (storage == "S") {
+        LastDosError = dos::CurrentMachine().ReplaceFile(source, dest);
+        if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
+      }
+      if (storage == "SC") RemoveFile(source);
+      ui_.SetHourglass(false);
+    }
+    if (u == kHookEnd) return LineResult::Fail;
+    if (LastDosError != 0) {
+      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(LastDosError)});
+      return LineResult::Fail;
+    }
+    if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
+      ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);
+    }
+    log_.AddEntry("INSTALLED FILES", key, dest);
+  }
+  copiedKB_ += static_cast<std::int32_t>(DiskFileSize(dest) / 1024);
+  Progress(copying, std::string(key));
+  return LineResult::Next;
+}
+
+}  // namespace installer::engine

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/core/script_fields.h"
+#include "installer/core/script_store.h"
+#include "installer/engine/custom_library.h"
+#include "installer/engine/installer_ui.h"
+#include "installer/engine/program_groups.h"
+#include "installer/support/messages.h"
+
+// The setup program without its window: start-up from the script, the install sequence,
+// the installation of files and the INI items.
+namespace installer::engine {
+
+enum class BackgroundMode { None = 0, Bitmap = 1, Dithered = 2, Tiled = 3 };
+
+// Result of a hook stage: 0 goes on as usual, -1 ends or fails.
+inline constexpr int kHookEnd = -1;
+
+class Installer {
+ public:
+  // The UI and the group port are not owned and must outlive the installer.
+  Installer(InstallerUi& ui, ProgramGroupPort* groups = nullptr);
+  virtual ~Installer();
+  Installer(const Installer&) = delete;
+  Installer& operator=(const Installer&) = delete;
+
+  // Start of the program: finds and loads the script (command line, else "INSTALL.INF"),
+  // reads the settings and loads the custom library. False after a fatal message.
+  bool Start(std::string_view commandLine);
+  // The install sequence; returns when the main window would close.
+  void RunSequence();
+
+  virtual bool LoadCustomLibrary(std::string_view installDllValue);
+  virtual bool InstallFiles();
+  virtual bool ApplyIniItems();
+  virtual void CreateProgramGroup();
+
+  // Replaces the directory macros %d %s %w %y %r %% in a value (at most 255 characters).
+  std::string ExpandMacros(std::string_view text) const;
+  // Calls the hook; path1 and path2 are handed over as 256-byte buffers and read back.
+  int CallHook(int stage, std::string& path1, std::string& path2);
+  int CallHook(int stage);  // with SourcePath and DestDir
+
+  bool ComponentSelected(int number) const { return (componentSet_ >> number) & 1u; }
+  static int LimitComponent(std::int32_t number);
+
+  // State, for the group step, the window and tests.
+  InstallerUi& Ui() { return ui_; }
+  ScriptStore& Script() { return script_; }
+  ScriptStore& Log() { return log_; }
+  const ScriptStore& Log() const { return log_; }
+  std::string& SourcePath() { return sourcePath_; }
+  std::string& DestDir() { return destDir_; }
+  std::string& GroupName() { return groupName_; }
+  const std::string& Caption() const { return caption_; }
+  const std::string& ProductName() const { return productName_; }
+  const std::string& ReadmeFile() const { return readmeFile_; }
+  ReadmeFont ReadmeFontChoice() const { return readmeFont_; }
+  bool ResizeReadme() const { return resizeReadme_; }
+  bool RunProgman() const { return runProgman_; }
+  bool DebugMode() const { return debugMode_; }
+  BackgroundMode Background() const { return background_; }
+  bool MainWindowShown() const { return mainWindowShown_; }
+  std::int32_t TotalKB() const { return totalKB_; }
+  std::uint32_t& ComponentSet() { return componentSet_; }
+  std::int32_t ComponentBytes(int n) const { return componentBytes_[static_cast<std::size_t>(n)]; }
+  bool CanClose() const { return canClose_; }
+  bool Closed() const { return closed_; }
+  const CustomLibrary& Library() const { return library_; }
+
+ private:
+  bool Fail(std::uint16_t message);
+  std::string MacroText(char letter) const;
+  void ReadSettings();
+  void SumComponentSizes();
+  bool ValidateDirectory(std::string_view text);
+  bool CheckSpace(std::int32_t totalKB, std::int32_t freeKB);
+  void RunComponentsStep(int& result);
+  void ShowReadmeFile();
+  void ShowMessage(std::uint16_t id, std::initializer_list<FormatArg> args);
+
+  // InstallFiles' pieces.
+  bool InstallLines();
+  enum class LineResult { Next, Fail };
+  LineResult InstallLine(std::string_view key, const FieldList& fields);
+  void Progress(const std::optional<std::string>& text1, const std::optional<std::string>& text2);
+  void SyntaxError(std::string_view section, std::string_view key);
+
+  InstallerUi& ui_;
+  ProgramGroupPort* groups_;
+  ScriptStore script_;
+  ScriptStore log_;
+  CustomLibrary library_;
+  InstallHookProc hook_ = nullptr;
+
+  bool canClose_ = true;
+  bool closed_ = false;
+  bool mainWindowShown_ = true;
+  BackgroundMode background_ = BackgroundMode::Dithered;
+  std::string backdropPath_;
+  std::string sourcePath_;
+  std::string destDir_;
+  std::string groupName_;
+  std::string productName_;
+  std::string caption_ = "Install";
+  std::string readmeFile_;
+  ReadmeFont readmeFont_ = ReadmeFont::Dialog;
+  bool resizeReadme_ = true;
+  bool runProgman_ = true;
+  bool debugMode_ = false;
+  std::int32_t totalKB_ = 0;
+  std::uint32_t componentSet_ = 0xFFFFFFFFu;
+  std::array<std::int32_t, 32> componentBytes_{};
+
+  // One run of InstallFiles.
+  std::string windowsDir_;
+  std::string systemDir_;
+  std::int32_t copiedKB_ = 0;
+  bool yesToAll_ = false;
+};
+
+// The text of a message by its string table number, formatted with the given arguments.
+std::string MessageText(std::uint16_t id, std::initializer_list<FormatArg> args = {});
+// Makes the installer's own message texts the string table that ResourceText reads.
+void UseInstallerStrings();
+// Lower-casing of the Windows ANSI character set.
+std::string AnsiLower(std::string_view text);
+
+// The NUL-terminated names of the existing Program Manager groups (PROGMAN.INI, GROUP0..63).
+std::vector<std::string> ExistingProgramGroups();
+
+// The readme's text: at most 15999 bytes, empty when it cannot be read whole; nothing when
+// the file does not exist.
+std::optional<std::string> ReadReadme(std::string_view path);
+
+// True when a relative name stays inside the directory it is joined to.
+bool StaysInside(std::string_view relative);
+
+}  // namespace installer::engine

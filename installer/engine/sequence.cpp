@@ -1,0 +1,189 @@
+#include <algorithm>
+
+#include "installer/engine/installer.h"
+#include "installer/support/dos_file.h"
+#include "installer/support/file_ops.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_names.h"
+#include "platform/profile/profile.h"
+
+namespace installer::engine {
+namespace {
+
+// Free kilobytes of the drive with that letter; 0 when the drive does not exist.
+std::int32_t FreeKB(char letter) {
+  int drive = dos::AnsiUpperChar(letter) - 'A' + 1;
+  return BytesFreeOnDrive(drive) / 1024;
+}
+
+}  // namespace
+
+void Installer::ShowMessage(std::uint16_t id, std::initializer_list<FormatArg> args) {
+  ui_.ShowErrorBox(FormatText(ResourceText(id), args), caption_, kIconSequence);
+}
+
+bool Installer::CheckSpace(std::int32_t totalKB, std::int32_t freeKB) {
+  if (freeKB >= totalKB) return true;
+  ShowMessage(18, {productName_, totalKB, freeKB});
+  return false;
+}
+
+bool Installer::ValidateDirectory(std::string_view text) {
+  std::string path(text.substr(0, 255));
+  TrimSpaces(path);
+  path = ExpandPath(path);
+  return CheckSpace(totalKB_, FreeKB(path[0]));
+}
+
+void Installer::RunSequence() {
+  canClose_ = false;
+  int result = kButtonContinue;
+  int r = CallHook(10);
+  if (r == 0) {
+    int lines = script_.EntryCount("COMPONENTS");
+    DirectoryRequest request;
+    request.form = lines >= 1 && lines <= 32 ? 110 : 100;
+    request.caption = caption_;
+    request.productName = productName_;
+    request.totalKB = totalKB_;
+    request.proposed = destDir_;
+    std::string stripped = destDir_;
+    StripBackslash(stripped);
+    request.defaultName = NamePart(stripped);
+    request.startDir = DirPart(stripped);
+    DirectoryAnswer answer =
+        ui_.DirectoryDialog(request, [this](std::string_view text) { return ValidateDirectory(text); });
+    result = answer.result;
+    if (result == kButtonContinue || result == kButtonCustom) destDir_ = answer.directory.substr(0, 255);
+    if (result != kButtonCancel) r = CallHook(20);
+  }
+  destDir_ = AnsiLower(ExpandPath(destDir_));
+
+  if (r == 2 || (r != kHookEnd && result == kButtonCustom)) {
+    r = CallHook(30);
+    if (r == 0) {
+      RunComponentsStep(result);
+      if (result != kButtonCancel) r = CallHook(40);
+    }
+  }
+  ui_.RepaintMain();
+
+  if (r != kHookEnd && result != kButtonCancel) {
+    bool ok = false;
+    if (InstallFiles() && (script_.EntryCount("INI ITEMS") == 0 || ApplyIniItems())) {
+      ok = true;
+      if (!groupName_.empty() && ((groups_ != nullptr && groups_->ShellRunning()) || runProgman_)) {
+        r = CallHook(80, groupName_, destDir_);
+        if (r == 0) {
+          std::string name = groupName_;
+          if (ui_.GroupDialog(caption_, ExistingProgramGroups(), name) == kButtonOk) {
+            groupName_ = name.substr(0, 255);
+            CreateProgramGroup();
+            r = CallHook(90, groupName_, destDir_);
+          }
+        }
+      }
+      if (r == kHookEnd) {
+        ok = false;
+      } else if (CallHook(100) == kHookEnd) {
+        ok = false;
+      }
+      if (ok && !readmeFile_.empty()) ShowReadmeFile();
+    }
+    if (ok) {
+      if (CallHook(110) == 0) ui_.ShowCompletion(caption_);
+    } else {
+      if (CallHook(120) == 0) ui_.ShowFailure(caption_);
+    }
+    std::string logPath = destDir_;
+    AppendPath(logPath, "INSTALL.LOG");
+    log_.Save(logPath, false);
+  }
+  CallHook(130);
+  canClose_ = true;
+  closed_ = true;
+}
+
+void Installer::RunComponentsStep(int& result) {
+  ComponentsRequest request;
+  request.caption = caption_;
+  request.productName = productName_;
+  int lines = std::min(script_.EntryCount("COMPONENTS"), 32);
+  for (int i = 0; i < lines; ++i) {
+    ComponentItem item;
+    item.number = LimitComponent(TextToLong(script_.GetIndexedKey("COMPONENTS", i)));
+    item.description = script_.GetIndexedValue("COMPONENTS", i, "");
+    item.sizeKB = componentBytes_[static_cast<std::size_t>(item.number)] / 1024;
+    item.text = item.description + '\t' + std::to_string(item.sizeKB) + '\t' + std::to_string(item.number);
+    request.items.push_back(std::move(item));
+  }
+  request.baseKB = componentBytes_[0] / 1024;
+  request.freeKB = destDir_.empty() ? 0 : FreeKB(destDir_[0]);
+  char letter = destDir_.empty() ? 'C' : destDir_[0];
+  ComponentsAnswer answer = ui_.ComponentsDialog(
+      request, [this, letter](std::int32_t total) { return CheckSpace(total, FreeKB(letter)); });
+  result = answer.result;
+
+  componentSet_ = 1;
+  std::uint32_t bytes = static_cast<std::uint32_t>(componentBytes_[0]);
+  for (int index : answer.selected) {
+    if (index < 0 || index >= static_cast<int>(request.items.size())) continue;
+    int number = request.items[static_cast<std::size_t>(index)].number;
+    componentSet_ |= 1u << number;
+    bytes += static_cast<std::uint32_t>(componentBytes_[static_cast<std::size_t>(number)]);
+  }
+  totalKB_ = std::max<std::int32_t>(static_cast<std::int32_t>(bytes) / 1024, 1);
+}
+
+void Installer::ShowReadmeFile() {
+  std::string path = destDir_;
+  AppendPath(path, readmeFile_);
+  auto text = ReadReadme(path);
+  if (!text) return;
+  ui_.ShowReadme(caption_, resizeReadme_, readmeFont_, *text);
+}
+
+std::optional<std::string> ReadReadme(std::string_view path) {
+  if (FileState(path) == -1) return std::nullopt;
+  std::uint32_t size = DiskFileSize(path);
+  std::uint32_t bufferSize = size >= 15999 ? 16000 : size + 1;
+  std::string text(bufferSize - 1, '\0');
+  int handle = DosFileOpen(path, 0);
+  if (handle < 0) return std::string();
+  std::int32_t got = text.empty() ? 0 : DosFileRead(handle, text.data(), static_cast<std::uint32_t>(text.size()));
+  DosFileClose(handle);
+  if (got != static_cast<std::int32_t>(text.size())) return std::string();
+  // The text control ends the text at its first NUL.
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  return text;
+}
+
+std::vector<std::string> ExistingProgramGroups() {
+  std::vector<std::string> groups;
+  for (int n = 0; n < 64; ++n) {
+    std::string file = profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
+    if (file.empty()) continue;
+    int handle = DosFileOpen(file, 0);
+    if (handle < 0) continue;
+    unsigned char word[2] = {};
+    std::string name;
+    if (DosFileSeek(handle, 22, 0) == 22 && DosFileRead(handle, word, 2) == 2) {
+      std::int32_t offset = word[0] | (word[1] << 8);
+      char buffer[257] = {};
+      if (DosFileSeek(handle, offset, 0) == offset) {
+        std::int32_t got = DosFileRead(handle, buffer, 256);
+        if (got > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
+      }
+    }
+    DosFileClose(handle);
+    if (!name.empty()) groups.push_back(name);
+  }
+  return groups;
+}
+
+void Installer::CreateProgramGroup() {
+  if (groups_ != nullptr) groups_->CreateProgramGroup(*this);
+}
+
+}  // namespace installer::engine
