@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Windows device-independent bitmap files of 1, 4 or 8 bits per pixel with the 40-byte header.
+namespace installer::ui {
+
+struct DecodedBitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, top row first
+};
+
+// Decodes the file's bytes; nothing for a header size other than 40, more than 8 bits per
+// pixel, a height that is not positive or a truncated header. The rows are read from directly
+// behind the colour table; missing rows come out in colour 0.
+std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace installer::ui

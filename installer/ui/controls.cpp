@@ -1,0 +1,391 @@
+#include "installer/ui/controls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "installer/support/drives.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+
+namespace installer::ui {
+
+QString FromAnsi(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToAnsi(const QString& text) {
+  QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+MeterBar::MeterBar(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void MeterBar::SetPosition(int percent) {
+  position_ = ClampPercent(percent);
+  repaint();
+}
+
+void MeterBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const MeterRects rects = MeterGeometry(width(), height(), position_);
+  const QColor highlight = palette().color(QPalette::Highlight);
+  const QColor highlightText = palette().color(QPalette::HighlightedText);
+  const QString text = QString::fromStdString(rects.text);
+  const QFontMetrics metrics(font());
+  const int textWidth = metrics.horizontalAdvance(text);
+  auto drawPart = [&](const Rect& r, QColor back, QColor fore) {
+    const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (area.width() <= 0 || area.height() <= 0) return;
+    painter.save();
+    painter.setClipRect(area);
+    painter.fillRect(area, back);
+    painter.setPen(fore);
+    const int y = (height() - metrics.height()) / 2;
+    painter.drawText(QPoint(width() / 2 - textWidth / 2, y + metrics.ascent()), text);
+    painter.restore();
+  };
+  drawPart(rects.filled, highlight, highlightText);
+  drawPart(rects.unfilled, highlightText, highlight);
+}
+
+namespace {
+
+const QColor kKeyColour(255, 0, 255);
+
+void DrawFolder(QPainter& p, int x, int y, bool open) {
+  p.setPen(QColor(128, 128, 0));
+  p.setBrush(QColor(255, 255, 128));
+  p.drawRect(x + 1, y + 5, 13, 9);
+  p.drawRect(x + 1, y + 3, 5, 2);
+  if (open) {
+    p.setBrush(QColor(255, 224, 96));
+    p.drawPolygon(QPolygon({QPoint(x + 3, y + 8), QPoint(x + 15, y + 8), QPoint(x + 13, y + 14), QPoint(x + 1, y + 14)}));
+  }
+}
+
+void DrawDrive(QPainter& p, int x, int y, int kind) {
+  p.setPen(Qt::black);
+  switch (kind) {
+    case 0:  // diskette
+      p.setBrush(QColor(64, 64, 160));
+      p.drawRect(x + 2, y + 2, 12, 12);
+      p.setBrush(QColor(200, 200, 200));
+      p.drawRect(x + 5, y + 2, 6, 4);
+      p.setBrush(Qt::white);
+      p.drawRect(x + 4, y + 9, 8, 5);
+      break;
+    case 1:  // fixed disk
+      p.setBrush(QColor(192, 192, 192));
+      p.drawRect(x + 1, y + 5, 14, 7);
+      p.setPen(QColor(0, 160, 0));
+      p.drawPoint(x + 12, y + 9);
+      break;
+    case 2:  // CD-ROM
+      p.setBrush(QColor(224, 224, 224));
+      p.drawEllipse(x + 1, y + 1, 14, 14);
+      p.setBrush(kKeyColour);
+      p.drawEllipse(x + 6, y + 6, 4, 4);
+      break;
+    case 3:  // network drive
+      p.setBrush(QColor(192, 192, 192));
+      p.drawRect(x + 1, y + 2, 14, 7);
+      p.drawLine(x + 8, y + 9, x + 8, y + 14);
+      p.drawLine(x + 3, y + 14, x + 13, y + 14);
+      break;
+    default:  // RAM disk
+      p.setBrush(QColor(0, 128, 0));
+      p.drawRect(x + 1, y + 4, 14, 8);
+      for (int i = 0; i < 4; ++i) p.drawLine(x + 3 + 3 * i, y + 12, x + 3 + 3 * i, y + 14);
+      break;
+  }
+}
+
+}  // namespace
+
+QImage MakePictureStrip() {
+  QImage strip(82, 48, QImage::Format_RGB32);
+  strip.fill(kKeyColour);
+  QPainter p(&strip);
+  DrawFolder(p, 0, 16, true);    // parent directory
+  DrawFolder(p, 48, 16, false);  // subdirectory
+  for (int i = 0; i < 5; ++i) DrawDrive(p, 16 * i, 32, i);
+  return strip;
+}
+
+QImage RecolorImages(const QImage& strip, QColor windowColour) {
+  QImage out = strip.convertToFormat(QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  const QRgb old = out.pixel(0, 0);
+  const QRgb now = windowColour.rgb();
+  if (old == now) return out;
+  // Flood fill from (0, 0) over the area of its colour.
+  std::vector<QPoint> stack{QPoint(0, 0)};
+  while (!stack.empty()) {
+    QPoint pt = stack.back();
+    stack.pop_back();
+    if (pt.x() < 0 || pt.y() < 0 || pt.x() >= out.width() || pt.y() >= out.height()) continue;
+    if (out.pixel(pt) != old) continue;
+    out.setPixel(pt, now);
+    stack.push_back(pt + QPoint(1, 0));
+    stack.push_back(pt + QPoint(-1, 0));
+    stack.push_back(pt + QPoint(0, 1));
+    stack.push_back(pt + QPoint(0, -1));
+  }
+  return out;
+}
+
+PathEntry::PathEntry(QWidget* parent) : QLineEdit(parent) { setMaxLength(255); }
+
+void PathEntry::keyPressEvent(QKeyEvent* event) {
+  const bool dropped = dropShowing && dropShowing();
+  switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      event->ignore();
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!text().isEmpty() && onEnter) onEnter();
+      return;
+    case Qt::Key_Escape:
+      if (dropped) {
+        event->ignore();
+        return;
+      }
+      event->ignore();
+      return;
+    case Qt::Key_Space:
+      if (dropped && onSpace && onSpace()) return;
+      QApplication::beep();
+      return;
+    default:
+      break;
+  }
+  const QString typed = event->text();
+  if (typed.size() == 1 && typed[0].unicode() < 256 && !(event->modifiers() & Qt::ControlModifier)) {
+    const char c = static_cast<char>(typed[0].unicode());
+    switch (ClassifyPathChar(c)) {
+      case EntryChar::DropSilently:
+        return;
+      case EntryChar::DropWithBeep:
+        QApplication::beep();
+        return;
+      case EntryChar::Accept:
+        if (typed[0].isUpper()) {
+          insert(typed.toLower());
+          return;
+        }
+        break;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+namespace {
+
+// Draws the browser's items: picture, then the text (none for ".."), focus frame when selected.
+class PathItemDelegate : public QStyledItemDelegate {
+ public:
+  PathItemDelegate(QObject* parent, const QImage* strip) : QStyledItemDelegate(parent), strip_(strip) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    const QFontMetrics metrics(option.font);
+    return QSize(200, std::max(16, metrics.height()));
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    p->fillRect(r, option.palette.color(QPalette::Base));
+    const QPoint picture = index.data(Qt::UserRole).toPoint();
+    p->drawImage(QPoint(r.left() + 2, r.top() + (r.height() - 16) / 2), *strip_,
+                 QRect(picture.x(), picture.y(), 16, 16));
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty() && text != "..") {
+      const QFontMetrics metrics(option.font);
+      const int x = r.left() + metrics.horizontalAdvance('i') + 16 + 1;
+      p->setPen(option.palette.color(QPalette::Text));
+      p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    if (option.state & QStyle::State_Selected) {
+      QPen pen(option.palette.color(QPalette::Text), 1, Qt::DotLine);
+      p->setPen(pen);
+      p->setBrush(Qt::NoBrush);
+      p->drawRect(r.adjusted(0, 0, -1, -1));
+    }
+  }
+
+ private:
+  const QImage* strip_;
+};
+
+}  // namespace
+
+std::vector<BrowserItem> ListDirectory(const std::string& directory) {
+  dos::Machine& machine = dos::CurrentMachine();
+  std::vector<std::string> names;
+  bool found = false;
+  std::string pattern = directory;
+  if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+  pattern += "*.*";
+  dos::FindState state;
+  auto entry = machine.FindFirst(pattern, 0x10, state);
+  // A directory that exists but is empty still reports "no match" rather than "path not found".
+  auto dir = machine.Resolve(directory);
+  found = dir.ok() && dir.value.exists && dir.value.isDirectory;
+  while (entry.ok()) {
+    if (entry.value.attributes & 0x10) names.push_back(entry.value.name);
+    entry = machine.FindNext(state);
+  }
+  std::vector<DriveInfo> drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!installer::DriveExists(letter)) continue;
+    DriveInfo info;
+    info.letter = letter;
+    info.windowsType = installer::GetDriveType(letter);
+    info.dosType = installer::DriveType(letter);
+    if (info.windowsType != kDriveRemovable) {
+      if (info.dosType != 7) info.label = installer::VolumeLabel(letter);
+      if (info.dosType == 8) {
+        const char mapped = installer::MappedDriveLetter(letter);
+        info.mappedPictureX = DrivePictureX(installer::DriveType(mapped), 0);
+      }
+    }
+    drives.push_back(info);
+  }
+  return BuildBrowserList(directory, found, names, drives);
+}
+
+PathComboBox::PathComboBox(QComboBox* combo, int maxLength) : QObject(combo), combo_(combo) {
+  combo_->setEditable(true);
+  combo_->setInsertPolicy(QComboBox::NoInsert);
+  entry_ = new PathEntry(combo_);
+  entry_->setMaxLength(maxLength);
+  combo_->setLineEdit(entry_);
+  combo_->setCompleter(nullptr);
+  strip_ = MakePictureStrip();
+  RecolorImages();
+  combo_->setItemDelegate(new PathItemDelegate(combo_, &strip_));
+  combo_->installEventFilter(this);
+  entry_->dropShowing = [this] { return combo_->view()->isVisible(); };
+  entry_->onEnter = [this] {
+    if (Fill(Text())) {
+      if (notify) notify(kNotifySelChange);
+    } else {
+      QApplication::beep();
+    }
+  };
+  entry_->onSpace = [this] {
+    const int index = combo_->view()->currentIndex().row();
+    combo_->hidePopup();
+    if (!SelectItem(index)) return false;
+    if (notify) notify(kNotifyDoubleClick);
+    return true;
+  };
+  QObject::connect(entry_, &QLineEdit::textChanged, this, [this] {
+    if (!filling_ && notify) notify(kNotifyEditChange);
+  });
+  QObject::connect(combo_, &QComboBox::activated, this, [this](int index) {
+    // The list is refilled outside the combo box's own signal.
+    QTimer::singleShot(0, this, [this, index] {
+      if (SelectItem(index)) {
+        if (notify) notify(kNotifyDoubleClick);
+      } else {
+        QApplication::beep();
+      }
+    });
+  });
+}
+
+bool PathComboBox::Fill(const std::string& path) {
+  filling_ = true;
+  combo_->blockSignals(true);
+  combo_->clear();
+  std::string dir = installer::ExpandPath(path);
+  installer::StripBackslash(dir);
+  currentDirectory_ = dir;
+  for (const BrowserItem& item : ListDirectory(dir)) {
+    combo_->addItem(FromAnsi(item.text), QPoint(item.pictureX, item.pictureY));
+  }
+  combo_->setCurrentIndex(-1);
+  combo_->blockSignals(false);
+  filling_ = false;
+  SetEntryText(GetDirectory());
+  return true;
+}
+
+std::string PathComboBox::GetDirectory() const {
+  std::string out = currentDirectory_;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool PathComboBox::SelectItem(int index) {
+  if (index < 0 || index >= combo_->count()) return false;
+  const std::string text = ToAnsi(combo_->itemText(index));
+  const std::string target = BrowserTarget(currentDirectory_, text);
+  if (target.empty()) return false;
+  return Fill(target);
+}
+
+void PathComboBox::SetEntryText(const std::string& text) {
+  entry_->setText(FromAnsi(text));
+  entry_->setCursorPosition(static_cast<int>(entry_->text().size()));
+}
+
+void PathComboBox::RecolorImages() {
+  strip_ = installer::ui::RecolorImages(strip_, combo_->palette().color(QPalette::Base));
+}
+
+std::string PathComboBox::Text() const { return ToAnsi(entry_->text()); }
+
+bool PathComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == combo_ && event->type() == QEvent::PaletteChange) {
+    RecolorImages();
+    combo_->update();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void DefaultNamePathComboBox::SetEntryText(const std::string& text) {
+  std::string shown = text;
+  installer::AppendPath(shown, defaultName_);
+  PathComboBox::SetEntryText(shown);
+}
+
+ReadOnlyView::ReadOnlyView(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  setTabChangesFocus(true);
+  viewport()->setCursor(Qt::ArrowCursor);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void ReadOnlyView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    QApplication::beep();
+    return;
+  }
+  const QString typed = event->text();
+  if (!typed.isEmpty() && typed[0].isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+    QApplication::beep();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void ReadOnlyView::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  if (!hadFocus_) {
+    hadFocus_ = true;
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    setTextCursor(cursor);
+  }
+}
+
+void ReadOnlyView::insertFromMimeData(const QMimeData*) { QApplication::beep(); }
+
+}  // namespace installer::ui

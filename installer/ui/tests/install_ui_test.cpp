@@ -1,0 +1,141 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "installer/ui/controls.h"
+#include "installer/ui/install_resources.h"
+#include "installer/ui/install_window.h"
+
+namespace installer::ui {
+namespace {
+
+TEST(Resources, EveryDialogAndMessage) {
+  for (int n : {100, 110, 120, 130, 140, 160, 170, 180, 190, 200, 210, 220, 230, 500})
+    EXPECT_NO_FATAL_FAILURE(InstallDialog(n));
+  EXPECT_NE(InstallResources().FindString(18), nullptr);
+  EXPECT_EQ(InstallDialog(100).FindControl(120)->text.find("%ld\xA0Kb"), 12u);
+}
+
+TEST(MeterBarWidget, ClampsAndPaints) {
+  MeterBar bar(nullptr);
+  bar.resize(101, 20);
+  bar.SetPosition(-5);
+  EXPECT_EQ(bar.Position(), 0);
+  bar.SetPosition(250);
+  EXPECT_EQ(bar.Position(), 100);
+  bar.SetPosition(50);
+  QImage shot = bar.grab().toImage();
+  const QColor highlight = bar.palette().color(QPalette::Highlight);
+  EXPECT_EQ(QColor(shot.pixel(2, 2)), highlight);
+  EXPECT_NE(QColor(shot.pixel(60, 2)), highlight);
+}
+
+TEST(PathEntryWidget, RefusesCharactersAndLowerCases) {
+  PathEntry entry(nullptr);
+  QTest::keyClicks(&entry, "C:\\Ab*c d");
+  EXPECT_EQ(entry.text(), "c:\\abcd");
+}
+
+TEST(PictureStrip, RecolouredToWindowColour) {
+  QImage strip = MakePictureStrip();
+  EXPECT_EQ(strip.size(), QSize(82, 48));
+  QImage coloured = RecolorImages(strip, QColor(10, 20, 30));
+  EXPECT_EQ(QColor(coloured.pixel(0, 0)), QColor(10, 20, 30));
+  EXPECT_EQ(QColor(coloured.pixel(81, 0)), QColor(10, 20, 30));
+}
+
+TEST(Placement, DialogWithoutOwnerCentredOnScreen) {
+  platform::ui::DialogWindow dialog(InstallDialog(190), nullptr, platform::ui::WindowKind::Dialog,
+                                    InstallBuildOptions());
+  SetUpInstallDialog(dialog, nullptr, "Caption", 190);
+  EXPECT_EQ(dialog.windowTitle(), "Caption");
+  EXPECT_EQ(dialog.property("HelpID").toInt(), 190);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_NEAR(dialog.x() + dialog.width() / 2, screen.width() / 2, 2);
+}
+
+TEST(AboutBox, Filled) {
+  platform::ui::DialogWindow dialog(InstallDialog(500), nullptr, platform::ui::WindowKind::Dialog,
+                                    InstallBuildOptions());
+  FillAboutBox(dialog, "About Varnholt", "Varnholt - v2.5");
+  EXPECT_EQ(dialog.windowTitle(), "About Varnholt");
+  EXPECT_EQ(dialog.ControlAs<QLabel>(100)->text(), "Varnholt - v2.5");
+  EXPECT_TRUE(dialog.ControlAs<QLabel>(120)->text().endsWith(" Kb Free"));
+  EXPECT_TRUE(dialog.ControlAs<QLabel>(130)->text().endsWith("% Free"));
+}
+
+TEST(ComponentsDialog, ContinueFollowsSelectionAndTotals) {
+  InstallWindow window;
+  installer::engine::ComponentsRequest request;
+  request.caption = "Setup";
+  request.baseKB = 100;
+  request.freeKB = 5000;
+  request.items = {{"Help", 20, 1, "Help\t20\t1"}, {"Samples", 40, 2, "Samples\t40\t2"}};
+  std::vector<std::int32_t> checked;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    ASSERT_EQ(number, 120);
+    auto* list = dialog.ControlAs<QListWidget>(100);
+    QWidget* cont = dialog.Control(1);
+    EXPECT_FALSE(cont->isEnabled());
+    list->item(1)->setSelected(true);
+    EXPECT_TRUE(cont->isEnabled());
+    EXPECT_EQ(dialog.ControlAs<QLabel>(110)->text(), "140");
+    list->item(1)->setSelected(false);
+    EXPECT_FALSE(cont->isEnabled());
+    EXPECT_EQ(dialog.ControlAs<QLabel>(110)->text(), "100");
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    static_cast<QPushButton*>(cont)->click();
+  });
+  auto answer = window.ComponentsDialog(request, [&](std::int32_t total) {
+    checked.push_back(total);
+    return true;
+  });
+  EXPECT_EQ(answer.result, 1);
+  EXPECT_EQ(answer.selected, (std::vector<int>{0, 1}));
+  EXPECT_EQ(checked, (std::vector<std::int32_t>{160}));
+}
+
+TEST(GroupDialog, CreateNeedsText) {
+  InstallWindow window;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    auto* combo = dialog.ControlAs<QComboBox>(100);
+    QWidget* create = dialog.Control(1);
+    EXPECT_TRUE(create->isEnabled());
+    combo->setEditText("");
+    EXPECT_FALSE(create->isEnabled());
+    combo->setEditText("Tools");
+    EXPECT_TRUE(create->isEnabled());
+    static_cast<QPushButton*>(create)->click();
+  });
+  std::string name = "Varnholt";
+  EXPECT_EQ(window.GroupDialog("Setup", {"Main", "Games"}, name), 1);
+  EXPECT_EQ(name, "Tools");
+}
+
+TEST(SingleInstanceTest, SecondStartFindsFirst) {
+  SingleInstance first("varnholt-test-instance");
+  EXPECT_FALSE(first.OtherRunning());
+  int raised = 0;
+  first.Listen([&] { ++raised; });
+  SingleInstance second("varnholt-test-instance");
+  EXPECT_TRUE(second.OtherRunning());
+  for (int i = 0; i < 20 && raised == 0; ++i) QTest::qWait(20);
+  EXPECT_EQ(raised, 1);
+}
+
+TEST(Fatal, Texts) {
+  EXPECT_EQ(FatalErrorText(-2), "Insufficient memory.");
+  EXPECT_EQ(FatalErrorText(-4), "Internal data corruption.");
+  EXPECT_EQ(FatalErrorText(-1), "Unable to create window or access resource.");
+  EXPECT_EQ(FatalErrorText(-3), "Unable to create window or access resource.");
+  EXPECT_FALSE(FatalErrorText(5));
+}
+
+}  // namespace
+}  // namespace installer::ui
