@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Memory, ScenarioTest, ::testing::ValuesIn(kMemory), Sce
 const Scenario kWindows[] = {
     {"ModeToggles", "[65]", "0", {}, {"r404=Arrears"}},
     {"ModeTwice", "[65] [65]", "0", {}, {"r404=Advance"}},
-    {"ModeHasNoKey", "A a", "0", {}, {"r404=Advance"}},
+    // "A" and "a" reach APR, which records its count and result.
+    {"ModeHasNoKey", "A a", "0", {"N|0", "#T|0", "N|0", "#T|0"}, {"r404=Advance"}},
     {"Zap", "z", "0", {"Z|0"}, {"r402=0", "r408=0"}},
     {"ShellCommandsFull", "[200] <CTRL-P> <CTRL-INS> <SHIFT-INS> t l d [204] [205] [201] [209] [214]",
      "0", {},

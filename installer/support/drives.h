@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Drive classification of the installer. A drive is given as its letter, either case.
+namespace installer {
+
+// 0-4 diskettes (360 KB, 720 KB/1.2 MB-style, 1.2 MB, 1.44 MB, other), 5 fixed, 6 RAM,
+// 7 CD-ROM, 8 a letter for another drive, 11 network, 12 other local, 13 no drive or no disk.
+std::uint8_t DriveType(char letter);
+bool DriveIsCdRom(char letter);
+bool DriveIsRemote(char letter);
+bool DriveExists(char letter);
+// The upper-case letter of the drive that this letter stands for; the letter itself otherwise.
+char MappedDriveLetter(char letter);
+// Up to 11 characters: the label's name part padded to 8, then its extension; empty without one.
+std::string VolumeLabel(char letter);
+
+}  // namespace installer
