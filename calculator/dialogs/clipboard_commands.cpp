@@ -8,24 +8,24 @@
 namespace calculator::dialogs {
 namespace {
 
-QClipboard* OpenClipboard(CommandContext& context) {
+// The system clipboard; a program without one says so as a busy clipboard would.
+QClipboard* OpenClipboard() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) ShowCalculatorMessage(nullptr, kClipboardBusyMessage);
-  (void)context;
   return clipboard;
 }
 
 }  // namespace
 
 void CopyDisplay(CommandContext& context) {
-  QClipboard* clipboard = OpenClipboard(context);
+  QClipboard* clipboard = OpenClipboard();
   if (clipboard == nullptr) return;
   const EngineState& state = context.engine.State();
   clipboard->setText(ToQString(DisplayCopyText(state.DisplayNegative, state.DisplayText)));
 }
 
 void TransferTallyRoll(CommandContext& context) {
-  QClipboard* clipboard = OpenClipboard(context);
+  QClipboard* clipboard = OpenClipboard();
   if (clipboard == nullptr) return;
   clipboard->clear();
   const std::string text = TallyTransferText(context.engine.Roll().Lines());
@@ -33,7 +33,7 @@ void TransferTallyRoll(CommandContext& context) {
 }
 
 void PasteText(CommandContext& context) {
-  QClipboard* clipboard = OpenClipboard(context);
+  QClipboard* clipboard = OpenClipboard();
   if (clipboard == nullptr) return;
   const std::string text = clipboard->text().toStdString();
   ReplayPastedText(text, [&context](char ch) { context.engine.FeedCharacter(ch); });

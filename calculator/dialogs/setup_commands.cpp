@@ -2,6 +2,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QShortcut>
 #include <fstream>
 
 #include "calculator/dialogs/calculator_commands.h"
@@ -132,6 +133,11 @@ void CalculationMode(CommandContext& context) {
   platform::ui::DialogWindow dialog(DialogTemplateNamed("STATUS"), context.window);
   for (int m = 1; m <= 8; ++m)
     dialog.ControlAs<QAbstractButton>(kFirstModeRadio + m)->setChecked(states[static_cast<std::size_t>(m - 1)]);
+  // OK is not the default button here, yet Enter confirms, as in any dialog without one.
+  for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, &dialog);
+    QObject::connect(shortcut, &QShortcut::activated, &dialog, [&dialog] { dialog.Command(platform::ui::kIdOk, 0); });
+  }
   dialog.SetTransferOnOk([&] {
     for (int m = 1; m <= 8; ++m)
       states[static_cast<std::size_t>(m - 1)] = dialog.ControlAs<QAbstractButton>(kFirstModeRadio + m)->isChecked();

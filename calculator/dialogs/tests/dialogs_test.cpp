@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -307,6 +308,16 @@ TEST_F(DialogsTest, CalculationModeOkSetsAndEscKeeps) {
   }});
   Run(cmd::kCalculationMode, Layout::Compact);
   EXPECT_EQ(engine_->State().DecimalMode, 4);
+
+  ModalScript enter({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QAbstractButton>(808)->click();
+      QTest::keyClick(dialog, Qt::Key_Return);
+    });
+  }});
+  Run(cmd::kCalculationMode);
+  EXPECT_EQ(engine_->State().DecimalMode, 8);
   EXPECT_EQ(SettingsLine(3), "Display foreground=  0,255,  0");
 }
 
