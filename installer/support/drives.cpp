@@ -43,6 +43,21 @@ char MappedDriveLetter(char letter) {
   return m.PhysicalDrive(letter);
 }
 
+int GetDriveType(char letter) {
+  dos::Machine& m = dos::CurrentMachine();
+  const dos::DriveConfig* d = m.Drive(m.PhysicalDrive(letter));
+  if (d == nullptr) return kDriveNone;
+  switch (d->kind) {
+    case dos::DriveKind::Network:
+    case dos::DriveKind::CdRom: return kDriveRemote;
+    case dos::DriveKind::Fixed:
+    case dos::DriveKind::Ram:
+    case dos::DriveKind::Other: return kDriveFixed;
+    case dos::DriveKind::Mapped: return kDriveNone;
+    default: return kDriveRemovable;
+  }
+}
+
 std::string VolumeLabel(char letter) {
   std::string pattern = "?:\\*.*";
   pattern[0] = letter;

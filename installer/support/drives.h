@@ -14,6 +14,13 @@ bool DriveIsRemote(char letter);
 bool DriveExists(char letter);
 // The upper-case letter of the drive that this letter stands for; the letter itself otherwise.
 char MappedDriveLetter(char letter);
+inline constexpr int kDriveNone = 0;
+inline constexpr int kDriveRemovable = 2;
+inline constexpr int kDriveFixed = 3;
+inline constexpr int kDriveRemote = 4;
+// The Windows view of a drive: 0 no drive, 2 removable (diskettes and letters for them),
+// 3 fixed (fixed and RAM disks), 4 remote (network drives and CD-ROM drives).
+int GetDriveType(char letter);
 // Up to 11 characters: the label's name part padded to 8, then its extension; empty without one.
 std::string VolumeLabel(char letter);
 

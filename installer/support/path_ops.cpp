@@ -97,7 +97,7 @@ bool HasWildcard(std::string_view path) { return dos::HasWildcardChars(path.subs
 
 std::string ShortenPath(std::string_view path, std::size_t width) {
   std::string full(path);
-  if (!full.empty() && full.back() == '\\') full.pop_back();
+  StripBackslash(full);
   if (full.size() <= width) return full;
   std::size_t first = full.find('\\');
   if (first == std::string::npos) return {};

@@ -358,8 +358,9 @@ Result<ResolvedPath> Machine::ResolveFull(std::string_view full) const {
   std::vector<std::string> parts = SplitComponents(rest);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
-    if (part.empty() || part == "." || part == "..") return R::Fail(kPathNotFound);
     bool last = i + 1 == parts.size();
+    if (part.empty() || part == "." || part == "..") return R::Fail(kPathNotFound);
+    if (HasWildcardChars(part)) return R::Fail(last ? kFileNotFound : kPathNotFound);
     auto found = LookupComponent(cur, part);
     if (!found) {
       if (!last) return R::Fail(kPathNotFound);
@@ -405,10 +406,14 @@ std::string Machine::HostToDos(const fs::path& hostIn) const {
   if (h.size() > bestRoot.size()) {
     std::string_view rel = std::string_view(h).substr(bestRoot == "/" ? 1 : bestRoot.size() + 1);
     bool first = true;
+    fs::path dir = bestRoot;
     for (const std::string& c : SplitComponents(rel)) {
       if (c.empty()) continue;
       if (!first) out += '\\';
-      out += ShortNameOf(c);
+      // The short name where it leads back to this entry, else the entry's own name.
+      std::string shortName = ShortNameOf(c);
+      out += LookupComponent(dir, shortName) == c ? shortName : c;
+      dir /= c;
       first = false;
     }
   }
@@ -810,7 +815,7 @@ Result<FindData> Machine::FindFirst(std::string_view pattern, std::uint8_t attri
   std::string dirPart = endsWithSeparator ? full : full.substr(0, cut == 2 ? 3 : cut);
   std::string namePart = endsWithSeparator ? std::string{} : full.substr(cut + 1);
   auto dir = ResolveFull(dirPart);
-  if (!dir.ok()) return R::Fail(dir.error);
+  if (!dir.ok()) return R::Fail(dir.error == kFileNotFound ? kPathNotFound : dir.error);
   if (!dir.value.exists || !dir.value.isDirectory) return R::Fail(kPathNotFound);
   if (namePart.empty()) return R::Fail(kNoMoreFiles);
 

@@ -28,6 +28,8 @@
 // and upper-cased equals it. New files and directories take the name as written. No path
 // resolves outside its drive's host directory, symbolic links included; only a drive whose
 // host directory is "/" reaches the whole host.
+//
+// The machine is single-threaded, like the program it serves: use it from one thread only.
 namespace dos {
 
 struct FindData {
@@ -90,7 +92,8 @@ class Machine {
   std::string FullPath(std::string_view path) const;
   Result<ResolvedPath> Resolve(std::string_view path) const;
   // The DOS path of a host path: under the drive whose directory holds it (the host-root drive
-  // last); empty when no drive holds it.
+  // last); empty when no drive holds it. Components are short names where those lead back to
+  // the same entry, else the host names.
   std::string HostToDos(const std::filesystem::path& host) const;
 
   std::string WindowsDirectory() const { return "C:\\WINDOWS"; }

@@ -75,7 +75,14 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string key = Lower(Trim(line.substr(0, eq)));
-    std::string_view value = Trim(line.substr(eq + 1));
+    std::string_view value = line.substr(eq + 1);
+    for (std::size_t semi = value.find(';'); semi != std::string_view::npos; semi = value.find(';', semi + 1)) {
+      if (semi > 0 && (value[semi - 1] == ' ' || value[semi - 1] == '\t')) {
+        value = value.substr(0, semi);  // a comment after the value
+        break;
+      }
+    }
+    value = Trim(value);
     if (key == "path") {
       std::filesystem::path p{std::string(value)};
       current->hostRoot = p.is_absolute() ? p : prefix / p;

@@ -37,6 +37,16 @@ TEST(Drives, ClassifiedFromTheDrivesIni) {
   }
 }
 
+TEST(Drives, WindowsDriveTypes) {
+  dos::testing::TempPrefix p;
+  struct Case {
+    char letter;
+    int type;
+  } cases[] = {{'A', kDriveRemovable}, {'B', kDriveRemovable}, {'C', kDriveFixed}, {'D', kDriveRemote},
+               {'E', kDriveFixed},     {'F', kDriveRemote},     {'G', kDriveRemovable}, {'Q', kDriveNone}};
+  for (const auto& c : cases) EXPECT_EQ(GetDriveType(c.letter), c.type) << c.letter;
+}
+
 TEST(Drives, CdRomAndNetworkWinEvenWithoutADisk) {
   dos::testing::TempPrefix p;
   std::filesystem::remove_all(p.root() / "cdrom");

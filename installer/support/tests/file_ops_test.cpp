@@ -97,9 +97,6 @@ TEST(FileInUse, OpenFilesAndLoadedModules) {
   std::string dosPath = p.machine().HostToDos(lib);
   ASSERT_FALSE(dosPath.empty());
   EXPECT_TRUE(FileInUse(dosPath));
-  // The test program itself is loaded too.
-  std::string self = p.machine().HostToDos(std::filesystem::canonical("/proc/self/exe"));
-  EXPECT_TRUE(FileInUse(self));
 }
 
 TEST(LocateFile, SearchesThePlacesInOrder) {

@@ -84,6 +84,8 @@ TEST(DosMachine, ResolutionErrors) {
       {"G:\\FILE", kDriveNotReady},
       {"C:\\MISSING\\FILE", kPathNotFound},
       {"C:\\WINDOWS\\WIN.INI\\X", kPathNotFound},
+      {"C:\\WINDOWS\\*.INI", kFileNotFound},
+      {"C:\\WIN?OWS\\WIN.INI", kPathNotFound},
   };
   for (const auto& c : cases) EXPECT_EQ(m.Resolve(c.path).error, c.error) << c.path;
 }
@@ -296,6 +298,11 @@ TEST(DosMachine, HostPathsMapToTheInnermostDrive) {
   EXPECT_EQ(m.HostToDos(p.c() / "Program Files" / "x.txt"), "C:\\PROGRAM \\X.TXT");
   EXPECT_EQ(m.HostToDos(p.c()), "C:\\");
   EXPECT_EQ(m.HostToDos("/usr/bin"), "Z:\\USR\\BIN");
+  p.Write("drive_c/tools/installer_core", "1");
+  p.Write("drive_c/tools/installer_support", "2");
+  EXPECT_EQ(m.HostToDos(p.c() / "tools" / "installer_core"), "C:\\TOOLS\\INSTALLE");
+  EXPECT_EQ(m.HostToDos(p.c() / "tools" / "installer_support"), "C:\\TOOLS\\installer_support");
+  EXPECT_EQ(m.Resolve("C:\\TOOLS\\installer_support").value.host, p.c() / "tools" / "installer_support");
 }
 
 TEST(DosMachine, EnvironmentHoldsDosPaths) {
