@@ -11,6 +11,9 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb imagemagick poppler-utils desktop-file-utils)
 fi
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(gzip mscompress)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

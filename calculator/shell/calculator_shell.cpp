@@ -1,0 +1,285 @@
+#include "calculator/shell/calculator_shell.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QWidget>
+#include <fstream>
+
+#include "calculator/engine/display_drawing.h"
+#include "calculator/resources/tabulon_resources.h"
+#include "calculator/shell/calculator_windows.h"
+#include "calculator/shell/painting.h"
+#include "platform/ui/key_translation.h"
+#include "platform/ui/message_box.h"
+
+namespace calculator::shell {
+
+// Keys are offered to the accelerator table before the dialog sees them, so
+// that Enter, the digits and the operators reach the calculator in either
+// window instead of moving the focus. Modal dialogs keep their own keys.
+class AcceleratorFilter final : public QObject {
+ public:
+  explicit AcceleratorFilter(CalculatorShell& shell) : shell_(shell) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || QApplication::activeModalWidget() != nullptr) return false;
+    QWidget* window = widget->window();
+    if (window != shell_.Full() && window != shell_.Compact()) return false;
+    const auto command = platform::ui::TranslateAccelerator(shell_.Accelerators(), *static_cast<QKeyEvent*>(event));
+    if (!command) return false;
+    shell_.AcceleratorCommand(*command);
+    return true;
+  }
+
+ private:
+  CalculatorShell& shell_;
+};
+
+namespace {
+
+// Where the panel draws between paints: nowhere; the window repaints the rows.
+class IdleCanvas final : public platform::Canvas {
+ public:
+  void SetPenColor(platform::Color) override {}
+  void SetBrushColor(platform::Color) override {}
+  void SetTextColor(platform::Color) override {}
+  void FillRect(const platform::Rect&) override {}
+  void DrawLine(int, int, int, int) override {}
+  void DrawText(const platform::Rect&, std::string_view, platform::HorizontalAlign) override {}
+  void DrawImage(int, int, const platform::ImageView&) override {}
+};
+
+QColor Packed(const ColourComponents& colour) {
+  const std::uint32_t packed = PackColour(colour);
+  return QColor(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
+                static_cast<int>((packed >> 16) & 0xFF));
+}
+
+bool CanOpenForReading(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+QFont MakeDisplayFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setStyleHint(QFont::SansSerif);
+  // A cell height of 18 pixels: Arial's em is about 0.89 of its cell.
+  font.setPixelSize(16);
+  font.setWeight(QFont::DemiBold);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  font.setFixedPitch(false);
+  return font;
+}
+
+CalculatorShell::CalculatorShell(std::string programDirectory)
+    : programDirectory_(std::move(programDirectory)),
+      engine_(*this),
+      accelerators_(TabulonResources().FindAcceleratorTable("TABULON")),
+      displayFont_(MakeDisplayFont()),
+      idleCanvas_(std::make_unique<IdleCanvas>()),
+      programEnd_([] { QCoreApplication::quit(); }) {
+  if (accelerators_ == nullptr) std::abort();  // the resource script is part of the program
+}
+
+CalculatorShell::~CalculatorShell() {
+  if (filter_ && QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(filter_.get());
+  engine_.Roll().SetSurface(nullptr);
+  delete compact_.data();
+  full_.reset();
+}
+
+void CalculatorShell::Start() {
+  settings_.PrinterFont = BuiltInPrinterFont();
+  settings_.MacroNames = {};
+  settings_.MacroKeys = {};
+  compactActive_ = false;
+  exitFromCompact_ = false;
+  ReadSettings(settings_, programDirectory_, [this](std::string_view message) { ShowShellMessage(message); });
+  if (settings_.BitmapPath.empty()) settings_.UseBitmap = false;
+  if (settings_.UseBitmap && !CanOpenForReading(settings_.BitmapPath)) {
+    ShowShellMessage(kBitmapNotFoundMessage);
+    settings_.UseBitmap = false;
+  }
+  full_ = std::make_unique<FullWindow>(*this);
+  engine_.Roll().SetSurface(this);
+  filter_ = std::make_unique<AcceleratorFilter>(*this);
+  QCoreApplication::instance()->installEventFilter(filter_.get());
+  full_->CreateModeless();
+}
+
+CompactWindow* CalculatorShell::Compact() const { return compact_.data(); }
+
+QColor CalculatorShell::DisplayForeground() const { return Packed(settings_.DisplayForeground); }
+QColor CalculatorShell::DisplayBackground() const { return Packed(settings_.DisplayBackground); }
+QColor CalculatorShell::CalculatorForeground() const { return Packed(settings_.CalculatorForeground); }
+QColor CalculatorShell::CalculatorBackground() const { return Packed(settings_.CalculatorBackground); }
+
+int CalculatorShell::SaveSettings() {
+  settings_.CompactActive = compactActive_;
+  return WriteSettings(settings_, programDirectory_);
+}
+
+void CalculatorShell::AcceleratorCommand(int command) {
+  engine_.FeedAcceleratorCommand(static_cast<std::uint16_t>(command), compactActive_);
+}
+
+void CalculatorShell::SwitchToCompact() {
+  if (!full_ || compact_) return;
+  full_->hide();
+  auto* compact = new CompactWindow(*this, *full_);
+  compact->setAttribute(Qt::WA_DeleteOnClose, false);
+  compact_ = compact;
+  compactActive_ = true;
+  SaveSettings();
+  QObject::connect(compact, &QDialog::finished, compact, [this, compact] {
+    compact->deleteLater();
+    if (compact_ == compact) CompactClosed();
+  });
+  compact->CreateModeless();
+}
+
+void CalculatorShell::CompactClosed() {
+  compact_ = nullptr;
+  compactActive_ = false;
+  if (exitFromCompact_) return;
+  SaveSettings();
+  if (full_) {
+    full_->show();
+    full_->activateWindow();
+    TallyRoll& roll = engine_.Roll();
+    roll.RedrawTallyPanel(roll.FirstVisibleLine(), true);
+  }
+}
+
+void CalculatorShell::ExitFromCompactLayout() {
+  exitFromCompact_ = true;
+  if (compact_) compact_->hide();
+  if (full_) full_->CloseWindow(platform::ui::kIdCancel);
+  ProgramEnds();
+}
+
+void CalculatorShell::ProgramEnds() {
+  if (programEnd_) programEnd_();
+}
+
+void CalculatorShell::FirstFramePainted() {
+  if (!firstFrame_) return;
+  // Run once, outside the paint that reports it.
+  std::function<void()> callback = std::move(firstFrame_);
+  firstFrame_ = nullptr;
+  QTimer::singleShot(0, [callback] { callback(); });
+}
+
+void CalculatorShell::ShowAbout(QWidget* owner) {
+  platform::ui::ShowMessageBox(owner, "Tabulon - version 1", "Tabulon for Windows");
+}
+
+void CalculatorShell::ShowHelp(QWidget* owner) {
+  // The help document is found beside the program under its plain name.
+  const QString path = QString::fromStdString(programDirectory_) + QStringLiteral("tabulon.hlp");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ShowShellMessage("Cannot open help file tabulon.hlp", owner);
+    return;
+  }
+  auto* viewer = new QTextBrowser(owner);
+  viewer->setWindowFlag(Qt::Window);
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->setWindowTitle(QStringLiteral("Tabulon Help"));
+  viewer->setHtml(QString::fromUtf8(file.readAll()));
+  viewer->resize(520, 420);
+  viewer->show();
+}
+
+void CalculatorShell::ShowShellMessage(std::string_view text, QWidget* owner) {
+  if (owner == nullptr) owner = QApplication::activeWindow();
+  platform::ui::ShowMessageBox(owner, text, kProgramCaption);
+}
+
+void CalculatorShell::SetShellCommand(CommandCode code, std::function<void(Layout)> command) {
+  shellCommands_[code] = std::move(command);
+}
+
+void CalculatorShell::BeginPaint(Layout layout, platform::Canvas& panelCanvas) {
+  painting_ = true;
+  paintingLayout_ = layout;
+  paintCanvas_ = &panelCanvas;
+}
+
+void CalculatorShell::EndPaint() {
+  painting_ = false;
+  paintCanvas_ = nullptr;
+}
+
+QWidget* CalculatorShell::WindowOf(Layout layout) const {
+  if (layout == Layout::Compact) return compact_.data();
+  return full_.get();
+}
+
+void CalculatorShell::SetReadoutText(int controlId, std::string_view text) {
+  if (!full_) return;
+  if (auto* label = full_->ControlAs<QLabel>(controlId))
+    label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void CalculatorShell::FlashButton(int controlId) {
+  if (full_) full_->Flash(controlId);
+}
+
+void CalculatorShell::ShowMessage(std::string_view text) { ShowShellMessage(text); }
+
+void CalculatorShell::RefreshDisplay(Layout layout) {
+  // A window that is painting draws the display at the end of its paint.
+  if (painting_ && paintingLayout_ == layout) return;
+  if (QWidget* window = WindowOf(layout)) {
+    const platform::Rect r = calculator::DisplayRect(layout);
+    window->update(r.left, r.top, r.Width(), r.Height());
+  }
+}
+
+void CalculatorShell::RunShellCommand(CommandCode code, Layout layout) {
+  if (code == cmd::kExit && layout == Layout::Full) {
+    if (full_) full_->CloseWindow(platform::ui::kIdCancel);
+    ProgramEnds();
+    return;
+  }
+  auto command = shellCommands_.find(code);
+  if (command != shellCommands_.end()) command->second(layout);
+}
+
+Layout CalculatorShell::ActiveLayout() const {
+  if (painting_) return paintingLayout_;
+  return compactActive_ ? Layout::Compact : Layout::Full;
+}
+
+platform::Canvas& CalculatorShell::PanelCanvas() {
+  if (painting_ && paintCanvas_ != nullptr) return *paintCanvas_;
+  return *idleCanvas_;
+}
+
+TallyScrollBar& CalculatorShell::PanelScrollBar() {
+  const Layout layout = ActiveLayout();
+  if (layout == Layout::Compact && compact_) return compact_->ScrollPort();
+  return full_->ScrollPort();
+}
+
+void CalculatorShell::PanelDrawn() {
+  if (painting_) return;
+  auto* window = static_cast<CalculatorWindow*>(
+      ActiveLayout() == Layout::Compact ? static_cast<CalculatorWindow*>(compact_.data())
+                                        : static_cast<CalculatorWindow*>(full_.get()));
+  if (window != nullptr) window->update(window->PanelRect());
+}
+
+}  // namespace calculator::shell

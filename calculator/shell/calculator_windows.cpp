@@ -1,0 +1,242 @@
+#include "calculator/shell/calculator_windows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include "calculator/engine/display_drawing.h"
+#include "calculator/resources/tabulon_resources.h"
+#include "calculator/shell/background_bitmap.h"
+#include "calculator/shell/painting.h"
+#include "platform/ui/qpainter_canvas.h"
+
+namespace calculator::shell {
+namespace {
+
+using platform::ui::kClicked;
+
+const platform::rc::DialogTemplate& LayoutTemplate(std::string_view name) {
+  const platform::rc::DialogTemplate* dialog = TabulonResources().FindDialog(name);
+  if (dialog == nullptr) std::abort();  // the resource script is part of the program
+  return *dialog;
+}
+
+platform::Color ToColor(const QColor& c) {
+  return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+          static_cast<std::uint8_t>(c.blue())};
+}
+
+QScrollBar* MakeTallyScrollBar(QWidget* parent, const PanelGeometry& geometry) {
+  auto* bar = new QScrollBar(Qt::Vertical, parent);
+  bar->setObjectName(QString::number(geometry.scrollBarId));
+  bar->setGeometry(geometry.scrollBar.left, geometry.scrollBar.top, geometry.scrollBar.Width(),
+                   geometry.scrollBar.Height());
+  bar->setSingleStep(1);
+  bar->setPageStep(10);
+  bar->setRange(0, 0);
+  return bar;
+}
+
+ScrollCode ScrollCodeOf(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      return ScrollCode::LineUp;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return ScrollCode::LineDown;
+    case QAbstractSlider::SliderPageStepSub:
+      return ScrollCode::PageUp;
+    case QAbstractSlider::SliderPageStepAdd:
+      return ScrollCode::PageDown;
+    case QAbstractSlider::SliderMove:
+      return ScrollCode::ThumbTrack;
+    default:
+      return ScrollCode::Other;
+  }
+}
+
+constexpr int kFlashMilliseconds = 90;
+
+}  // namespace
+
+void ScrollBarPort::SetRange(int minimum, int maximum) {
+  // An empty roll gives the range 1 to 0: the bar is then disabled.
+  bar_.setEnabled(maximum >= minimum);
+  bar_.setRange(minimum, std::max(minimum, maximum));
+}
+
+void ScrollBarPort::SetPosition(int position) { bar_.setValue(position); }
+
+int ScrollBarPort::Position() const { return bar_.value(); }
+
+CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::DialogTemplate& dialog,
+                                   QWidget* owner, calculator::Layout layout)
+    : platform::ui::DialogWindow(dialog, owner, platform::ui::WindowKind::TopLevel),
+      shell_(shell),
+      layout_(layout),
+      scrollBar_(MakeTallyScrollBar(this, PanelGeometryFor(layout))),
+      scrollPort_(*scrollBar_) {
+  setWindowIcon(QApplication::windowIcon());
+  // The panel scroll bar reports line and page steps as they happen and the
+  // thumb's place when it is let go; dragging itself does nothing.
+  connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    const ScrollCode code = ScrollCodeOf(action);
+    if (code != ScrollCode::ThumbTrack) shell_.CalculatorEngine().Roll().ScrollTallyPanel(code);
+  });
+  connect(scrollBar_, &QAbstractSlider::sliderReleased, this,
+          [this] { shell_.CalculatorEngine().Roll().ScrollTallyPanel(ScrollCode::ThumbPosition); });
+}
+
+QRect CalculatorWindow::PanelRect() const {
+  const PanelGeometry& g = PanelGeometryFor(layout_);
+  return QRect(g.operatorX, g.firstRowTop, g.numberX + g.numberWidth - g.operatorX, g.rowPitch * kPanelRows);
+}
+
+void CalculatorWindow::ApplyStackingOrder() {
+  const bool onTop = shell_.CurrentSettings().KeepOnTop;
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  // Changing the flag re-creates the native window, which must not happen inside a paint.
+  QTimer::singleShot(0, this, [this, onTop] {
+    const QPoint place = pos();
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    move(place);
+    if (visible) show();
+  });
+}
+
+void CalculatorWindow::PaintDisplayAndPanel(QPainter& painter) {
+  platform::ui::QPainterCanvas displayCanvas(painter, shell_.DisplayFont());
+  DrawDisplay(displayCanvas, layout_, shell_.CalculatorEngine().State(), ToColor(shell_.DisplayBackground()),
+              ToColor(shell_.DisplayForeground()));
+  TallyRoll& roll = shell_.CalculatorEngine().Roll();
+  // The roll draws through the shell into this paint's canvas.
+  roll.RedrawTallyPanel(roll.FirstVisibleLine(), true);
+}
+
+FullWindow::FullWindow(CalculatorShell& shell)
+    : CalculatorWindow(shell, LayoutTemplate("TABULON"), nullptr, calculator::Layout::Full) {
+  SetCommandHandler(cmd::kSmall, [this] { shell_.SwitchToCompact(); });
+  SetCommandHandler(cmd::kMacro, [this] { shell_.RunShellCommand(cmd::kMacro, calculator::Layout::Full); });
+  SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
+  SetCommandHandler(cmd::kHelp, [this] { shell_.ShowHelp(this); });
+  ApplyColours();
+}
+
+void FullWindow::ApplyColours() {
+  const Settings& settings = shell_.CurrentSettings();
+  QPalette background = palette();
+  if (!settings.UseBitmap) background.setColor(QPalette::Window, shell_.CalculatorBackground());
+  setPalette(background);
+  for (const platform::ui::BuiltControl& control : Controls()) {
+    auto* label = qobject_cast<QLabel*>(control.widget);
+    if (label == nullptr) continue;
+    QPalette colours = label->palette();
+    if (control.id >= 420 && control.id <= 429) {
+      colours.setColor(QPalette::WindowText, shell_.CalculatorForeground());
+      label->setAutoFillBackground(false);
+    } else {
+      colours.setColor(QPalette::WindowText, shell_.DisplayForeground());
+      colours.setColor(QPalette::Window, shell_.DisplayBackground());
+      label->setAutoFillBackground(true);
+    }
+    label->setPalette(colours);
+  }
+  update();
+}
+
+void FullWindow::Flash(int controlId) {
+  auto* button = ControlAs<QPushButton>(controlId);
+  if (button == nullptr) return;
+  button->setDown(true);
+  button->repaint();
+  QPointer<QPushButton> guarded(button);
+  QTimer::singleShot(kFlashMilliseconds, this, [guarded] {
+    if (guarded) guarded->setDown(false);
+  });
+}
+
+void FullWindow::DefaultCommand(int id, int notification) {
+  if (id == platform::ui::kIdCancel && notification == kClicked) {
+    // Esc and the close box end the program, as Exit does.
+    CloseWindow(platform::ui::kIdCancel);
+    shell_.ProgramEnds();
+    return;
+  }
+  if (id < 256 || notification == kClicked) {
+    shell_.CalculatorEngine().FeedCommand(static_cast<std::uint16_t>(id), static_cast<std::uint16_t>(id),
+                                          calculator::Layout::Full);
+  }
+}
+
+void FullWindow::paintEvent(QPaintEvent*) {
+  Settings& settings = shell_.CurrentSettings();
+  if (firstPaintPending_) {
+    ApplyStackingOrder();
+    if (settings.UseBitmap) {
+      backgroundBitmap_ = QPixmap();
+      LoadedBitmap loaded = LoadBackgroundBitmap(settings.BitmapPath);
+      if (loaded.status == BitmapStatus::Ok) {
+        backgroundBitmap_ = std::move(loaded.pixmap);
+      } else {
+        settings.UseBitmap = false;
+        ApplyColours();
+        // A message box cannot open inside a paint; it follows right after.
+        const std::string message(BitmapStatusMessage(loaded.status));
+        QTimer::singleShot(0, this, [this, message] { shell_.ShowShellMessage(message, this); });
+      }
+    }
+  }
+  QPainter painter(this);
+  platform::ui::QPainterCanvas canvas(painter, font());
+  if (settings.UseBitmap && !backgroundBitmap_.isNull() && !isMinimized()) {
+    TileBitmap(painter, backgroundBitmap_, size());
+  } else if (!settings.UseBitmap) {
+    painter.fillRect(rect(), shell_.CalculatorBackground());
+  } else {
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+  }
+  PaintFullLayoutFrames(canvas, ToColor(shell_.DisplayBackground()));
+
+  shell_.BeginPaint(calculator::Layout::Full, canvas);
+  if (firstPaintPending_) shell_.CalculatorEngine().FirstPaint();
+  PaintDisplayAndPanel(painter);
+  firstPaintPending_ = false;
+  shell_.EndPaint();
+  shell_.FirstFramePainted();
+}
+
+CompactWindow::CompactWindow(CalculatorShell& shell, FullWindow& owner)
+    : CalculatorWindow(shell, LayoutTemplate("SMALL"), &owner, calculator::Layout::Compact) {
+  SetCommandHandler(cmd::kExit, [this] { shell_.ExitFromCompactLayout(); });
+  SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
+  SetCommandHandler(cmd::kHelp, [this] { shell_.ShowHelp(this); });
+}
+
+void CompactWindow::DefaultCommand(int id, int notification) {
+  if (notification != kClicked) return;
+  if (id == platform::ui::kIdOk || id == platform::ui::kIdCancel) {
+    CloseWindow(id);
+    return;
+  }
+  shell_.CalculatorEngine().FeedCommand(static_cast<std::uint16_t>(id), static_cast<std::uint16_t>(id),
+                                        calculator::Layout::Compact);
+}
+
+void CompactWindow::paintEvent(QPaintEvent*) {
+  if (firstPaintPending_) ApplyStackingOrder();
+  QPainter painter(this);
+  platform::ui::QPainterCanvas canvas(painter, font());
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  const FullWindow* full = shell_.Full();
+  if (shell_.CurrentSettings().UseBitmap && full != nullptr && !full->BackgroundBitmap().isNull() && !isMinimized())
+    TileBitmap(painter, full->BackgroundBitmap(), size());
+  PaintCompactLayoutFrames(canvas);
+  shell_.BeginPaint(calculator::Layout::Compact, canvas);
+  PaintDisplayAndPanel(painter);
+  firstPaintPending_ = false;
+  shell_.EndPaint();
+}
+
+}  // namespace calculator::shell

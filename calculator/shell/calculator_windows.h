@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QPixmap>
+#include <QScrollBar>
+
+#include "calculator/shell/calculator_shell.h"
+#include "platform/ui/dialog_window.h"
+
+namespace calculator::shell {
+
+// The tally panel's scroll bar as the roll sees it.
+class ScrollBarPort final : public TallyScrollBar {
+ public:
+  explicit ScrollBarPort(QScrollBar& bar) : bar_(bar) {}
+  void SetRange(int minimum, int maximum) override;
+  void SetPosition(int position) override;
+  int Position() const override;
+
+ private:
+  QScrollBar& bar_;
+};
+
+// What the two layouts share: the scroll bar of the tally panel, the first
+// paint's stacking order and the tiled background.
+class CalculatorWindow : public platform::ui::DialogWindow {
+ public:
+  CalculatorWindow(CalculatorShell& shell, const platform::rc::DialogTemplate& dialog, QWidget* owner,
+                   Layout layout);
+
+  Layout WindowLayout() const { return layout_; }
+  QScrollBar& TallyScrollBarWidget() const { return *scrollBar_; }
+  ScrollBarPort& ScrollPort() { return scrollPort_; }
+  bool FirstPaintPending() const { return firstPaintPending_; }
+  void SetFirstPaintPending() { firstPaintPending_ = true; }
+
+  // The rectangle the panel's rows cover, for redrawing them alone.
+  QRect PanelRect() const;
+
+ protected:
+  void ApplyStackingOrder();
+  void PaintDisplayAndPanel(QPainter& painter);
+
+  CalculatorShell& shell_;
+  bool firstPaintPending_ = true;
+
+ private:
+  Layout layout_;
+  QScrollBar* scrollBar_;
+  ScrollBarPort scrollPort_;
+};
+
+class FullWindow final : public CalculatorWindow {
+ public:
+  explicit FullWindow(CalculatorShell& shell);
+
+  const QPixmap& BackgroundBitmap() const { return backgroundBitmap_; }
+  // Sets the controls' colours from the settings (read-outs, labels, background).
+  void ApplyColours();
+  void Flash(int controlId);
+
+ protected:
+  void DefaultCommand(int id, int notification) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap backgroundBitmap_;
+};
+
+class CompactWindow final : public CalculatorWindow {
+ public:
+  CompactWindow(CalculatorShell& shell, FullWindow& owner);
+
+ protected:
+  void DefaultCommand(int id, int notification) override;
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace calculator::shell

@@ -1,0 +1,286 @@
+#include "calculator/shell/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace calculator::shell {
+namespace {
+
+constexpr std::string_view kSettingsFileName = "Tabulon.ini";
+constexpr std::size_t kLineCapacity = 255;
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+std::string Cut(std::string_view text, std::size_t capacity) {
+  return std::string(text.substr(0, std::min(text.size(), capacity)));
+}
+
+// Splits file content into lines as a line-oriented text reader would: CR LF
+// or LF ends a line, each line is cut to its capacity.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view content) : rest_(content) {}
+
+  // An empty line once the content is used up.
+  std::string Next() {
+    if (rest_.empty()) return {};
+    std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return Cut(line, kLineCapacity);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+std::string ColourText(const ColourComponents& colour) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%3u,%3u,%3u", unsigned{colour.red}, unsigned{colour.green},
+                unsigned{colour.blue});
+  return buffer;
+}
+
+const char* YesNo(bool flag) { return flag ? "Yes" : "No"; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  content = buffer.str();
+  return true;
+}
+
+// The replaced file keeps its permissions; a new one gets what the user's
+// umask gives any new file.
+mode_t NewFileMode(const std::string& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::uint32_t PackColour(const ColourComponents& colour) {
+  return (colour.red & 0xFFu) | ((colour.green & 0xFFu) << 8) | ((colour.blue & 0xFFu) << 16);
+}
+
+FontDescription BuiltInPrinterFont() {
+  FontDescription font;
+  font.Height = -13;
+  font.Weight = 400;
+  font.OutPrecision = 3;
+  font.ClipPrecision = 2;
+  font.PitchAndFamily = 2;
+  font.FaceName = "Arial";
+  return font;
+}
+
+std::string ProgramDirectoryFromExecutable(std::string_view executablePath) {
+  std::size_t slash = executablePath.find_last_of('/');
+  std::string directory =
+      slash == std::string_view::npos ? std::string("./") : std::string(executablePath.substr(0, slash + 1));
+  if (directory.back() != '/') directory += '/';
+  return directory;
+}
+
+std::string SettingsFilePath(const std::string& programDirectory) {
+  std::string exact = programDirectory + std::string(kSettingsFileName);
+  std::error_code error;
+  if (std::filesystem::exists(exact, error)) return exact;
+  std::vector<std::string> matches;
+  for (std::filesystem::directory_iterator it(programDirectory, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (SameNameIgnoringCase(name, kSettingsFileName)) matches.push_back(name);
+  }
+  if (matches.empty()) return exact;
+  std::sort(matches.begin(), matches.end());
+  return programDirectory + matches.front();
+}
+
+void PutDefaults(Settings& settings, const std::string& programDirectory) {
+  settings.DisplayForeground = {0, 255, 0};
+  settings.DisplayBackground = {0, 0, 0};
+  settings.CalculatorBackground = {191, 191, 191};
+  settings.CalculatorForeground = {0, 0, 0};
+  settings.BitmapPath = Cut(programDirectory + "sandblst.bmp", kPathCapacity);
+  settings.UseBitmap = true;
+  settings.KeepOnTop = false;
+  settings.NextFileSlot = 1;
+  settings.CompactActive = false;
+  settings.MacroNames = {"Gross up for VAT @ 17.5%", "Calculate VAT @ 17.5%", "Extract VAT from gross",
+                         "Extract net from gross", ""};
+  settings.MacroKeys = {"+ 17.5 %", "* 17.5 %", "* 17.5 / 117.5 =", "/ 1.175 =", ""};
+}
+
+std::string FormatSettings(const Settings& s) {
+  std::string out;
+  auto line = [&out](std::string_view text) {
+    out += text;
+    out += "\r\n";
+  };
+  char height[16];
+  std::snprintf(height, sizeof height, "%3d", int{s.PrinterFont.Height});
+  line("[Tabulon]");
+  line("[Colours]");
+  line("Display foreground=" + ColourText(s.DisplayForeground));
+  line("Display backgound=" + ColourText(s.DisplayBackground));
+  line("Calculator foreground=" + ColourText(s.CalculatorForeground));
+  line("Calculator backgound=" + ColourText(s.CalculatorBackground));
+  line("Bitmap for backgound=" + s.BitmapPath);
+  line("[Options]");
+  line(std::string("Use bitmap=") + YesNo(s.UseBitmap));
+  line(std::string("Keep on top=") + YesNo(s.KeepOnTop));
+  line("[Font]");
+  line(std::string("lfHeight=") + height);
+  line("lfFaceName=" + s.PrinterFont.FaceName);
+  line("lfWeight=" + std::to_string(s.PrinterFont.Weight));
+  line("lfItalic=" + std::to_string(unsigned{s.PrinterFont.Italic}));
+  line("[Sundry items]");
+  line("Next file slot=" + std::to_string(s.NextFileSlot));
+  for (int k = 0; k < kMacroCount; ++k) {
+    line("Macro name=" + s.MacroNames[k]);
+    line("Macro keys=" + s.MacroKeys[k]);
+  }
+  line(std::string("Using Small Window=") + YesNo(s.CompactActive));
+  return out;
+}
+
+int WriteSettings(const Settings& settings, const std::string& programDirectory) {
+  const std::string target = SettingsFilePath(programDirectory);
+  std::string temporary = programDirectory + ".Tabulon.ini.XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  const std::string content = FormatSettings(settings);
+  std::size_t written = 0;
+  int status = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      status = errno;
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (status == 0 && ::fchmod(fd, NewFileMode(target)) != 0) status = errno;
+  if (status == 0 && ::fsync(fd) != 0) status = errno;
+  if (::close(fd) != 0 && status == 0) status = errno;
+  if (status == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) status = errno;
+  if (status != 0) {
+    ::unlink(temporary.c_str());
+    return status;
+  }
+  return 0;
+}
+
+std::string SettingsValueOfLine(std::string_view line) {
+  std::size_t equals = line.find('=');
+  if (equals != std::string_view::npos) line = line.substr(equals + 1);
+  return std::string(TrimTrailingBlanks(line));
+}
+
+int ReadSettingsNumber(std::string_view text) {
+  text = TrimLeadingBlanks(TrimTrailingBlanks(text));
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0;
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return 0;
+  if (value < -32768 || value > 32767) return 0;
+  return value;
+}
+
+ColourComponents ReadSettingsColour(std::string_view text) {
+  ColourComponents colour;
+  std::uint16_t* parts[3] = {&colour.red, &colour.green, &colour.blue};
+  for (int i = 0; i < 3; ++i) {
+    std::size_t comma = text.find(',');
+    int value = ReadSettingsNumber(text.substr(0, comma));
+    if (value >= 0 && value <= 255) *parts[i] = static_cast<std::uint16_t>(value);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return colour;
+}
+
+bool ParseSettings(std::string_view content, Settings& s) {
+  LineReader reader(content);
+  if (SettingsValueOfLine(reader.Next()) != "[Tabulon]") return false;
+  auto next = [&reader] { return SettingsValueOfLine(reader.Next()); };
+  next();  // [Colours]
+  s.DisplayForeground = ReadSettingsColour(next());
+  s.DisplayBackground = ReadSettingsColour(next());
+  s.CalculatorForeground = ReadSettingsColour(next());
+  s.CalculatorBackground = ReadSettingsColour(next());
+  s.BitmapPath = Cut(next(), kPathCapacity);
+  next();  // [Options]
+  s.UseBitmap = next() == "Yes";
+  s.KeepOnTop = next() == "Yes";
+  next();  // [Font]
+  s.PrinterFont.Height = static_cast<std::int16_t>(ReadSettingsNumber(next()));
+  s.PrinterFont.FaceName = Cut(next(), kFaceNameCapacity);
+  s.PrinterFont.Weight = static_cast<std::int16_t>(ReadSettingsNumber(next()));
+  s.PrinterFont.Italic = static_cast<std::uint8_t>(ReadSettingsNumber(next()) & 0xFF);
+  next();  // [Sundry items]
+  s.NextFileSlot = static_cast<std::int16_t>(ReadSettingsNumber(next()));
+  for (int k = 0; k < kMacroCount; ++k) {
+    std::string name = next();
+    if (!name.empty()) s.MacroNames[k] = Cut(name, kMacroTextCapacity);
+    std::string keys = next();
+    if (!keys.empty()) s.MacroKeys[k] = Cut(keys, kMacroTextCapacity);
+  }
+  next();  // "Using Small Window=": the program always starts in the full layout
+  return true;
+}
+
+ReadOutcome ReadSettings(Settings& settings, const std::string& programDirectory,
+                         const std::function<void(std::string_view)>& showMessage) {
+  std::string content;
+  ReadOutcome outcome = ReadOutcome::Created;
+  if (ReadWholeFile(SettingsFilePath(programDirectory), content)) {
+    if (ParseSettings(content, settings)) return ReadOutcome::Read;
+    if (showMessage) showMessage(kBadSettingsMessage);
+    outcome = ReadOutcome::Recreated;
+  }
+  PutDefaults(settings, programDirectory);
+  WriteSettings(settings, programDirectory);
+  return outcome;
+}
+
+}  // namespace calculator::shell

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "calculator/shell/calculator_shell.h"
+#include "calculator/shell/calculator_windows.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_application.h"
+
+namespace calculator::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceResources = fs::path(TABULON_RESOURCE_DIR);
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::TestApplication();
+    char pattern[] = "/tmp/tabulon-shell-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory_ = std::string(pattern) + "/";
+    platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
+      messages_.push_back(request.text);
+      EXPECT_EQ(request.caption, "Tabulon");
+      return platform::ui::kIdOk;
+    });
+  }
+  void TearDown() override {
+    shell_.reset();
+    platform::ui::SetMessageBoxHook(nullptr);
+    fs::remove_all(directory_);
+  }
+
+  void CopyBackground() { fs::copy_file(kSourceResources / "sandblst.bmp", directory_ + "sandblst.bmp"); }
+  void WriteSettingsText(const std::string& content) {
+    std::ofstream(directory_ + "Tabulon.ini", std::ios::binary) << content;
+  }
+  std::string SettingsText() {
+    std::ifstream in(directory_ + "Tabulon.ini", std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  // Settings as written by default, with some lines replaced.
+  std::string DefaultsWith(const std::string& from, const std::string& to) {
+    Settings s;
+    s.PrinterFont = BuiltInPrinterFont();
+    PutDefaults(s, directory_);
+    std::string text = FormatSettings(s);
+    if (!from.empty()) text.replace(text.find(from), from.size(), to);
+    return text;
+  }
+  void StartShell() {
+    shell_ = std::make_unique<CalculatorShell>(directory_);
+    shell_->SetProgramEnd([this] { ++programEnds_; });
+    shell_->Start();
+    Paint(*shell_->Full());
+  }
+  // Renders the window the way the screen would, which runs its paint.
+  QImage Paint(QWidget& window) {
+    QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCoreApplication::processEvents();
+    return image;
+  }
+  std::string Display() {
+    const EngineState& state = shell_->CalculatorEngine().State();
+    return (state.DisplayNegative ? "-" : "") + state.DisplayText;
+  }
+  void Type(QWidget& window, const char* keys) {
+    for (const char* k = keys; *k != '\0'; ++k) QTest::keyClick(&window, *k);
+  }
+
+  std::string directory_;
+  std::unique_ptr<CalculatorShell> shell_;
+  std::vector<std::string> messages_;
+  int programEnds_ = 0;
+};
+
+TEST_F(ShellTest, WindowsAndControlsHaveTheirPixelGeometry) {
+  CopyBackground();
+  StartShell();
+  FullWindow& full = *shell_->Full();
+  EXPECT_EQ(full.size(), QSize(644, 224));
+  EXPECT_EQ(full.windowTitle(), "Tabulon");
+  struct Case {
+    int id;
+    QRect rect;
+  } cases[] = {{48, QRect(342, 154, 64, 24)}, {61, QRect(450, 126, 28, 52)},  {401, QRect(44, 12, 104, 16)},
+               {420, QRect(6, 12, 32, 16)},   {201, QRect(14, 192, 74, 18)}, {209, QRect(440, 192, 38, 18)}};
+  for (const Case& c : cases) {
+    ASSERT_NE(full.Control(c.id), nullptr) << c.id;
+    EXPECT_EQ(full.Control(c.id)->geometry(), c.rect) << c.id;
+  }
+  EXPECT_EQ(full.TallyScrollBarWidget().geometry(), QRect(623, 16, 10, 172));
+  EXPECT_EQ(full.PanelRect(), QRect(491, 17, 131, 170));
+
+  full.ControlAs<QPushButton>(900)->click();
+  CompactWindow* compact = shell_->Compact();
+  ASSERT_NE(compact, nullptr);
+  EXPECT_EQ(compact->size(), QSize(170, 358));
+  EXPECT_EQ(compact->Control(209)->geometry(), QRect(80, 304, 76, 22));
+  EXPECT_EQ(compact->Control(1)->geometry(), QRect(108, 10, 48, 22));
+  EXPECT_EQ(compact->TallyScrollBarWidget().geometry(), QRect(146, 48, 10, 172));
+  EXPECT_EQ(compact->PanelRect(), QRect(13, 49, 131, 170));
+}
+
+TEST_F(ShellTest, FirstStartWritesDefaultsAndClearsTheCalculator) {
+  CopyBackground();
+  StartShell();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(SettingsText(), DefaultsWith("", ""));
+  EXPECT_TRUE(shell_->CurrentSettings().UseBitmap);
+  EXPECT_FALSE(shell_->Full()->BackgroundBitmap().isNull());
+  EXPECT_EQ(Display(), "0");
+  const TallyRoll& roll = shell_->CalculatorEngine().Roll();
+  ASSERT_EQ(roll.LineCount(), 1);
+  EXPECT_EQ(roll.Line(1).OperatorText, "C");
+  EXPECT_EQ(shell_->Full()->ControlAs<QLabel>(404)->text(), "Advance");
+}
+
+TEST_F(ShellTest, MissingBitmapRevertsToColourWithoutRewritingTheFile) {
+  StartShell();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Bitmap not found - reverting to colour background");
+  EXPECT_FALSE(shell_->CurrentSettings().UseBitmap);
+  EXPECT_NE(SettingsText().find("\r\nUse bitmap=Yes\r\n"), std::string::npos);
+}
+
+TEST_F(ShellTest, ReadingAFileDoesNotRewriteItAndStartsInTheFullLayout) {
+  CopyBackground();
+  const std::string content =
+      DefaultsWith("Using Small Window=No", "Using Small Window=Yes") + "Something after the end\r\n";
+  WriteSettingsText(content);
+  StartShell();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(SettingsText(), content);
+  EXPECT_FALSE(shell_->CompactActive());
+  EXPECT_TRUE(shell_->Full()->isVisible());
+}
+
+TEST_F(ShellTest, RunsWithSettingsInMemoryWhenTheDirectoryCannotBeWritten) {
+  directory_ += "missing/";
+  StartShell();
+  EXPECT_EQ(messages_, std::vector<std::string>{"Bitmap not found - reverting to colour background"});
+  EXPECT_EQ(shell_->CurrentSettings().DisplayForeground, (ColourComponents{0, 255, 0}));
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  ASSERT_NE(shell_->Compact(), nullptr);
+  shell_->Compact()->ControlAs<QPushButton>(1)->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell_->Full()->isVisible());
+  EXPECT_FALSE(fs::exists(directory_));
+  directory_.resize(directory_.size() - std::string("missing/").size());
+}
+
+TEST_F(ShellTest, BadSettingsFileIsReportedAndRecreated) {
+  CopyBackground();
+  WriteSettingsText("[tabulon]\r\n");
+  StartShell();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Error in configration file - recreating");
+  EXPECT_EQ(SettingsText(), DefaultsWith("", ""));
+}
+
+TEST_F(ShellTest, UnreadableBitmapFallsBackAtFirstPaint) {
+  std::string bitmap(60, '\0');
+  bitmap[14] = 40;
+  bitmap[18] = 4;
+  bitmap[22] = 4;
+  bitmap[28] = 24;  // bits per pixel
+  std::ofstream(directory_ + "deep.bmp", std::ios::binary) << bitmap;
+  WriteSettingsText(DefaultsWith("sandblst.bmp", "deep.bmp"));
+  StartShell();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Unable to create Windows bitmap from file");
+  EXPECT_FALSE(shell_->CurrentSettings().UseBitmap);
+  const QImage image = Paint(*shell_->Full());
+  EXPECT_EQ(image.pixel(2, 2), qRgb(191, 191, 191));
+}
+
+TEST_F(ShellTest, KeysInTheFullLayout) {
+  CopyBackground();
+  StartShell();
+  FullWindow& full = *shell_->Full();
+  Type(full, "12+3");
+  EXPECT_EQ(Display(), "3");
+  QTest::keyClick(&full, Qt::Key_Return);
+  EXPECT_EQ(Display(), "15");
+  EXPECT_TRUE(full.ControlAs<QPushButton>(61)->isDown());  // Enter flashes "="
+  QTest::qWait(150);
+  EXPECT_FALSE(full.ControlAs<QPushButton>(61)->isDown());
+  Type(full, "7");
+  QTest::qWait(150);
+  QTest::keyClick(&full, Qt::Key_Backspace);
+  EXPECT_EQ(Display(), "0");
+  for (const platform::ui::BuiltControl& control : full.Controls()) {
+    if (auto* button = qobject_cast<QPushButton*>(control.widget)) {
+      EXPECT_FALSE(button->isDown()) << control.id;
+    }
+  }
+  // Keys go to the calculator even while a button has the focus.
+  full.Control(900)->setFocus();
+  Type(*full.Control(900), "4*2=");
+  EXPECT_EQ(Display(), "8");
+  EXPECT_EQ(shell_->Compact(), nullptr);
+  // A click feeds the button's own command.
+  full.ControlAs<QPushButton>(67)->click();
+  EXPECT_EQ(Display(), "0");
+  full.ControlAs<QPushButton>(57)->click();
+  EXPECT_EQ(Display(), "9");
+}
+
+TEST_F(ShellTest, SmallThenFullWritesTheSettingsTwice) {
+  CopyBackground();
+  StartShell();
+  const std::string before = SettingsText();
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  EXPECT_TRUE(shell_->CompactActive());
+  EXPECT_FALSE(shell_->Full()->isVisible());
+  ASSERT_NE(shell_->Compact(), nullptr);
+  EXPECT_TRUE(shell_->Compact()->isVisible());
+  EXPECT_EQ(SettingsText(), DefaultsWith("Using Small Window=No", "Using Small Window=Yes"));
+
+  CompactWindow& compact = *shell_->Compact();
+  Paint(compact);
+  Type(compact, "12+3=");
+  EXPECT_EQ(Display(), "15");
+  const TallyRoll& roll = shell_->CalculatorEngine().Roll();
+  ASSERT_GE(roll.LineCount(), 2);
+  EXPECT_EQ(roll.Line(roll.LineCount() - 1).NumberText, "15");
+
+  compact.ControlAs<QPushButton>(1)->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shell_->CompactActive());
+  EXPECT_TRUE(shell_->Full()->isVisible());
+  EXPECT_EQ(SettingsText(), before);
+  EXPECT_EQ(programEnds_, 0);
+}
+
+TEST_F(ShellTest, EscClosesTheCompactLayoutLikeFull) {
+  CopyBackground();
+  StartShell();
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  QTest::keyClick(shell_->Compact(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shell_->CompactActive());
+  EXPECT_TRUE(shell_->Full()->isVisible());
+  EXPECT_NE(SettingsText().find("Using Small Window=No"), std::string::npos);
+}
+
+TEST_F(ShellTest, ExitFromTheCompactLayoutKeepsYes) {
+  CopyBackground();
+  StartShell();
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  shell_->Compact()->ControlAs<QPushButton>(205)->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(programEnds_, 1);
+  EXPECT_TRUE(shell_->ExitFromCompact());
+  EXPECT_EQ(SettingsText(), DefaultsWith("Using Small Window=No", "Using Small Window=Yes"));
+  shell_.reset();
+  EXPECT_EQ(SettingsText(), DefaultsWith("Using Small Window=No", "Using Small Window=Yes"));
+
+  // The next start opens the full layout.
+  StartShell();
+  EXPECT_FALSE(shell_->CompactActive());
+  EXPECT_TRUE(shell_->Full()->isVisible());
+  EXPECT_EQ(shell_->Compact(), nullptr);
+}
+
+TEST_F(ShellTest, ExitAndEscInTheFullLayoutEndWithoutWriting) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("Next file slot=1", "Next file slot=7"));
+  const std::string before = SettingsText();
+  StartShell();
+  shell_->CurrentSettings().NextFileSlot = 3;
+  shell_->Full()->ControlAs<QPushButton>(205)->click();
+  EXPECT_EQ(programEnds_, 1);
+  EXPECT_FALSE(shell_->Full()->isVisible());
+  shell_.reset();
+  EXPECT_EQ(SettingsText(), before);
+
+  StartShell();
+  QTest::keyClick(shell_->Full(), Qt::Key_Escape);
+  EXPECT_EQ(programEnds_, 2);
+  EXPECT_EQ(SettingsText(), before);
+}
+
+TEST_F(ShellTest, FullLayoutPixels) {
+  WriteSettingsText(DefaultsWith("Use bitmap=Yes", "Use bitmap=No"));
+  StartShell();
+  Type(*shell_->Full(), "12");
+  const QImage image = Paint(*shell_->Full());
+  const QRgb background = qRgb(191, 191, 191), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255),
+             shadow = qRgb(128, 128, 128), green = qRgb(0, 255, 0);
+  EXPECT_EQ(image.pixel(2, 2), background);
+  // The sunken frame of the display: shadow on the top and left, light on the bottom and right.
+  EXPECT_EQ(image.pixel(336, 8), shadow);
+  EXPECT_EQ(image.pixel(337, 9), shadow);
+  EXPECT_EQ(image.pixel(483, 20), white);
+  EXPECT_EQ(image.pixel(400, 31), white);
+  // The ring between frame and display in the display colour, then the display.
+  EXPECT_EQ(image.pixel(338, 10), black);
+  EXPECT_EQ(image.pixel(340, 13), black);
+  int lit = 0;
+  for (int x = 440; x < 479; ++x)
+    for (int y = 11; y < 29; ++y) lit += image.pixel(x, y) == green;
+  EXPECT_GT(lit, 20) << "the figures 12 in the display colour";
+  // The read-outs in the display colours, a label in the calculator's foreground.
+  EXPECT_EQ(image.pixel(46, 14), black);
+  // The tally paper, white inside a black line.
+  EXPECT_EQ(image.pixel(490, 100), black);
+  EXPECT_EQ(image.pixel(495, 185), white);
+  EXPECT_EQ(image.pixel(633, 100), black);
+  EXPECT_EQ(image.pixel(634, 100), background);
+  EXPECT_EQ(image.pixel(636, 100), white);  // the light edge of the panel's sunken frame
+  EXPECT_EQ(image.pixel(637, 100), white);
+  EXPECT_EQ(image.pixel(486, 100), shadow);
+}
+
+TEST_F(ShellTest, BitmapIsTiledFromTheTopLeft) {
+  CopyBackground();
+  StartShell();
+  const QImage image = Paint(*shell_->Full());
+  const QImage tile = shell_->Full()->BackgroundBitmap().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(tile.size(), QSize(64, 64));
+  for (QPoint p : {QPoint(0, 0), QPoint(5, 60), QPoint(70, 3), QPoint(130, 130), QPoint(640, 220)})
+    EXPECT_EQ(image.pixel(p), tile.pixel(p.x() % 64, p.y() % 64)) << p.x() << "," << p.y();
+}
+
+TEST_F(ShellTest, CompactLayoutPixels) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("Display backgound=  0,  0,  0", "Display backgound=  0,  0,128"));
+  StartShell();
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  const QImage image = Paint(*shell_->Compact());
+  EXPECT_EQ(image.pixel(14, 226), qRgb(0, 0, 128));    // display
+  EXPECT_EQ(image.pixel(12, 48), qRgb(0, 0, 0));       // paper outline
+  EXPECT_EQ(image.pixel(20, 200), qRgb(255, 255, 255));  // paper
+  EXPECT_EQ(image.pixel(8, 44), qRgb(128, 128, 128));  // frame shadow
+}
+
+TEST_F(ShellTest, KeepOnTopAppliesAtFirstPaint) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("Keep on top=No", "Keep on top=Yes"));
+  StartShell();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell_->Full()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(shell_->Full()->isVisible());
+}
+
+TEST_F(ShellTest, ScrollBarFollowsTheRoll) {
+  CopyBackground();
+  StartShell();
+  FullWindow& full = *shell_->Full();
+  for (int i = 0; i < 14; ++i) Type(full, "1+");
+  const TallyRoll& roll = shell_->CalculatorEngine().Roll();
+  QScrollBar& bar = full.TallyScrollBarWidget();
+  EXPECT_EQ(bar.minimum(), 1);
+  EXPECT_EQ(bar.maximum(), roll.LineCount());
+  EXPECT_EQ(bar.value(), roll.LineCount());
+  bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(roll.FirstVisibleLine(), std::max(1, roll.LineCount() - 9 - 10));
+}
+
+}  // namespace
+}  // namespace calculator::shell

@@ -1,0 +1,140 @@
+#include "installer/core/program_group.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "installer/core/script_fields.h"
+#include "installer/support/message_port.h"
+#include "installer/support/messages.h"
+#include "installer/support/timer.h"
+
+namespace installer {
+
+namespace {
+
+constexpr std::uint16_t kMessageSyntaxError = 8;
+constexpr std::uint16_t kMessageNoProgramManager = 45;
+constexpr std::uint16_t kMessageGroupCreated = 72;
+constexpr std::uint16_t kFirstVersionWithReplaceItem = 768;
+constexpr std::size_t kMaxCommand = 255;
+constexpr std::string_view kItemsSection = "PM ITEMS";
+constexpr std::string_view kLogSection = "PM GROUP";
+
+void ExecuteCommand(ProgramManagerPort& shell, ProgramGroupUi& ui, std::string_view format,
+                    std::initializer_list<FormatArg> args) {
+  std::string command = FormatText(format, args);
+  if (command.size() > kMaxCommand) command.resize(kMaxCommand);
+  shell.Execute(command);
+  ui.PumpMessages();
+}
+
+bool WaitForWindow(const ProgramGroupJob& job, ProgramManagerPort& shell, ProgramGroupUi& ui) {
+  if (shell.FindWindow()) return true;
+  if (shell.StartMinimized() < 32) return false;
+  ui.SetBusy(true);
+  Timer timer;
+  StartTimer(timer, job.waitMs);
+  bool found = false;
+  while (!(found = shell.FindWindow())) {
+    ui.PumpMessages();
+    if (TimerExpired(timer)) break;
+  }
+  ui.SetBusy(false);
+  return found;
+}
+
+// Sends one [PM ITEMS] line; false when the line does not have 2 to 5 fields.
+bool SendItem(const ProgramGroupJob& job, ProgramManagerPort& shell, ProgramGroupUi& ui, int index) {
+  const std::string key = job.script->GetIndexedKey(kItemsSection, index);
+  std::string value = job.script->GetIndexedValue(kItemsSection, index, "");
+  if (job.expandMacros) value = job.expandMacros(value);
+  const std::optional<FieldList> fields = SplitFields(value);
+  if (!fields) return false;
+  const int component = std::clamp<std::int32_t>(TextToLong((*fields)[0]), 0, 31);
+  if ((job.componentSet & (std::uint32_t{1} << component)) == 0) return true;
+  const std::size_t count = fields->size();
+  if (count < 2 || count > 5) return false;
+
+  const bool newShell = job.windowsVersion > kFirstVersionWithReplaceItem;
+  const std::string& commandLine = (*fields)[1];
+  if (newShell) ExecuteCommand(shell, ui, "[ReplaceItem(%s)]", {key});
+  if (count == 2) {
+    ExecuteCommand(shell, ui, "[AddItem(%s, %s)]", {commandLine, key});
+  } else {
+    const std::uint16_t icon = count >= 4 ? static_cast<std::uint16_t>(TextToLong((*fields)[3])) : 0;
+    const std::int32_t iconIndex = icon;
+    if (count == 5 && newShell) {
+      ExecuteCommand(shell, ui, "[AddItem(%s, %s, %s, %ld, , , %s)]",
+                     {commandLine, key, (*fields)[2], iconIndex, (*fields)[4]});
+    } else {
+      ExecuteCommand(shell, ui, "[AddItem(%s, %s, %s, %ld)]", {commandLine, key, (*fields)[2], iconIndex});
+    }
+  }
+  job.log->AddEntry(kLogSection, key, commandLine);
+  return true;
+}
+
+}  // namespace
+
+void CreateProgramGroup(const ProgramGroupJob& job, ProgramManagerPort& shell, ProgramGroupUi& ui) {
+  if (!WaitForWindow(job, shell, ui)) {
+    ui.ShowError(ResourceText(kMessageNoProgramManager));
+    return;
+  }
+  ui.SetBusy(true);
+  shell.HideWindow();
+  shell.Initiate();
+  ExecuteCommand(shell, ui, "[CreateGroup(%s)]", {job.groupName});
+  job.log->AddEntry(kLogSection, ResourceText(kMessageGroupCreated), job.groupName);
+
+  const int lines = job.script->EntryCount(kItemsSection);
+  for (int i = 0; i < lines; ++i) {
+    if (!SendItem(job, shell, ui, i)) {
+      const std::string key = job.script->GetIndexedKey(kItemsSection, i);
+      ui.ShowError(FormatText(ResourceText(kMessageSyntaxError), {kItemsSection, key}));
+      break;
+    }
+  }
+  shell.Terminate();
+  ui.PumpMessages();
+  shell.ShowWindow();
+  ui.SetBusy(false);
+}
+
+MessagePortGroupUi::MessagePortGroupUi(std::string caption, std::function<void(bool)> setBusy)
+    : caption_(std::move(caption)), setBusy_(std::move(setBusy)) {}
+
+void MessagePortGroupUi::SetBusy(bool busy) {
+  if (setBusy_) setBusy_(busy);
+}
+
+void MessagePortGroupUi::ShowError(std::string_view text) { ShowErrorBox(text, caption_, 1002); }
+
+bool MessagePortGroupUi::PumpMessages() { return installer::PumpMessages(); }
+
+ProgmanShellPort::ProgmanShellPort(std::filesystem::path prefix, std::filesystem::path program)
+    : shell_(std::move(prefix), std::move(program)) {}
+
+bool ProgmanShellPort::FindWindow() {
+  const bool found = shell_.FindWindow();
+  // While a started `progman` is still coming up, the wait loop asks again at once; a
+  // short pause keeps it from spinning.
+  if (!found && started_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return found;
+}
+
+int ProgmanShellPort::StartMinimized() {
+  const int result = shell_.StartMinimized();
+  started_ = result >= 32;
+  return result;
+}
+
+void ProgmanShellPort::HideWindow() { shell_.HideWindow(); }
+void ProgmanShellPort::ShowWindow() { shell_.ShowWindow(); }
+void ProgmanShellPort::Initiate() { shell_.Initiate(); }
+void ProgmanShellPort::Execute(std::string_view command) { shell_.Execute(command); }
+void ProgmanShellPort::Terminate() { shell_.Terminate(); }
+
+}  // namespace installer

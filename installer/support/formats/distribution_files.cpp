@@ -1,0 +1,49 @@
+#include "installer/support/formats/distribution_files.h"
+
+#include "installer/support/formats/compressed_file.h"
+#include "platform/dos/dos_codes.h"
+#include "installer/support/date_format.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_time.h"
+
+namespace varnholt::formats {
+
+ResultCode ReadCompressedName(std::string& name, const std::string& path) {
+  DosFilePort files(dos::CurrentMachine());
+  return ReadCompressedName(files, name, path);
+}
+
+ResultCode ExpandFile(const std::string& source, const std::string& dest) {
+  ResultCode code;
+  try {
+    DosFilePort files(dos::CurrentMachine());
+    code = ExpandFile(files, source, dest);
+  } catch (const std::bad_alloc&) {
+    code = kNotEnoughMemory;
+  }
+  dos::LastDosError = code;
+  return code;
+}
+
+bool GetFileInfo(const std::string& path, FileInfo& info) {
+  dos::FindState state;
+  auto found = dos::CurrentMachine().FindFirst(path, 0x3F, state);
+  if (!found.ok()) return false;
+  info.attributes = found.value.attributes;
+  info.dateTime = found.value.stamp.Packed();
+  info.size = found.value.size;
+  info.name = found.value.name;
+  DosFilePort files(dos::CurrentMachine());
+  if (!(info.attributes & dos::kAttrDirectory)) ApplyStoredNameAndSize(files, path, info);
+  return true;
+}
+
+std::string FileInfoText(const std::string& path) {
+  FileInfo info;
+  if (!GetFileInfo(path, info)) return std::string();
+  const dos::CivilTime t = dos::Unpack(dos::DateTime::FromPacked(info.dateTime));
+  return FileInfoText(installer::DirPart(path), info, installer::FormatDate(t.year, t.month, t.day),
+                      installer::FormatTime(t.hour, t.minute, t.second, true));
+}
+
+}  // namespace varnholt::formats

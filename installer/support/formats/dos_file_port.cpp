@@ -1,0 +1,137 @@
+#include "installer/support/formats/dos_file_port.h"
+
+#include <cstddef>
+#include <span>
+
+#include "installer/support/file_ops.h"
+#include "installer/support/path_ops.h"
+
+namespace varnholt::formats {
+namespace {
+
+class DosInputFile final : public InputFile {
+ public:
+  DosInputFile(dos::Machine& machine, int handle) : machine_(machine), handle_(handle) {}
+  ~DosInputFile() override { machine_.CloseFile(handle_); }
+  DosInputFile(const DosInputFile&) = delete;
+  DosInputFile& operator=(const DosInputFile&) = delete;
+
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override {
+    auto r = machine_.ReadFile(handle_, std::as_writable_bytes(std::span(buffer, count)));
+    if (!r.ok()) {
+      error_ = r.error;
+      return -1;
+    }
+    return static_cast<std::ptrdiff_t>(r.value);
+  }
+  FileStamp Stamp() override {
+    FileStamp stamp;
+    auto r = machine_.GetFileTime(handle_);
+    if (r.ok()) {
+      stamp.known = true;
+      stamp.dos = r.value.Packed();
+    }
+    return stamp;
+  }
+  ResultCode error() const override { return error_; }
+
+ private:
+  dos::Machine& machine_;
+  int handle_;
+  ResultCode error_ = dos::kReadError;
+};
+
+class DosOutputFile final : public OutputFile {
+ public:
+  DosOutputFile(dos::Machine& machine, int handle, std::string temp, std::string target)
+      : machine_(machine), handle_(handle), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~DosOutputFile() override {
+    if (handle_ >= 0) machine_.CloseFile(handle_);
+    if (!temp_.empty()) machine_.DeleteFile(temp_);
+  }
+  DosOutputFile(const DosOutputFile&) = delete;
+  DosOutputFile& operator=(const DosOutputFile&) = delete;
+
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    while (count > 0) {
+      std::size_t chunk = std::min<std::size_t>(count, 1u << 30);
+      auto r = machine_.WriteFile(handle_, std::as_bytes(std::span(data, chunk)));
+      if (!r.ok()) {
+        error_ = r.error;
+        return false;
+      }
+      written_ += r.value;
+      if (r.value < chunk) {
+        short_write_ = true;
+        return false;
+      }
+      data += chunk;
+      count -= chunk;
+    }
+    return true;
+  }
+  void SetStamp(const FileStamp& stamp) override {
+    if (stamp.known) machine_.SetFileTime(handle_, dos::DateTime::FromPacked(stamp.dos));
+  }
+  ResultCode Commit() override {
+    ResultCode code = machine_.CloseFile(handle_);
+    handle_ = -1;
+    if (code == dos::kOk) code = machine_.ReplaceFile(temp_, target_);
+    if (code == dos::kOk) temp_.clear();
+    return code;
+  }
+  bool short_write() const override { return short_write_; }
+  ResultCode error() const override { return error_; }
+  std::uint64_t written() const override { return written_; }
+
+ private:
+  dos::Machine& machine_;
+  int handle_;
+  std::string temp_;
+  std::string target_;
+  bool short_write_ = false;
+  ResultCode error_ = dos::kWriteError;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace
+
+bool DosFilePort::SameFile(const std::string& a, const std::string& b) {
+  return installer::SameFile(a, b);
+}
+
+std::unique_ptr<InputFile> DosFilePort::OpenRead(const std::string& path, ResultCode& error) {
+  auto r = machine_.OpenFile(path, dos::kOpenRead);
+  error = r.error;
+  if (!r.ok()) return nullptr;
+  return std::make_unique<DosInputFile>(machine_, r.value);
+}
+
+std::unique_ptr<OutputFile> DosFilePort::CreateReplacing(const std::string& path, ResultCode& error) {
+  // A DOS create fails on a directory or a read-only file of that name.
+  auto attributes = machine_.GetAttributes(path);
+  if (attributes.ok() && (attributes.value & (dos::kAttrDirectory | dos::kAttrReadOnly))) {
+    error = dos::kAccessDenied;
+    return nullptr;
+  }
+  std::string temp;
+  auto r = machine_.CreateTempBeside(path, temp);
+  error = r.error;
+  if (!r.ok()) return nullptr;
+  return std::make_unique<DosOutputFile>(machine_, r.value, temp, machine_.FullPath(path));
+}
+
+bool DosFilePort::IsExistingFile(const std::string& path) {
+  auto r = machine_.Resolve(path);
+  return r.ok() && r.value.exists && !r.value.isDirectory;
+}
+
+std::string DosFilePort::ExpandPath(const std::string& path) { return installer::ExpandPath(path); }
+
+std::string DosFilePort::Join(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  installer::AppendPath(path, name);
+  return path;
+}
+
+}  // namespace varnholt::formats

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "installer/support/formats/byte_stream.h"
+#include "installer/support/formats/file_port.h"
+#include "installer/support/formats/result_codes.h"
+#include "platform/dos/dos_codes.h"
+
+namespace varnholt::formats {
+
+// The DOS error code that stands for a host errno value.
+inline ResultCode DosCodeOfErrno(int error, dos::IoContext context = dos::IoContext::Other) {
+  return dos::ErrorFromErrno(error, context);
+}
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd() { reset(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a file for reading; on failure `error` receives errno.
+UniqueFd OpenForReading(const std::filesystem::path& path, int& error);
+
+// Reads until `count` bytes are in or the file ends; -1 when a read failed.
+std::ptrdiff_t ReadFully(int fd, void* buffer, std::size_t count);
+
+// True when both paths name one existing file.
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+class FdSource final : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override;
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+// Writes everything it is given; a full disk counts as a short write, any other failure keeps
+// its errno.
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  bool Write(const std::uint8_t* data, std::size_t count) override;
+  bool short_write() const { return short_write_; }
+  int error() const { return error_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  int fd_;
+  bool short_write_ = false;
+  int error_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// The result code of a failed FdSink write: `short_code` for a full disk, else the DOS code.
+ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code);
+
+// A new file that takes the place of `target` only when committed: it is written under a
+// temporary name in the target's directory and renamed at the end, so no partial file ever stands
+// under the target's name. Uncommitted, the temporary file is removed.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile() { Discard(); }
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // 0, or the DOS code of why the file cannot be made (a directory or read-only file in the way,
+  // a missing or read-only directory).
+  ResultCode Create(const std::filesystem::path& target);
+  int fd() const { return fd_.get(); }
+  // Gives the file the modification time of `from` (a stat of the source).
+  void CopyTimes(const struct stat& from) { SetTime(from.st_mtim); }
+  void SetTime(const struct timespec& mtime);
+  ResultCode Commit();
+  void Discard();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  UniqueFd fd_;
+};
+
+// Files on host paths.
+class HostFilePort final : public FilePort {
+ public:
+  bool SameFile(const std::string& a, const std::string& b) override { return IsSameFile(a, b); }
+  std::unique_ptr<InputFile> OpenRead(const std::string& path, ResultCode& error) override;
+  std::unique_ptr<OutputFile> CreateReplacing(const std::string& path, ResultCode& error) override;
+};
+
+// True when `name` can only name a file inside the directory it is joined to: not empty, no path
+// separator, drive, control character or "..".
+bool IsPlainFileName(const std::string& name);
+
+// The file-name part of a path, after the last backslash, slash or colon.
+std::string NamePartOf(const std::string& path);
+
+}  // namespace varnholt::formats

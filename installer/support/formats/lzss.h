@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "installer/support/formats/byte_stream.h"
+
+namespace varnholt::formats {
+
+// The LZSS stream of a "ZANLZSS2" file: a ring of 4096 bytes that starts as spaces with the write
+// index at 4078; groups of one flag byte (bit 0 first, 1 = literal) and up to eight items; a
+// reference is two bytes holding an absolute ring index (12 bits) and a length of 3 to 18.
+inline constexpr unsigned kLzssRingSize = 4096;
+inline constexpr unsigned kLzssFirstWriteIndex = 4078;
+inline constexpr unsigned kLzssMinMatch = 3;
+inline constexpr unsigned kLzssMaxMatch = 18;
+
+// Decodes until the input ends (a reference cut after its first byte is dropped). kReadFailed when
+// the source reported a failed read; the output decoded before it has then been written.
+StreamStatus LzssDecode(ByteSource& source, ByteSink& sink);
+
+struct LzssEncodeResult {
+  StreamStatus status = StreamStatus::kOk;
+  std::uint64_t input_size = 0;
+};
+
+// Encodes the whole source with a minimal number of bits for the matches the search finds.
+LzssEncodeResult LzssEncode(ByteSource& source, ByteSink& sink);
+
+}  // namespace varnholt::formats

@@ -1,0 +1,61 @@
+#include "installer/support/formats/script_scramble.h"
+
+#include <cerrno>
+
+#include "installer/support/formats/byte_stream.h"
+#include "installer/support/formats/host_file.h"
+
+namespace varnholt::formats {
+namespace {
+
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kSpace = 32;
+
+void TabsToSpaces(std::vector<std::uint8_t>& bytes) {
+  for (auto& b : bytes) {
+    if (b == kTab) b = kSpace;
+  }
+}
+
+}  // namespace
+
+void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint8_t key) {
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(b ^ key);
+}
+
+std::vector<std::uint8_t> ScrambleScript(std::vector<std::uint8_t> plain) {
+  TabsToSpaces(plain);
+  ScrambleBytes(plain);
+  return plain;
+}
+
+std::vector<std::uint8_t> UnscrambleScript(std::vector<std::uint8_t> scrambled) {
+  TabsToSpaces(scrambled);
+  ScrambleBytes(scrambled);
+  return scrambled;
+}
+
+namespace host {
+
+ResultCode ConvertScriptFile(const std::filesystem::path& source, const std::filesystem::path& dest,
+                             ScrambleDirection direction) {
+  if (IsSameFile(source, dest)) return kSameFile;
+  int error = 0;
+  UniqueFd in = OpenForReading(source, error);
+  if (!in) return DosCodeOfErrno(error);
+  FdSource reader(in.get());
+  MemorySink content;
+  std::vector<std::uint8_t> buffer(1 << 16);
+  if (CopyStream(reader, content, buffer) != StreamStatus::kOk) return kReadError;
+  std::vector<std::uint8_t> bytes = direction == ScrambleDirection::kScramble
+                                        ? ScrambleScript(std::move(content.bytes))
+                                        : UnscrambleScript(std::move(content.bytes));
+  ReplacingFile out;
+  if (ResultCode code = out.Create(dest); code != kOk) return code;
+  FdSink writer(out.fd());
+  if (!writer.Write(bytes.data(), bytes.size())) return WriteFailureCode(writer, kWriteError);
+  return out.Commit();
+}
+
+}  // namespace host
+}  // namespace varnholt::formats

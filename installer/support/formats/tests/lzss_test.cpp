@@ -1,0 +1,190 @@
+#include "installer/support/formats/lzss.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "installer/support/formats/tests/test_data.h"
+
+namespace varnholt::formats {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Hands out at most `step` bytes per read, and fails after `fail_after` bytes when asked to.
+class TrickleSource final : public ByteSource {
+ public:
+  TrickleSource(const Bytes& data, std::size_t step, std::size_t fail_after = SIZE_MAX)
+      : data_(data), step_(step), fail_after_(fail_after) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override {
+    if (pos_ >= fail_after_) return -1;
+    std::size_t n = std::min({count, step_, data_.size() - pos_, fail_after_ - pos_});
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer);
+    pos_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  const Bytes& data_;
+  std::size_t step_;
+  std::size_t fail_after_;
+  std::size_t pos_ = 0;
+};
+
+Bytes Decode(const Bytes& stream, StreamStatus expected = StreamStatus::kOk) {
+  MemorySource source(stream);
+  MemorySink sink;
+  EXPECT_EQ(LzssDecode(source, sink), expected);
+  return sink.bytes;
+}
+
+Bytes Encode(const Bytes& data) {
+  MemorySource source(data);
+  MemorySink sink;
+  LzssEncodeResult result = LzssEncode(source, sink);
+  EXPECT_EQ(result.status, StreamStatus::kOk);
+  EXPECT_EQ(result.input_size, data.size());
+  return sink.bytes;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Streams written by hand, so that the decoder cannot share a mistake with the encoder.
+struct Fixture {
+  const char* what;
+  Bytes stream;
+  std::string expanded;
+};
+
+TEST(LzssDecode, HandMadeStreams) {
+  const std::vector<Fixture> fixtures = {
+      {"eight literals", {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}, "ABCDEFGH"},
+      {"flag bits from bit 0: reference first, then a literal",
+       {0x02, 0x00, 0x00, 'x'},
+       "   x"},
+      {"absolute ring index 4078 = 0xFEE is the first byte written",
+       {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0xEE, 0xF0},
+       "ABCDEFGHABC"},
+      {"index 4081, not yet written, with the longest length", {0x03, 'a', 'b', 0xF1, 0xFF},
+       "ab" + std::string(18, ' ')},
+      {"one below the write index repeats the last byte", {0x01, 'a', 0xEE, 0xFF},
+       std::string(19, 'a')},
+      {"never-written index 0 gives spaces", {0x00, 0x00, 0x00}, "   "},
+      {"never-written index 4090 after five bytes gives spaces",
+       {0x1F, '1', '2', '3', '4', '5', 0xFA, 0xF2},
+       "12345     "},
+      {"the write index itself reads the byte 4096 back, a space at the start", {0x00, 0xEE, 0xFF},
+       std::string(18, ' ')},
+      {"the ring wraps after index 4095",
+       {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+        0xFF, 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p',
+        0x07, 'q', 'r', 'S', 0xFF, 0xF0},
+       "abcdefghijklmnopqrS" "rSr"},
+      {"a reference cut after its first byte is dropped", {0x01, 'z', 0x00}, "z"},
+      {"a flag byte with nothing behind it", {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00},
+       "ABCDEFGH"},
+      {"an empty stream", {}, ""},
+  };
+  for (const Fixture& f : fixtures) {
+    EXPECT_EQ(Decode(f.stream), Text(f.expanded)) << f.what;
+  }
+}
+
+TEST(LzssDecode, TricklingInputGivesTheSameOutput) {
+  Bytes data = test::MixedData(70000, 7);
+  Bytes stream = Encode(data);
+  for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{16}, std::size_t{17},
+                           std::size_t{8191}}) {
+    TrickleSource source(stream, step);
+    MemorySink sink;
+    EXPECT_EQ(LzssDecode(source, sink), StreamStatus::kOk);
+    EXPECT_EQ(sink.bytes, data) << "step " << step;
+  }
+}
+
+TEST(LzssDecode, FailedReadIsReported) {
+  Bytes stream = Encode(test::MixedData(50000, 3));
+  TrickleSource source(stream, 4096, 10000);
+  MemorySink sink;
+  EXPECT_EQ(LzssDecode(source, sink), StreamStatus::kReadFailed);
+}
+
+TEST(LzssDecode, TruncatedStreamsDecodeAPrefixWithoutFault) {
+  Bytes data = test::MixedData(20000, 11);
+  Bytes stream = Encode(data);
+  for (std::size_t cut = 0; cut < stream.size(); cut += 97) {
+    Bytes part(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+    Bytes out = Decode(part);
+    ASSERT_LE(out.size(), data.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << "cut at " << cut;
+  }
+}
+
+TEST(LzssDecode, RandomGarbageNeverFaults) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    Bytes junk(rng() % 3000);
+    for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+    Bytes out = Decode(junk);
+    EXPECT_LE(out.size(), junk.size() * 18);
+  }
+}
+
+TEST(LzssEncode, RoundTripsOfManySizes) {
+  for (std::size_t size : {0, 1, 2, 3, 17, 18, 19, 4077, 4078, 4095, 4096, 4097, 8191, 8192, 8193,
+                           16384, 100000}) {
+    Bytes data = test::MixedData(size, static_cast<unsigned>(size));
+    EXPECT_EQ(Decode(Encode(data)), data) << "size " << size;
+  }
+}
+
+TEST(LzssEncode, RoundTripAcrossEncoderBlocks) {
+  Bytes data = test::MixedData((std::size_t{1} << 20) * 3 + 12345, 99);
+  Bytes stream = Encode(data);
+  EXPECT_EQ(Decode(stream), data);
+  EXPECT_LT(stream.size(), data.size());
+}
+
+TEST(LzssEncode, LiteralOnlyDataCostsOneFlagBitPerByte) {
+  std::mt19937 rng(1);
+  Bytes data(50000);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  Bytes stream = Encode(data);
+  EXPECT_EQ(Decode(stream), data);
+  EXPECT_LE(stream.size(), data.size() + (data.size() + 7) / 8);
+}
+
+TEST(LzssEncode, MatchHeavyDataShrinksToTheLimit) {
+  struct Case {
+    const char* what;
+    Bytes data;
+  };
+  std::vector<Case> cases = {
+      {"zeros", Bytes(100000, 0)},
+      {"spaces, all from the initial ring", Bytes(100000, ' ')},
+      {"a short period", {}},
+      {"a period of 4096", {}},
+  };
+  for (int i = 0; i < 100000; ++i) cases[2].data.push_back(static_cast<std::uint8_t>("abc"[i % 3]));
+  Bytes period = test::MixedData(4096, 42);
+  for (int i = 0; i < 10; ++i) cases[3].data.insert(cases[3].data.end(), period.begin(), period.end());
+  for (const Case& c : cases) {
+    Bytes stream = Encode(c.data);
+    EXPECT_EQ(Decode(stream), c.data) << c.what;
+    // 18 bytes per two-byte reference plus the flag bytes, after the first period.
+    EXPECT_LT(stream.size(), c.data.size() / 8 + 3 * 4096) << c.what;
+  }
+  EXPECT_LE(Encode(cases[1].data).size(), 100000 / 18 * 2 + 100000 / 18 / 8 + 4);
+}
+
+TEST(LzssEncode, LeadingSpacesAreTakenFromTheInitialRing) {
+  Bytes data = Text(std::string(18, ' ') + "x");
+  Bytes stream = Encode(data);
+  EXPECT_EQ(stream.size(), 1u + 2u + 1u);
+  EXPECT_EQ(Decode(stream), data);
+}
+
+}  // namespace
+}  // namespace varnholt::formats

@@ -1,0 +1,315 @@
+#include "platform/progman/desktop_export.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <set>
+
+#include "platform/progman/host_bridge.h"
+
+namespace platform::progman {
+
+namespace {
+
+constexpr std::string_view kIdPrefix = "varnholt-";
+
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Value escapes of desktop entries.
+std::string EscapeValue(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  if (!out.empty() && out.front() == ' ') out.replace(0, 1, "\\s");
+  return out;
+}
+
+// One argument of an Exec key, quoted where the desktop entry rules reserve a character.
+std::string QuoteExecArgument(std::string_view argument) {
+  constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string out;
+  const bool quote = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
+  if (quote) out += '"';
+  for (const char c : argument) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    out += c;
+    if (c == '%') out += '%';
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> tokens;
+  std::string token;
+  bool inToken = false;
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inToken = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inToken) tokens.push_back(std::move(token));
+      token.clear();
+      inToken = false;
+    } else {
+      token += c;
+      inToken = true;
+    }
+  }
+  if (inToken) tokens.push_back(std::move(token));
+  return tokens;
+}
+
+bool IsAbsoluteDosPath(std::string_view text) {
+  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '\\' || text[2] == '/');
+}
+
+bool EndsWithExe(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exe";
+}
+
+std::optional<std::filesystem::path> ExistingHostPath(std::string_view dos) {
+  if (!IsAbsoluteDosPath(dos)) return std::nullopt;
+  return HostPathOfDos(dos);
+}
+
+std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.string()); }
+
+bool WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
+  if (ReadWholeFile(file, text.size() + 1) == text) return true;
+  return WriteFileAtomically(file, text);
+}
+
+std::string XmlEscape(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> XdgBase(const char* variable, const char* fallbackBelowHome) {
+  const char* value = std::getenv(variable);
+  if (value && *value == '/') return std::filesystem::path(value);
+  const char* home = std::getenv("HOME");
+  if (home && *home == '/') return std::filesystem::path(home) / fallbackBelowHome;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::string_view text) {
+  std::string out;
+  if (IsValidUtf8(text)) {
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    return out;
+  }
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) out += ' ';
+    else if (u < 0x80) out += c;
+    else if (u < 0xA0) AppendUtf8(out, kWindows1252High[u - 0x80]);
+    else AppendUtf8(out, u);
+  }
+  return out;
+}
+
+std::string FileNameSlug(std::string_view name) {
+  std::string slug;
+  for (const char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 128 && std::isalnum(u)) {
+      slug += static_cast<char>(std::tolower(u));
+    } else if (!slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+    if (slug.size() >= 40) break;
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return slug;
+}
+
+std::optional<XdgDirectories> XdgDirectoriesFromEnvironment() {
+  std::optional<std::filesystem::path> data = XdgBase("XDG_DATA_HOME", ".local/share");
+  std::optional<std::filesystem::path> config = XdgBase("XDG_CONFIG_HOME", ".config");
+  if (!data || !config) return std::nullopt;
+  return XdgDirectories{*data, *config};
+}
+
+HostCommand HostCommandOf(std::string_view dosCommandLine) {
+  HostCommand command;
+  std::vector<std::string> tokens = SplitCommandLine(dosCommandLine);
+  if (tokens.empty()) return command;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    std::string text = tokens[i];
+    if (std::optional<std::filesystem::path> host = ExistingHostPath(tokens[i])) {
+      std::error_code ec;
+      if (i == 0 && !std::filesystem::exists(*host, ec) && EndsWithExe(tokens[i])) {
+        const std::optional<std::filesystem::path> bare =
+            HostPathOfDos(std::string_view(tokens[i]).substr(0, tokens[i].size() - 4));
+        if (bare && std::filesystem::is_regular_file(*bare, ec)) host = bare;
+      }
+      text = host->string();
+    }
+    if (i == 0) command.program = std::move(text);
+    else command.arguments.push_back(std::move(text));
+  }
+  return command;
+}
+
+std::string DesktopEntryText(const ProgramItem& item) {
+  const HostCommand command = HostCommandOf(item.commandLine);
+  std::string exec = QuoteExecArgument(ToUtf8(command.program));
+  for (const std::string& argument : command.arguments) exec += " " + QuoteExecArgument(ToUtf8(argument));
+
+  std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+  text += "Name=" + EscapeValue(ToUtf8(item.name)) + "\n";
+  text += "Exec=" + EscapeValue(exec) + "\n";
+  if (std::optional<std::filesystem::path> dir = ExistingHostPath(item.workingDirectory)) {
+    text += "Path=" + EscapeValue(Utf8Path(*dir)) + "\n";
+  }
+  if (std::optional<std::filesystem::path> icon = ExistingHostPath(item.iconFile)) {
+    text += "Icon=" + EscapeValue(Utf8Path(*icon)) + "\n";
+  }
+  text += "Terminal=false\n";
+  return text;
+}
+
+std::string DirectoryEntryText(const std::string& groupName) {
+  return "[Desktop Entry]\nType=Directory\nVersion=1.0\nName=" + EscapeValue(ToUtf8(groupName)) +
+         "\nIcon=folder\n";
+}
+
+std::string MenuFileText(const std::string& menuId, const std::vector<std::string>& desktopIds) {
+  std::string text =
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+      "<Menu>\n"
+      "  <Name>Applications</Name>\n"
+      "  <Menu>\n"
+      "    <Name>" + XmlEscape(menuId) + "</Name>\n"
+      "    <Directory>" + XmlEscape(menuId) + ".directory</Directory>\n"
+      "    <Include>\n";
+  for (const std::string& id : desktopIds) text += "      <Filename>" + XmlEscape(id) + "</Filename>\n";
+  text +=
+      "    </Include>\n"
+      "  </Menu>\n"
+      "</Menu>\n";
+  return text;
+}
+
+std::string ExportStem(const std::filesystem::path& groupFile) {
+  std::string key;
+  for (const char c : groupFile.stem().string()) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 128 && std::isalnum(u)) key += static_cast<char>(std::tolower(u));
+  }
+  return std::string(kIdPrefix) + (key.empty() ? "group" : key);
+}
+
+bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
+  const std::string stem = ExportStem(groupFile);
+  const std::filesystem::path applications = xdg.dataHome / "applications";
+  const std::filesystem::path directories = xdg.dataHome / "desktop-directories";
+  const std::filesystem::path menus = xdg.configHome / "menus" / "applications-merged";
+  std::error_code ec;
+  for (const auto& dir : {applications, directories, menus}) {
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) return false;
+  }
+
+  bool ok = true;
+  std::set<std::string> written;
+  std::vector<std::string> ids;
+  for (const ProgramItem& item : group.items) {
+    const std::string slug = FileNameSlug(item.name);
+    const std::string base = stem + "-" + (slug.empty() ? "item" : slug);
+    std::string id = base + ".desktop";
+    for (int n = 2; written.count(id) != 0; ++n) id = base + "-" + std::to_string(n) + ".desktop";
+    written.insert(id);
+    ids.push_back(id);
+    ok = WriteIfChanged(applications / id, DesktopEntryText(item)) && ok;
+  }
+  const std::string itemPrefix = stem + "-";
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(applications, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(itemPrefix) && name.ends_with(".desktop") && written.count(name) == 0) {
+      stale.push_back(it->path());
+    }
+  }
+  for (const std::filesystem::path& file : stale) std::filesystem::remove(file, ec);
+  ok = WriteIfChanged(directories / (stem + ".directory"), DirectoryEntryText(group.name)) && ok;
+  ok = WriteIfChanged(menus / (stem + ".menu"), MenuFileText(stem, ids)) && ok;
+  return ok;
+}
+
+}  // namespace platform::progman

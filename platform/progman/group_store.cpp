@@ -1,0 +1,152 @@
+#include "platform/progman/group_store.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/progman/host_bridge.h"
+
+namespace platform::progman {
+
+namespace {
+
+constexpr std::size_t kGroupFileLimit = 4 << 20;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::string SlotKey(int slot) { return "GROUP" + std::to_string(slot); }
+
+}  // namespace
+
+std::string GroupFileBaseName(const std::string& groupName) {
+  std::string base;
+  for (const char c : groupName) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 128 && std::isalnum(u) && base.size() < 8) base += static_cast<char>(std::toupper(u));
+  }
+  return base.empty() ? "GROUP" : base;
+}
+
+void GroupStore::Load() {
+  groups_.clear();
+  current_.reset();
+  replaceAt_.reset();
+  windowsDirectory_ = WindowsDirectoryHost();
+  for (int slot = 0; slot <= kLastGroupSlot; ++slot) {
+    const std::string value = ReadProgmanIni("Groups", SlotKey(slot));
+    if (value.empty()) continue;
+    StoredGroup stored;
+    stored.slot = slot;
+    stored.dosPath = value;
+    const std::optional<std::filesystem::path> host = HostPathOfDos(DosPathInWindowsDirectory(value));
+    if (!host) continue;
+    stored.hostPath = *host;
+    const std::optional<std::string> bytes = ReadWholeFile(*host, kGroupFileLimit);
+    if (!bytes) continue;
+    if (std::optional<ProgramGroup> group = DecodeGroupFile(*bytes)) {
+      stored.group = std::move(*group);
+      stored.writable = windowsDirectory_ && host->parent_path() == *windowsDirectory_;
+    } else if (std::optional<std::string> name = GroupNameOfFile(*bytes)) {
+      stored.group.name = std::move(*name);
+    } else {
+      continue;
+    }
+    groups_.push_back(std::move(stored));
+  }
+}
+
+const StoredGroup* GroupStore::CurrentGroup() const { return current_ ? &groups_[*current_] : nullptr; }
+
+StoredGroup* GroupStore::Current() { return current_ ? &groups_[*current_] : nullptr; }
+
+std::string GroupStore::NewGroupFileName(const std::string& groupName) const {
+  const std::string base = GroupFileBaseName(groupName);
+  auto taken = [&](const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::exists(*windowsDirectory_ / name, ec)) return true;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(*windowsDirectory_, ec)) {
+      if (EqualsNoCase(entry.path().filename().string(), name)) return true;
+    }
+    return false;
+  };
+  if (!taken(base + ".GRP")) return base + ".GRP";
+  for (int n = 1; n < 1000000; ++n) {
+    const std::string digits = std::to_string(n);
+    const std::string name = base.substr(0, 8 - std::min<std::size_t>(digits.size(), 8)) + digits + ".GRP";
+    if (!taken(name)) return name;
+  }
+  return {};
+}
+
+bool GroupStore::CreateGroup(const std::string& name) {
+  replaceAt_.reset();
+  current_.reset();
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    if (EqualsNoCase(groups_[i].group.name, name)) {
+      current_ = i;
+      return true;
+    }
+  }
+  if (!windowsDirectory_) return false;
+  int slot = kFirstGroupSlot;
+  while (slot <= kLastGroupSlot && !ReadProgmanIni("Groups", SlotKey(slot)).empty()) ++slot;
+  if (slot > kLastGroupSlot) return false;
+  const std::string fileName = NewGroupFileName(name);
+  if (fileName.empty()) return false;
+  StoredGroup stored;
+  stored.slot = slot;
+  stored.dosPath = std::string(kWindowsDirectoryDos) + "\\" + fileName;
+  stored.hostPath = *windowsDirectory_ / fileName;
+  stored.group.name = name;
+  stored.writable = true;
+  if (!SaveGroup(stored) || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  groups_.push_back(std::move(stored));
+  current_ = groups_.size() - 1;
+  return true;
+}
+
+bool GroupStore::ReplaceItem(const std::string& name) {
+  StoredGroup* group = Current();
+  if (!group || !group->writable) return false;
+  std::vector<ProgramItem>& items = group->group.items;
+  const auto found = std::find_if(items.begin(), items.end(),
+                                  [&](const ProgramItem& item) { return EqualsNoCase(item.name, name); });
+  if (found == items.end()) {
+    replaceAt_.reset();
+    return true;
+  }
+  const std::size_t at = static_cast<std::size_t>(found - items.begin());
+  const ProgramItem removed = *found;
+  items.erase(found);
+  if (!SaveGroup(*group)) {
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), removed);
+    return false;
+  }
+  replaceAt_ = at;
+  return true;
+}
+
+bool GroupStore::AddItem(const AddItemCommand& command) {
+  StoredGroup* group = Current();
+  if (!group || !group->writable) return false;
+  std::vector<ProgramItem>& items = group->group.items;
+  if (items.size() >= kMaxItemsPerGroup) return false;
+  ProgramItem item{command.name, command.commandLine, command.iconFile, command.iconIndex, command.workingDirectory};
+  const std::size_t at = replaceAt_ ? std::min(*replaceAt_, items.size()) : items.size();
+  replaceAt_.reset();
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+  if (!SaveGroup(*group)) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+    return false;
+  }
+  return true;
+}
+
+bool GroupStore::SaveGroup(const StoredGroup& group) const {
+  return group.writable && WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group));
+}
+
+}  // namespace platform::progman

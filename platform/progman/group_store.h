@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/progman/group_file.h"
+#include "platform/progman/progman_command.h"
+
+// The program groups of a prefix: the [Groups] list of PROGMAN.INI and one group file per
+// group in the Windows directory. Commands change the current group and save it at once.
+namespace platform::progman {
+
+inline constexpr int kFirstGroupSlot = 1;
+inline constexpr int kLastGroupSlot = 63;
+
+struct StoredGroup {
+  int slot = 0;                  // n of the key GROUPn
+  std::string dosPath;           // the key's value
+  std::filesystem::path hostPath;
+  ProgramGroup group;
+  // Only our own group files directly in the Windows directory are ever rewritten.
+  bool writable = false;
+};
+
+class GroupStore {
+ public:
+  GroupStore() = default;
+
+  // Reads PROGMAN.INI and the group files again; the current group is forgotten.
+  void Load();
+
+  const std::vector<StoredGroup>& Groups() const { return groups_; }
+  const StoredGroup* CurrentGroup() const;
+
+  // Makes the named group current, creating it when there is none of that name.
+  bool CreateGroup(const std::string& name);
+  // Removes the named item of the current group; the next item added takes its place.
+  bool ReplaceItem(const std::string& name);
+  bool AddItem(const AddItemCommand& command);
+
+ private:
+  bool SaveGroup(const StoredGroup& group) const;
+  StoredGroup* Current();
+  std::string NewGroupFileName(const std::string& groupName) const;
+
+  std::optional<std::filesystem::path> windowsDirectory_;
+  std::vector<StoredGroup> groups_;
+  std::optional<std::size_t> current_;
+  std::optional<std::size_t> replaceAt_;
+};
+
+// The 8.3 file name of a new group file: letters and digits of the name, upper case, at
+// most 8 (digits appended until the name is free), then ".GRP"; "GROUP" for a name
+// without any.
+std::string GroupFileBaseName(const std::string& groupName);
+
+}  // namespace platform::progman

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What `progman` needs from the emulated machine (the current dos::Machine): the Windows
+// directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and
+// whole-file reads and atomic writes of host files.
+namespace platform::progman {
+
+inline constexpr std::string_view kWindowsDirectoryDos = "C:\\WINDOWS";
+inline constexpr std::string_view kProgmanIni = "PROGMAN.INI";
+
+// The host directory of C:\WINDOWS, created when missing.
+std::optional<std::filesystem::path> WindowsDirectoryHost();
+
+// The host path of an absolute DOS path ("C:\DIR\FILE.EXT"); nothing for a relative path,
+// an unknown drive or a missing directory on the way.
+std::optional<std::filesystem::path> HostPathOfDos(std::string_view dosPath);
+
+// A path relative to the Windows directory made absolute ("X.GRP" is "C:\WINDOWS\X.GRP").
+std::string DosPathInWindowsDirectory(std::string_view dosPath);
+
+// Profile strings of PROGMAN.INI (section and key names compare without regard to case).
+std::string ReadProgmanIni(std::string_view section, std::string_view key);
+bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit);
+
+// Writes a temporary file beside `file` and renames it over `file`.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0644);
+
+}  // namespace platform::progman

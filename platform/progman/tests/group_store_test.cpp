@@ -1,0 +1,120 @@
+#include "platform/progman/group_store.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/progman/host_bridge.h"
+#include "platform/progman/progman_service.h"
+#include "platform/progman/tests/test_prefix.h"
+
+namespace platform::progman {
+namespace {
+
+AddItemCommand Item(std::string name, std::string command = "C:\\T\\T.EXE") {
+  AddItemCommand item;
+  item.name = std::move(name);
+  item.commandLine = std::move(command);
+  return item;
+}
+
+std::vector<std::string> ItemNames(const StoredGroup& group) {
+  std::vector<std::string> names;
+  for (const ProgramItem& item : group.group.items) names.push_back(item.name);
+  return names;
+}
+
+TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
+  testing::TemporaryPrefix prefix;
+  GroupStore store;
+  store.Load();
+  ASSERT_TRUE(store.CreateGroup("Tabulon: Tools/Misc"));
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
+  EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
+  ASSERT_TRUE(store.AddItem(Item("Calc")));
+
+  GroupStore again;
+  again.Load();
+  ASSERT_EQ(again.Groups().size(), 1u);
+  EXPECT_EQ(again.Groups()[0].group.name, "Tabulon: Tools/Misc");
+  EXPECT_EQ(ItemNames(again.Groups()[0]), std::vector<std::string>{"Calc"});
+}
+
+TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
+  testing::TemporaryPrefix prefix;
+  GroupStore store;
+  store.Load();
+  ASSERT_TRUE(store.CreateGroup("Calc"));
+  ASSERT_TRUE(store.CreateGroup("Calc!"));
+  ASSERT_TRUE(store.CreateGroup("+++"));
+  ASSERT_TRUE(store.CreateGroup("calc"));
+  ASSERT_TRUE(store.AddItem(Item("One")));
+  ASSERT_EQ(store.Groups().size(), 3u);
+  EXPECT_EQ(store.Groups()[0].hostPath.filename(), "CALC.GRP");
+  EXPECT_EQ(store.Groups()[1].hostPath.filename(), "CALC1.GRP");
+  EXPECT_EQ(store.Groups()[2].hostPath.filename(), "GROUP.GRP");
+  EXPECT_EQ(ItemNames(store.Groups()[0]), std::vector<std::string>{"One"});
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP3"), "C:\\WINDOWS\\GROUP.GRP");
+}
+
+TEST(GroupStore, ReplaceItemPutsTheNewItemInTheOldOnesPlace) {
+  testing::TemporaryPrefix prefix;
+  GroupStore store;
+  store.Load();
+  ASSERT_TRUE(store.CreateGroup("G"));
+  for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(store.AddItem(Item(name)));
+  ASSERT_TRUE(store.ReplaceItem("b"));
+  ASSERT_TRUE(store.AddItem(Item("B", "C:\\NEW.EXE")));
+  ASSERT_TRUE(store.ReplaceItem("Absent"));
+  ASSERT_TRUE(store.AddItem(Item("D")));
+  EXPECT_EQ(ItemNames(*store.CurrentGroup()), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(store.CurrentGroup()->group.items[1].commandLine, "C:\\NEW.EXE");
+}
+
+TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
+  testing::TemporaryPrefix prefix;
+  std::string foreign(40, '\0');
+  foreign[22] = 30;
+  foreign.replace(30, 5, "Games");
+  prefix.WriteFile(prefix.Root() / "elsewhere" / "GAMES.GRP", foreign);
+  ProgramGroup outside;
+  outside.name = "Outside";
+  prefix.WriteFile(prefix.DriveC() / "OUT.GRP", EncodeGroupFile(outside));
+  prefix.WriteFile(prefix.Windows() / "PROGMAN.INI",
+                   "[Groups]\r\nGROUP1=Z:" + (prefix.Root() / "elsewhere" / "GAMES.GRP").string() +
+                       "\r\nGROUP2=C:\\OUT.GRP\r\n");
+  GroupStore store;
+  store.Load();
+  EXPECT_FALSE(store.AddItem(Item("X")));
+  ASSERT_TRUE(store.CreateGroup("games"));
+  EXPECT_FALSE(store.AddItem(Item("X")));
+  ASSERT_TRUE(store.CreateGroup("Outside"));
+  EXPECT_FALSE(store.AddItem(Item("X")));
+  EXPECT_EQ(testing::ReadFile(prefix.Root() / "elsewhere" / "GAMES.GRP"), foreign);
+  EXPECT_EQ(testing::ReadFile(prefix.DriveC() / "OUT.GRP"), EncodeGroupFile(outside));
+  // A new group takes the first free key.
+  ASSERT_TRUE(store.CreateGroup("New"));
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP3"), "C:\\WINDOWS\\NEW.GRP");
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1").front(), 'Z');
+}
+
+TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
+  testing::TemporaryPrefix prefix;
+  ProgmanService service(prefix.Xdg());
+  int changes = 0;
+  service.onGroupsChanged = [&] { ++changes; };
+  EXPECT_EQ(service.HandleRequestLine("PING"), "OK");
+  EXPECT_EQ(service.HandleRequestLine("EXECUTE [AddItem(C:\\T.EXE, Early)]"), "FAIL");
+  EXPECT_EQ(service.HandleRequestLine("EXECUTE [CreateGroup(Tools, Misc (old))]"), "OK");
+  EXPECT_EQ(service.HandleRequestLine("EXECUTE [Bogus(1)][AddItem(C:\\T.EXE, Calc)]"), "FAIL");
+  EXPECT_EQ(service.HandleRequestLine("NONSENSE"), "ERROR");
+  bool shown = false;
+  service.onWindowVisibility = [&](bool visible) { shown = visible; };
+  EXPECT_EQ(service.HandleRequestLine("SHOW"), "OK");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(changes, 2);
+  ASSERT_EQ(service.Store().Groups().size(), 1u);
+  EXPECT_EQ(service.Store().Groups()[0].group.name, "Tools, Misc (old)");
+  EXPECT_EQ(ItemNames(service.Store().Groups()[0]), std::vector<std::string>{"Calc"});
+}
+
+}  // namespace
+}  // namespace platform::progman

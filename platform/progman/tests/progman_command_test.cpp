@@ -1,0 +1,72 @@
+#include "platform/progman/progman_command.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::progman {
+namespace {
+
+// A command as one comparable line: "G:name", "R:name", "A:cmd|name|icon|index|dir", "-".
+std::string Describe(const Command& command) {
+  if (const auto* c = std::get_if<CreateGroupCommand>(&command)) return "G:" + c->name;
+  if (const auto* r = std::get_if<ReplaceItemCommand>(&command)) return "R:" + r->name;
+  if (const auto* a = std::get_if<AddItemCommand>(&command)) {
+    return "A:" + a->commandLine + "|" + a->name + "|" + a->iconFile + "|" + std::to_string(a->iconIndex) + "|" +
+           a->workingDirectory;
+  }
+  return "-";
+}
+
+std::string DescribeAll(std::string_view text) {
+  std::string out;
+  for (const Command& command : ParseExecuteString(text)) {
+    if (!out.empty()) out += " / ";
+    out += Describe(command);
+  }
+  return out;
+}
+
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
+TEST(ProgmanCommand, ParsesTheInstallersFormsAndIgnoresTheRest) {
+  const Case cases[] = {
+      {"[CreateGroup(Tabulon)]", "G:Tabulon"},
+      {"[creategroup(Tabulon)]", "G:Tabulon"},
+      {"  [CreateGroup( Tabulon )]  ", "G:Tabulon"},
+      {"[CreateGroup(Tools, Misc (old))]", "G:Tools, Misc (old)"},
+      {"[CreateGroup(A)] B)]", "G:A)] B"},
+      {"[CreateGroup(x [y])]", "G:x [y]"},
+      {"[ReplaceItem(Calc, Deluxe)]", "R:Calc, Deluxe"},
+      {"[AddItem(C:\\T\\T.EXE, Calc)]", "A:C:\\T\\T.EXE|Calc||0|"},
+      {"[AddItem(C:\\T\\T.EXE, Calc, Deluxe (2))]", "A:C:\\T\\T.EXE|Calc, Deluxe (2)||0|"},
+      {"[AddItem(C:\\T\\T.EXE, Calc, C:\\T\\T.ICO, 3)]", "A:C:\\T\\T.EXE|Calc|C:\\T\\T.ICO|3|"},
+      {"[AddItem(C:\\T\\T.EXE, Calc, 1, 2, C:\\T\\T.ICO, 65535)]", "A:C:\\T\\T.EXE|Calc, 1, 2|C:\\T\\T.ICO|65535|"},
+      {"[AddItem(C:\\T\\T.EXE, Calc, C:\\T\\T.ICO, -1)]", "A:C:\\T\\T.EXE|Calc|C:\\T\\T.ICO|65535|"},
+      {"[AddItem(C:\\T\\T.EXE, Calc, C:\\T\\T.ICO, 0, , , C:\\T)]", "A:C:\\T\\T.EXE|Calc|C:\\T\\T.ICO|0|C:\\T"},
+      {"[AddItem(C:\\T\\T.EXE, A, (b), c, C:\\T\\T.ICO, 2, , , C:\\T)]",
+       "A:C:\\T\\T.EXE|A, (b), c|C:\\T\\T.ICO|2|C:\\T"},
+      {"[AddItem(C:\\T\\T.EXE /x, Calc, , 0)]", "A:C:\\T\\T.EXE /x|Calc||0|"},
+      {"[CreateGroup(G)][AddItem(a.exe, b)]", "G:G / A:a.exe|b||0|"},
+      {"[CreateGroup(G)] [AddItem(a.exe, b)]", "G:G / A:a.exe|b||0|"},
+      // Not understood or not well formed.
+      {"[CreateGroup()]", "-"},
+      {"[CreateGroup(   )]", "-"},
+      {"[AddItem(a.exe)]", "-"},
+      {"[AddItem(, name)]", "-"},
+      {"[AddItem(a.exe, )]", "-"},
+      {"[DeleteGroup(Tabulon)]", "-"},
+      {"[ExitProgman]", "-"},
+      {"[CreateGroup(Tabulon)", "-"},
+      {"CreateGroup(Tabulon)", "-"},
+      {"[CreateGroup(A)] junk", "-"},
+      {"[ExitProgman][CreateGroup(A)]", "- / G:A"},
+      {"", ""},
+      {"   ", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribeAll(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace platform::progman

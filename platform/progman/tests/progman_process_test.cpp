@@ -1,0 +1,217 @@
+// Runs the real `progman` in a temporary prefix and talks to it as the installer does.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/dde/dde_client.h"
+#include "platform/progman/group_file.h"
+#include "platform/progman/group_list.h"
+#include "platform/progman/host_bridge.h"
+#include "platform/progman/tests/test_prefix.h"
+
+namespace platform::progman {
+namespace {
+
+namespace dde = platform::dde;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// A process that has ended but not yet been reaped counts as gone.
+bool ProcessAlive(pid_t pid) {
+  const std::string stat = testing::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Sends raw bytes on a fresh connection, as a confused or hostile client would.
+void SendRaw(const std::filesystem::path& socketPath, const std::string& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+  ::close(fd);
+}
+
+class ProgmanProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("XDG_DATA_HOME", prefix_.Xdg().dataHome.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", prefix_.Xdg().configHome.c_str(), 1);
+  }
+
+  void TearDown() override {
+    for (const pid_t pid : started_) {
+      ::kill(pid, SIGTERM);
+      WaitFor([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10));
+    }
+  }
+
+  dde::StartResult Start() {
+    const dde::StartResult result = dde::StartProgman(PROGMAN_EXECUTABLE, prefix_.Prefix());
+    if (result.pid > 0) started_.push_back(result.pid);
+    return result;
+  }
+
+  dde::ProgmanLink StartAndConnect() {
+    const dde::StartResult result = Start();
+    EXPECT_GE(result.code, 32);
+    std::optional<dde::ProgmanLink> link;
+    EXPECT_TRUE(WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+    if (!link) throw std::runtime_error("progman did not answer");
+    return std::move(*link);
+  }
+
+  std::filesystem::path Applications() const { return prefix_.Xdg().dataHome / "applications"; }
+
+  testing::TemporaryPrefix prefix_;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(ProgmanProcess, IsNotFoundBeforeItIsStartedAndAnswersAfterwards) {
+  EXPECT_FALSE(dde::FindProgman(prefix_.Prefix()));
+  dde::ProgmanLink link = StartAndConnect();
+  EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
+  EXPECT_EQ(ModeOf(dde::RunDirectory(prefix_.Prefix())), 0700u);
+  EXPECT_EQ(ModeOf(dde::ProgmanSocketPath(prefix_.Prefix())) & 0077, 0u);
+  EXPECT_TRUE(link.Hide());
+  EXPECT_TRUE(link.Show());
+}
+
+TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
+  prefix_.WriteFile(prefix_.DriveC() / "tabulon" / "tabulon", "");
+  dde::ProgmanLink link = StartAndConnect();
+  // The strings as the installer formats them, names with commas and parentheses included.
+  EXPECT_TRUE(link.Execute("[CreateGroup(Tools, Misc (old))]"));
+  EXPECT_TRUE(link.Execute("[ReplaceItem(Tabulon, the calculator (v2))]"));
+  EXPECT_TRUE(link.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon, the calculator (v2), "
+                           "C:\\TABULON\\TABULON.ICO, 65535, , , C:\\TABULON)]"));
+  EXPECT_TRUE(link.Execute("[ReplaceItem(Read me)]"));
+  EXPECT_TRUE(link.Execute("[AddItem(C:\\TABULON\\VIEW.EXE C:\\TABULON\\README.TXT, Read me, "
+                           "C:\\TABULON\\VIEW.EXE, 0)]"));
+  EXPECT_TRUE(link.Execute("[AddItem(C:\\TABULON\\TABULON.EXE /c, Compact (small))]"));
+  // Running the installation again replaces the items instead of doubling them.
+  EXPECT_TRUE(link.Execute("[CreateGroup(Tools, Misc (old))]"));
+  EXPECT_TRUE(link.Execute("[ReplaceItem(Read me)]"));
+  EXPECT_TRUE(link.Execute("[AddItem(C:\\TABULON\\VIEW.EXE C:\\TABULON\\README.TXT, Read me, "
+                           "C:\\TABULON\\VIEW.EXE, 1)]"));
+
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools, Misc (old)"});
+  const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
+  EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");
+  const std::optional<ProgramGroup> group =
+      DecodeGroupFile(testing::ReadFile(prefix_.Windows() / "TOOLSMIS.GRP"));
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->items.size(), 3u);
+  EXPECT_EQ(group->items[0].name, "Tabulon, the calculator (v2)");
+  EXPECT_EQ(group->items[0].iconIndex, 65535);
+  EXPECT_EQ(group->items[0].workingDirectory, "C:\\TABULON");
+  EXPECT_EQ(group->items[1].name, "Read me");
+  EXPECT_EQ(group->items[1].iconIndex, 1);
+  EXPECT_EQ(group->items[2].commandLine, "C:\\TABULON\\TABULON.EXE /c");
+
+  const std::filesystem::path calculator = Applications() / "varnholt-toolsmis-tabulon-the-calculator-v2.desktop";
+  for (const auto& file : {calculator, Applications() / "varnholt-toolsmis-read-me.desktop",
+                           Applications() / "varnholt-toolsmis-compact-small.desktop",
+                           prefix_.Xdg().dataHome / "desktop-directories" / "varnholt-toolsmis.directory"}) {
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(testing::DesktopFileErrors(file), "") << file;
+  }
+  const std::string entry = testing::ReadFile(calculator);
+  EXPECT_NE(entry.find("\nName=Tabulon, the calculator (v2)\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=" + (prefix_.DriveC() / "tabulon" / "tabulon").string() + "\n"), std::string::npos)
+      << entry;
+  EXPECT_NE(entry.find("\nPath=" + (prefix_.DriveC() / "tabulon").string() + "\n"), std::string::npos) << entry;
+  EXPECT_TRUE(std::filesystem::exists(prefix_.Xdg().configHome / "menus" / "applications-merged" /
+                                      "varnholt-toolsmis.menu"));
+}
+
+TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
+  dde::ProgmanLink link = StartAndConnect();
+  EXPECT_FALSE(link.Execute("[AddItem(C:\\A.EXE, Before any group)]"));
+  EXPECT_FALSE(link.Execute("[DeleteGroup(Main)]"));
+  EXPECT_FALSE(link.Execute("[CreateGroup(Unclosed)"));
+  EXPECT_FALSE(link.Execute("[CreateGroup()]"));
+  EXPECT_FALSE(link.Execute("((([[[[,,,]]]"));
+  const std::filesystem::path socket = dde::ProgmanSocketPath(prefix_.Prefix());
+  SendRaw(socket, std::string("\0\xff\xfe garbage \r\n\n\n", 17));
+  SendRaw(socket, "EXECUTE [CreateGroup(" + std::string(70000, 'x'));
+  SendRaw(socket, "EXECUTE [CreateGroup(half");
+  EXPECT_TRUE(link.Ping());
+  EXPECT_TRUE(link.Execute("[CreateGroup(../../Escape\\..\\Name)]"));
+  EXPECT_TRUE(link.Execute("[AddItem(C:\\A.EXE, ../../../../etc/x)]"));
+  EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"../../Escape\\..\\Name"});
+  EXPECT_TRUE(std::filesystem::exists(prefix_.Windows() / "ESCAPENA.GRP"));
+  EXPECT_TRUE(std::filesystem::exists(Applications() / "varnholt-escapena-etc-x.desktop"));
+  // Nothing was written beside the prefix and the two XDG directories.
+  std::vector<std::string> top;
+  for (const auto& entry : std::filesystem::directory_iterator(prefix_.Root())) {
+    top.push_back(entry.path().filename().string());
+  }
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"config", "data", "prefix"}));
+}
+
+TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
+  dde::ProgmanShell shell(prefix_.Prefix(), PROGMAN_EXECUTABLE);
+  EXPECT_FALSE(shell.FindWindow());
+  EXPECT_GE(shell.StartMinimized(), 32);
+  ASSERT_GT(shell.StartedPid(), 0);
+  started_.push_back(shell.StartedPid());
+  ASSERT_TRUE(WaitFor([&] { return shell.FindWindow(); }));
+  EXPECT_TRUE(shell.HideWindow());
+  EXPECT_TRUE(shell.Initiate());
+  EXPECT_TRUE(shell.Execute("[CreateGroup(Tabulon)]"));
+  EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
+  shell.Terminate();
+  EXPECT_TRUE(shell.ShowWindow());
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(testing::DesktopFileErrors(Applications() / "varnholt-tabulon-tabulon.desktop"), "");
+}
+
+TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
+  dde::ProgmanLink link = StartAndConnect();
+  const dde::StartResult second = Start();
+  EXPECT_GE(second.code, 32);
+  EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(second.pid); }));
+  EXPECT_TRUE(link.Ping());
+  EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
+}
+
+TEST_F(ProgmanProcess, ARunDirectoryOpenToOthersIsNotTrustedUntilProgmanClosesIt) {
+  ASSERT_TRUE(dde::MakePrivateDirectory(dde::RunDirectory(prefix_.Prefix())));
+  ::chmod(dde::RunDirectory(prefix_.Prefix()).c_str(), 0755);
+  dde::ProgmanLink link = StartAndConnect();
+  EXPECT_EQ(ModeOf(dde::RunDirectory(prefix_.Prefix())), 0700u);
+  ::chmod(dde::RunDirectory(prefix_.Prefix()).c_str(), 0755);
+  EXPECT_FALSE(dde::FindProgman(prefix_.Prefix()));
+}
+
+}  // namespace
+}  // namespace platform::progman

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_machine.h"
+#include "platform/progman/desktop_export.h"
+
+namespace platform::progman::testing {
+
+// A temporary prefix, made the current dos::Machine, with its own XDG data and config
+// directories; removed at the end.
+class TemporaryPrefix {
+ public:
+  TemporaryPrefix() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "progman-test-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    prefix_ = root_ / "prefix";
+    std::filesystem::create_directories(prefix_ / "drive_c" / "WINDOWS");
+    xdg_ = {root_ / "data", root_ / "config"};
+    dos::InstallMachine(dos::Machine::Open(prefix_));
+  }
+  ~TemporaryPrefix() {
+    dos::InstallMachine(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TemporaryPrefix(const TemporaryPrefix&) = delete;
+  TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+  const std::filesystem::path& Prefix() const { return prefix_; }
+  const XdgDirectories& Xdg() const { return xdg_; }
+  std::filesystem::path Windows() const { return prefix_ / "drive_c" / "WINDOWS"; }
+  std::filesystem::path DriveC() const { return prefix_ / "drive_c"; }
+
+  void WriteFile(const std::filesystem::path& file, std::string_view bytes) const {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path prefix_;
+  XdgDirectories xdg_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs desktop-file-validate on a file; its output when it reports an error, else empty.
+inline std::string DesktopFileErrors(const std::filesystem::path& file) {
+  const std::string command = "desktop-file-validate '" + file.string() + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    if (status == 0) return {};
+    return output.empty() ? "exit status " + std::to_string(status) : output;
+  }
+  return "cannot run desktop-file-validate";
+}
+
+}  // namespace platform::progman::testing

@@ -1,0 +1,8 @@
+#include <iostream>
+
+#include "tools/varnholt-prep/prep_commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return varnholt::prep::RunPrep(args, std::cout, std::cerr);
+}

@@ -1,0 +1,211 @@
+#include "tools/varnholt-prep/prep_commands.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <cstdint>
+#include <optional>
+
+#include "installer/support/formats/compressed_file.h"
+#include "installer/support/formats/file_info.h"
+#include "installer/support/formats/host_file.h"
+#include "installer/support/formats/result_codes.h"
+#include "installer/support/formats/script_scramble.h"
+#include "installer/support/formats/split_file.h"
+#include "installer/support/messages.h"
+
+namespace varnholt::prep {
+namespace {
+
+using formats::ResultCode;
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: varnholt-prep COMMAND ARGUMENTS\n"
+    "  compress SOURCE DEST [--name NAME]\n"
+    "  expand SOURCE DEST\n"
+    "  split SOURCE FIRST-PIECE --piece-size BYTES [--name NAME] [--disks DIR1,DIR2,...]\n"
+    "  join FIRST-PIECE DEST-DIR\n"
+    "  scramble SOURCE DEST\n"
+    "  unscramble SOURCE DEST\n"
+    "  info FILE\n";
+
+std::string ErrorText(ResultCode code) { return installer::DosErrorText(static_cast<std::int16_t>(code)); }
+
+// The command's words after the command name: positional arguments and --option values.
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+};
+
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
+                                        const std::vector<std::string>& allowed_options) {
+  Arguments parsed;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
+      std::string name = w.substr(2);
+      std::string value;
+      std::size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name = name.substr(0, eq);
+      } else if (i + 1 < words.size()) {
+        value = words[++i];
+      } else {
+        return std::nullopt;
+      }
+      bool known = false;
+      for (const auto& a : allowed_options) known = known || a == name;
+      if (!known || parsed.options.count(name)) return std::nullopt;
+      parsed.options[name] = value;
+    } else {
+      parsed.positional.push_back(w);
+    }
+  }
+  return parsed;
+}
+
+struct Failure {
+  ResultCode code;
+  std::string subject;  // the file the failure is about, when there is one
+};
+
+class Runner {
+ public:
+  Runner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+  int Run(const std::vector<std::string>& args) {
+    if (args.empty()) return Fail({formats::kWrongParameterCount, ""});
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+      out_ << kUsage;
+      return 0;
+    }
+    const std::string& command = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    std::optional<Failure> failure;
+    if (command == "compress") failure = Compress(rest);
+    else if (command == "expand") failure = Expand(rest);
+    else if (command == "split") failure = Split(rest);
+    else if (command == "join") failure = Join(rest);
+    else if (command == "scramble") failure = Scramble(rest, formats::host::ScrambleDirection::kScramble);
+    else if (command == "unscramble") failure = Scramble(rest, formats::host::ScrambleDirection::kUnscramble);
+    else if (command == "info") failure = Info(rest);
+    else failure = Failure{formats::kWrongParameter, command};
+    return failure ? Fail(*failure) : 0;
+  }
+
+ private:
+  int Fail(const Failure& failure) {
+    err_ << "varnholt-prep: " << ErrorText(failure.code);
+    if (!failure.subject.empty()) err_ << ": " << failure.subject;
+    err_ << '\n';
+    return 1;
+  }
+
+  static std::optional<Failure> Check(ResultCode code, const std::string& subject) {
+    if (code == formats::kOk) return std::nullopt;
+    return Failure{code, subject};
+  }
+
+  static std::optional<Arguments> Parse(const std::vector<std::string>& words, std::size_t positional,
+                                        const std::vector<std::string>& options, Failure& failure) {
+    std::optional<Arguments> parsed = ParseArguments(words, options);
+    if (!parsed) {
+      failure = {formats::kWrongParameter, ""};
+    } else if (parsed->positional.size() != positional) {
+      failure = {formats::kWrongParameterCount, ""};
+      parsed.reset();
+    }
+    return parsed;
+  }
+
+  std::optional<Failure> Compress(const std::vector<std::string>& words) {
+    Failure failure{};
+    auto a = Parse(words, 2, {"name"}, failure);
+    if (!a) return failure;
+    const fs::path source = a->positional[0];
+    std::string name = a->options.count("name") ? a->options["name"]
+                                                : formats::DosNameOf(source.filename().string());
+    if (name.size() > 12 || !formats::IsPlainFileName(name)) {
+      return Failure{formats::kWrongParameter, name};
+    }
+    return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
+  }
+
+  std::optional<Failure> Expand(const std::vector<std::string>& words) {
+    Failure failure{};
+    auto a = Parse(words, 2, {}, failure);
+    if (!a) return failure;
+    return Check(formats::host::ExpandFile(a->positional[0], a->positional[1]), a->positional[0]);
+  }
+
+  std::optional<Failure> Split(const std::vector<std::string>& words) {
+    Failure failure{};
+    auto a = Parse(words, 2, {"piece-size", "name", "disks"}, failure);
+    if (!a) return failure;
+    formats::host::SplitOptions options;
+    const std::string size_text = a->options["piece-size"];
+    auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(),
+                                     options.piece_size);
+    if (size_text.empty() || ec != std::errc() || end != size_text.data() + size_text.size()) {
+      return Failure{formats::kWrongParameter, "--piece-size " + size_text};
+    }
+    const fs::path source = a->positional[0];
+    options.stored_name = a->options.count("name") ? a->options["name"]
+                                                   : formats::DosNameOf(source.filename().string());
+    if (a->options.count("disks")) {
+      std::string list = a->options["disks"];
+      for (std::size_t start = 0;;) {
+        std::size_t comma = list.find(',', start);
+        options.disks.emplace_back(list.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
+    return Check(formats::host::SplitFile(source, a->positional[1], options, nullptr),
+                 a->positional[0]);
+  }
+
+  std::optional<Failure> Join(const std::vector<std::string>& words) {
+    Failure failure{};
+    auto a = Parse(words, 2, {}, failure);
+    if (!a) return failure;
+    std::string path = a->positional[0];
+    ResultCode code = formats::host::JoinSplitFile(path, a->positional[1]);
+    return Check(code, path);
+  }
+
+  std::optional<Failure> Scramble(const std::vector<std::string>& words,
+                                  formats::host::ScrambleDirection direction) {
+    Failure failure{};
+    auto a = Parse(words, 2, {}, failure);
+    if (!a) return failure;
+    return Check(formats::host::ConvertScriptFile(a->positional[0], a->positional[1], direction),
+                 a->positional[0]);
+  }
+
+  std::optional<Failure> Info(const std::vector<std::string>& words) {
+    Failure failure{};
+    auto a = Parse(words, 1, {}, failure);
+    if (!a) return failure;
+    std::string text = formats::host::FileInfoText(a->positional[0]);
+    if (text.empty()) return Failure{formats::kFileNotFound, a->positional[0]};
+    for (char& c : text) {
+      if (c == '\r') c = '\n';
+    }
+    out_ << text << '\n';
+    return std::nullopt;
+  }
+
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace
+
+int RunPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return Runner(out, err).Run(args);
+}
+
+}  // namespace varnholt::prep

@@ -1,0 +1,121 @@
+#include "tools/varnholt-prep/prep_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/test_data.h"
+
+namespace varnholt::prep {
+namespace {
+
+using formats::test::Bytes;
+using formats::test::ReadBytes;
+using formats::test::TempDir;
+using formats::test::WriteBytes;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = RunPrep(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(VarnholtPrep, CompressExpandRoundTrip) {
+  TempDir dir;
+  Bytes data = formats::test::MixedData(123456, 3);
+  WriteBytes(dir / "tabulon.exe", data);
+  formats::test::SetMtime(dir / "tabulon.exe", 745000000);
+  Outcome c = RunTool({"compress", dir / "tabulon.exe", dir / "TABULON.EX_"});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_TRUE(c.err.empty());
+  Bytes packed = ReadBytes(dir / "TABULON.EX_");
+  EXPECT_EQ(std::string(packed.begin() + 8, packed.begin() + 20), std::string("TABULON.EXE\0", 12));
+  EXPECT_EQ(formats::test::Mtime(dir / "TABULON.EX_"), 745000000);
+  EXPECT_EQ(RunTool({"expand", dir / "TABULON.EX_", dir / "back"}).status, 0);
+  EXPECT_EQ(ReadBytes(dir / "back"), data);
+
+  EXPECT_EQ(RunTool({"compress", "--name", "OTHER.DLL", dir / "tabulon.exe", dir / "O.DL_"}).status, 0);
+  Bytes other = ReadBytes(dir / "O.DL_");
+  EXPECT_EQ(std::string(other.begin() + 8, other.begin() + 18), std::string("OTHER.DLL\0", 10));
+}
+
+TEST(VarnholtPrep, SplitJoinRoundTripAcrossDisks) {
+  TempDir dir, d1, d2, out;
+  Bytes data = formats::test::MixedData(5000, 9);
+  WriteBytes(dir / "data.bin", data);
+  std::string disks = d1.path().string() + "," + d2.path().string();
+  Outcome s = RunTool({"split", dir / "data.bin", dir / "DATA.BI0", "--piece-size", "3000", "--disks", disks});
+  ASSERT_EQ(s.status, 0) << s.err;
+  std::filesystem::copy_file(d2 / "DATA.BI1", d1 / "DATA.BI1");
+  Outcome j = RunTool({"join", d1 / "DATA.BI0", out.path()});
+  EXPECT_EQ(j.status, 0) << j.err;
+  EXPECT_EQ(ReadBytes(out / "DATA.BIN"), data);
+}
+
+TEST(VarnholtPrep, JoinNamesTheMissingPiece) {
+  TempDir dir, out;
+  WriteBytes(dir / "data.bin", formats::test::MixedData(5000, 9));
+  ASSERT_EQ(RunTool({"split", dir / "data.bin", dir / "DATA.BI0", "--piece-size=2000", "--name", "D.BIN"}).status, 0);
+  std::filesystem::remove(dir / "DATA.BI2");
+  Outcome j = RunTool({"join", dir / "DATA.BI0", out.path()});
+  EXPECT_EQ(j.status, 1);
+  EXPECT_EQ(j.err, "varnholt-prep: File not found: " + (dir / "DATA.BI2").string() + "\n");
+}
+
+TEST(VarnholtPrep, ScrambleAndUnscramble) {
+  TempDir dir;
+  WriteBytes(dir / "install.txt", formats::test::TextBytes("[APPLICATION]\r\nTITLE=Tabulon\r\n"));
+  EXPECT_EQ(RunTool({"scramble", dir / "install.txt", dir / "INSTALL.INF"}).status, 0);
+  EXPECT_EQ(ReadBytes(dir / "INSTALL.INF")[0], '[' ^ 0x88);
+  EXPECT_EQ(RunTool({"unscramble", dir / "INSTALL.INF", dir / "plain.txt"}).status, 0);
+  EXPECT_EQ(ReadBytes(dir / "plain.txt"), ReadBytes(dir / "install.txt"));
+}
+
+TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {
+  TempDir dir;
+  WriteBytes(dir / "readme.txt", Bytes(1000, 'r'));
+  ASSERT_EQ(RunTool({"compress", dir / "readme.txt", dir / "R.TX_"}).status, 0);
+  Outcome i = RunTool({"info", dir / "R.TX_"});
+  EXPECT_EQ(i.status, 0);
+  EXPECT_NE(i.out.find("readme.txt\n1000 Bytes, "), std::string::npos) << i.out;
+}
+
+TEST(VarnholtPrep, FailuresPrintOneLineAndExitWithOne) {
+  TempDir dir;
+  WriteBytes(dir / "junk", formats::test::TextBytes("this is not compressed data at all"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{}, "varnholt-prep: Incorrect number of parameter(s)\n"},
+      {{"frobnicate"}, "varnholt-prep: Incorrect parameter(s): frobnicate\n"},
+      {{"expand", dir / "junk"}, "varnholt-prep: Incorrect number of parameter(s)\n"},
+      {{"expand", dir / "junk", dir / "out"}, "varnholt-prep: Invalid format: " + (dir / "junk").string() + "\n"},
+      {{"expand", dir / "none", dir / "out"}, "varnholt-prep: File not found: " + (dir / "none").string() + "\n"},
+      {{"expand", dir / "junk", dir / "junk"},
+       "varnholt-prep: Source and destination cannot be the same: " + (dir / "junk").string() + "\n"},
+      {{"compress", "--name", "../X", dir / "junk", dir / "out"}, "varnholt-prep: Incorrect parameter(s): ../X\n"},
+      {{"split", dir / "junk", dir / "J.BI0", "--piece-size", "ten"},
+       "varnholt-prep: Incorrect parameter(s): --piece-size ten\n"},
+      {{"split", dir / "junk", dir / "J.BIN", "--piece-size", "100"},
+       "varnholt-prep: Incorrect parameter(s): " + (dir / "junk").string() + "\n"},
+      {{"info", dir / "none"}, "varnholt-prep: File not found: " + (dir / "none").string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunTool(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"junk"});
+}
+
+}  // namespace
+}  // namespace varnholt::prep
