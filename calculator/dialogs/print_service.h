@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "calculator/shell/settings.h"
 #include "calculator/tally/tally_printout.h"
