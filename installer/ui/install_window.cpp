@@ -415,6 +415,7 @@ void InstallWindow::ShowReadme(std::string_view caption, bool sizeable, installe
   auto dialog = Make(number, Owner(), caption);
   QWidget* original = dialog->Control(100);
   auto* view = new ReadOnlyView(dialog.get());
+  view->setObjectName("ReadOnlyView");
   view->setGeometry(original->geometry());
   view->setFont(original->font());
   original->hide();

@@ -4,7 +4,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "installer/core/program_group.h"
+#include "installer/engine/progman_groups.h"
 #include "installer/ui/install_resources.h"
+#include "platform/dos/dos_machine.h"
 #include "installer/ui/install_window.h"
 
 namespace {
@@ -37,7 +40,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<installer::ui::InstallWindow> window;
   try {
     installer::ui::UseInstallResourceStrings();
-    window = std::make_unique<installer::ui::InstallWindow>();
+    installer::ProgmanShellPort shell(dos::CurrentMachine().Prefix());
+    installer::engine::ShellProgramGroups groups(shell);
+    window = std::make_unique<installer::ui::InstallWindow>(&groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
     if (!window->Start(commandLine)) return 1;
     window->PostStart();

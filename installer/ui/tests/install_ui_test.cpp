@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -135,6 +136,67 @@ TEST(Fatal, Texts) {
   EXPECT_EQ(FatalErrorText(-1), "Unable to create window or access resource.");
   EXPECT_EQ(FatalErrorText(-3), "Unable to create window or access resource.");
   EXPECT_FALSE(FatalErrorText(5));
+}
+
+}  // namespace
+}  // namespace installer::ui
+
+#include "installer/engine/tests/engine_fixture.h"
+
+namespace installer::ui {
+namespace {
+
+class WholeRun : public installer::engine::testing::EngineTest {};
+
+TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
+  UseInstallResourceStrings();
+  WriteScript(
+      "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\DEMO\nREADME FILE=README.TXT\n"
+      "[COMPONENTS]\n1=Documentation\n2=Extras\n"
+      "[FILES]\nBase=BASE.TXT 3000 0 A 0 1 0 - A\nDocs=DOCS.TXT 2500 0 A 1 1 0 - A\n"
+      "Extra=EXTRA.TXT 100 0 A 2 1 0 - A\nReadme=README.TXT 6 0 A 0 1 0 - A\n");
+  WriteDos("C:\\DISK1\\BASE.TXT", std::string(3000, 'b'));
+  WriteDos("C:\\DISK1\\DOCS.TXT", std::string(2500, 'd'));
+  WriteDos("C:\\DISK1\\EXTRA.TXT", std::string(100, 'e'));
+  WriteDos("C:\\DISK1\\README.TXT", "hello\n");
+  InstallWindow window;
+  std::vector<int> seen;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    seen.push_back(number);
+    switch (number) {
+      case 110:
+        EXPECT_EQ(dialog.ControlAs<QComboBox>(100)->currentText(), "c:\\demo");
+        EXPECT_EQ(dialog.ControlAs<QLabel>(120)->text(),
+                  QString::fromLatin1("Demo requires 5\xA0Kb of free space on the drive."));
+        static_cast<QPushButton*>(dialog.Control(11))->click();
+        break;
+      case 120:
+        dialog.ControlAs<QListWidget>(100)->item(0)->setSelected(true);
+        static_cast<QPushButton*>(dialog.Control(1))->click();
+        break;
+      case 130:
+        break;
+      case 210:
+        static_cast<QPushButton*>(dialog.Control(2))->click();
+        break;
+      case 170:
+        EXPECT_EQ(ToAnsi(dialog.findChild<QPlainTextEdit*>("ReadOnlyView")->toPlainText()), "hello\n");
+        dialog.Command(2, platform::ui::kClicked);
+        break;
+      default:
+        static_cast<QPushButton*>(dialog.Control(1))->click();
+        break;
+    }
+  });
+  dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  ASSERT_TRUE(window.Start("INSTALL.INF"));
+  EXPECT_TRUE(window.isVisible());
+  window.PostStart();
+  QApplication::exec();
+  EXPECT_EQ(seen, (std::vector<int>{110, 120, 130, 170, 190}));
+  EXPECT_TRUE(ExistsDos("C:\\DEMO\\DOCS.TXT"));
+  EXPECT_FALSE(ExistsDos("C:\\DEMO\\EXTRA.TXT"));
+  EXPECT_TRUE(ExistsDos("C:\\DEMO\\INSTALL.LOG"));
 }
 
 }  // namespace
