@@ -22,7 +22,7 @@ std::string ToAnsi(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-MeterBar::MeterBar(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+MeterBar::MeterBar(QWidget* parent) : QWidget(parent) {}
 
 void MeterBar::SetPosition(int percent) {
   position_ = ClampPercent(percent);
@@ -31,7 +31,13 @@ void MeterBar::SetPosition(int percent) {
 
 void MeterBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const MeterRects rects = MeterGeometry(width(), height(), position_);
+  // The control's border; the bar paints the client area inside it.
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  painter.translate(1, 1);
+  const int w = width() - 2;
+  const int h = height() - 2;
+  const MeterRects rects = MeterGeometry(w, h, position_);
   const QColor highlight = palette().color(QPalette::Highlight);
   const QColor highlightText = palette().color(QPalette::HighlightedText);
   const QString text = QString::fromStdString(rects.text);
@@ -44,8 +50,8 @@ void MeterBar::paintEvent(QPaintEvent*) {
     painter.setClipRect(area);
     painter.fillRect(area, back);
     painter.setPen(fore);
-    const int y = (height() - metrics.height()) / 2;
-    painter.drawText(QPoint(width() / 2 - textWidth / 2, y + metrics.ascent()), text);
+    const int y = (h - metrics.height()) / 2;
+    painter.drawText(QPoint(w / 2 - textWidth / 2, y + metrics.ascent()), text);
     painter.restore();
   };
   drawPart(rects.filled, highlight, highlightText);

@@ -6,9 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "installer/ui/controls.h"
+#include "platform/dos/tests/dos_test_prefix.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"
 
@@ -24,7 +26,7 @@ TEST(Resources, EveryDialogAndMessage) {
 
 TEST(MeterBarWidget, ClampsAndPaints) {
   MeterBar bar(nullptr);
-  bar.resize(101, 20);
+  bar.resize(103, 22);  // a client area of 101 pixels inside the border
   bar.SetPosition(-5);
   EXPECT_EQ(bar.Position(), 0);
   bar.SetPosition(250);
@@ -32,8 +34,10 @@ TEST(MeterBarWidget, ClampsAndPaints) {
   bar.SetPosition(50);
   QImage shot = bar.grab().toImage();
   const QColor highlight = bar.palette().color(QPalette::Highlight);
-  EXPECT_EQ(QColor(shot.pixel(2, 2)), highlight);
-  EXPECT_NE(QColor(shot.pixel(60, 2)), highlight);
+  EXPECT_EQ(QColor(shot.pixel(1 + 1, 1 + 1)), highlight);
+  EXPECT_EQ(QColor(shot.pixel(1 + 49, 1 + 2)), highlight);
+  EXPECT_NE(QColor(shot.pixel(1 + 50, 1 + 2)), highlight);
+  EXPECT_NE(QColor(shot.pixel(1 + 0, 1 + 2)), highlight);  // the unpainted margin
 }
 
 TEST(PathEntryWidget, RefusesCharactersAndLowerCases) {
@@ -117,6 +121,49 @@ TEST(GroupDialog, CreateNeedsText) {
   std::string name = "Varnholt";
   EXPECT_EQ(window.GroupDialog("Setup", {"Main", "Games"}, name), 1);
   EXPECT_EQ(name, "Tools");
+}
+
+TEST(ProgressDialog, TextsMeterAndCancel) {
+  InstallWindow window;
+  window.show();
+  window.OpenProgress("Setup");
+  EXPECT_FALSE(window.isEnabled());
+  platform::ui::DialogWindow* progress = window.ProgressWindow();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->windowTitle(), "Setup");
+  window.ShowProgress(std::string("Copying files:"), std::string("c:\\demo\\base.txt"), 250);
+  EXPECT_EQ(progress->ControlAs<QLabel>(100)->text(), "Copying files:");
+  EXPECT_EQ(static_cast<MeterBar*>(progress->Control(120))->Position(), 100);
+  window.ShowProgress(std::nullopt, std::nullopt, 50);
+  EXPECT_EQ(progress->ControlAs<QLabel>(100)->text(), "Copying files:");
+  EXPECT_EQ(static_cast<MeterBar*>(progress->Control(120))->Position(), 50);
+  if (const char* shot = std::getenv("VARNHOLT_PROGRESS_SHOT")) progress->grab().save(shot);
+  EXPECT_FALSE(window.ProgressCancelled());
+  static_cast<QPushButton*>(progress->Control(2))->click();
+  EXPECT_TRUE(window.ProgressCancelled());
+  EXPECT_TRUE(progress->isVisible());
+  window.CloseProgress();
+  EXPECT_TRUE(window.isEnabled());
+}
+
+TEST(DiskDialog, OkFollowsTextAndCancelKeepsPath) {
+  dos::testing::TempPrefix prefix;
+  InstallWindow window;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    EXPECT_EQ(number, 210);
+    EXPECT_EQ(dialog.ControlAs<QLabel>(100)->text(), "Disk 2");
+    auto* combo = dialog.ControlAs<QComboBox>(110);
+    QWidget* ok = dialog.Control(1);
+    EXPECT_TRUE(ok->isEnabled());
+    combo->lineEdit()->clear();
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(combo->lineEdit(), "a");
+    EXPECT_TRUE(ok->isEnabled());
+    static_cast<QPushButton*>(dialog.Control(2))->click();
+  });
+  std::string path = "Z:\\";
+  EXPECT_EQ(window.DiskDialog(false, "Setup", "Disk 2", path), 2);
+  EXPECT_EQ(path, "Z:\\");
 }
 
 TEST(SingleInstanceTest, SecondStartFindsFirst) {
