@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "installer/ui/controls.h"
@@ -164,6 +165,39 @@ TEST(DiskDialog, OkFollowsTextAndCancelKeepsPath) {
   std::string path = "Z:\\";
   EXPECT_EQ(window.DiskDialog(false, "Setup", "Disk 2", path), 2);
   EXPECT_EQ(path, "Z:\\");
+}
+
+TEST(PathComboBoxTest, BrowsesDownAndUp) {
+  dos::testing::TempPrefix prefix;
+  std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
+  QComboBox combo;
+  PathComboBox browser(&combo, 255);
+  std::vector<int> notes;
+  browser.notify = [&](int code) { notes.push_back(code); };
+  browser.Fill("C:\\");
+  EXPECT_EQ(browser.GetDirectory(), "c:\\");
+  EXPECT_EQ(combo.itemText(0), "apps");
+  EXPECT_EQ(combo.findText(".."), -1);
+  EXPECT_NE(combo.findText("c: system", Qt::MatchStartsWith), -1);
+  EXPECT_NE(combo.findText("a: "), -1);
+  ASSERT_TRUE(browser.SelectItem(0));
+  EXPECT_EQ(browser.GetDirectory(), "c:\\apps");
+  EXPECT_EQ(browser.Text(), "c:\\apps");
+  EXPECT_EQ(combo.itemText(0), "..");
+  EXPECT_EQ(combo.itemText(1), "one");
+  ASSERT_TRUE(browser.SelectItem(0));
+  EXPECT_EQ(browser.GetDirectory(), "c:\\");
+  browser.Fill("C:\\NOWHERE");
+  EXPECT_EQ(combo.findText(".."), -1);
+  EXPECT_EQ(combo.itemText(0).left(2), "a:");
+  QTest::keyClicks(browser.Entry(), "x");
+  EXPECT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back(), kNotifyEditChange);
+
+  QComboBox namedCombo;
+  auto* named = new DefaultNamePathComboBox(&namedCombo, 241, "demo");  // owned by its combo box
+  named->Fill("C:\\APPS");
+  EXPECT_EQ(named->Text(), "c:\\apps\\demo");
 }
 
 TEST(SingleInstanceTest, SecondStartFindsFirst) {
