@@ -9,6 +9,7 @@
 
 #include "installer/support/drives.h"
 #include "installer/support/path_ops.h"
+#include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
 
 namespace installer::ui {
@@ -56,70 +57,6 @@ void MeterBar::paintEvent(QPaintEvent*) {
   };
   drawPart(rects.filled, highlight, highlightText);
   drawPart(rects.unfilled, highlightText, highlight);
-}
-
-namespace {
-
-const QColor kKeyColour(255, 0, 255);
-
-void DrawFolder(QPainter& p, int x, int y, bool open) {
-  p.setPen(QColor(128, 128, 0));
-  p.setBrush(QColor(255, 255, 128));
-  p.drawRect(x + 1, y + 5, 13, 9);
-  p.drawRect(x + 1, y + 3, 5, 2);
-  if (open) {
-    p.setBrush(QColor(255, 224, 96));
-    p.drawPolygon(QPolygon({QPoint(x + 3, y + 8), QPoint(x + 15, y + 8), QPoint(x + 13, y + 14), QPoint(x + 1, y + 14)}));
-  }
-}
-
-void DrawDrive(QPainter& p, int x, int y, int kind) {
-  p.setPen(Qt::black);
-  switch (kind) {
-    case 0:  // diskette
-      p.setBrush(QColor(64, 64, 160));
-      p.drawRect(x + 2, y + 2, 12, 12);
-      p.setBrush(QColor(200, 200, 200));
-      p.drawRect(x + 5, y + 2, 6, 4);
-      p.setBrush(Qt::white);
-      p.drawRect(x + 4, y + 9, 8, 5);
-      break;
-    case 1:  // fixed disk
-      p.setBrush(QColor(192, 192, 192));
-      p.drawRect(x + 1, y + 5, 14, 7);
-      p.setPen(QColor(0, 160, 0));
-      p.drawPoint(x + 12, y + 9);
-      break;
-    case 2:  // CD-ROM
-      p.setBrush(QColor(224, 224, 224));
-      p.drawEllipse(x + 1, y + 1, 14, 14);
-      p.setBrush(kKeyColour);
-      p.drawEllipse(x + 6, y + 6, 4, 4);
-      break;
-    case 3:  // network drive
-      p.setBrush(QColor(192, 192, 192));
-      p.drawRect(x + 1, y + 2, 14, 7);
-      p.drawLine(x + 8, y + 9, x + 8, y + 14);
-      p.drawLine(x + 3, y + 14, x + 13, y + 14);
-      break;
-    default:  // RAM disk
-      p.setBrush(QColor(0, 128, 0));
-      p.drawRect(x + 1, y + 4, 14, 8);
-      for (int i = 0; i < 4; ++i) p.drawLine(x + 3 + 3 * i, y + 12, x + 3 + 3 * i, y + 14);
-      break;
-  }
-}
-
-}  // namespace
-
-QImage MakePictureStrip() {
-  QImage strip(82, 48, QImage::Format_RGB32);
-  strip.fill(kKeyColour);
-  QPainter p(&strip);
-  DrawFolder(p, 0, 16, true);    // parent directory
-  DrawFolder(p, 48, 16, false);  // subdirectory
-  for (int i = 0; i < 5; ++i) DrawDrive(p, 16 * i, 32, i);
-  return strip;
 }
 
 QImage RecolorImages(const QImage& strip, QColor windowColour) {
@@ -272,7 +209,7 @@ PathComboBox::PathComboBox(QComboBox* combo, int maxLength) : QObject(combo), co
   entry_->setMaxLength(maxLength);
   combo_->setLineEdit(entry_);
   combo_->setCompleter(nullptr);
-  strip_ = MakePictureStrip();
+  strip_ = PictureStrip();
   RecolorImages();
   combo_->setItemDelegate(new PathItemDelegate(combo_, &strip_));
   combo_->installEventFilter(this);

@@ -34,8 +34,6 @@ class MeterBar : public QWidget {
   int position_ = 0;
 };
 
-// The 82 × 48 strip of 16 × 16 pictures; its background is the key colour until recoloured.
-QImage MakePictureStrip();
 // Repaints the strip's background (the area of the colour at (0, 0)) in the given colour.
 QImage RecolorImages(const QImage& strip, QColor windowColour);
 

@@ -7,10 +7,17 @@
 #include <memory>
 
 #include "installer/support/messages.h"
+#include "installer/ui/bitmap_file.h"
 #include "installer/ui/controls.h"
 
 extern const char kInstallRc[];
 extern const std::size_t kInstallRc_size;
+extern const char kCheckBitmap100[];
+extern const std::size_t kCheckBitmap100_size;
+extern const char kCheckBitmap110[];
+extern const std::size_t kCheckBitmap110_size;
+extern const char kPictureStrip10000[];
+extern const std::size_t kPictureStrip10000_size;
 
 namespace installer::ui {
 namespace {
@@ -108,20 +115,28 @@ const platform::rc::DialogTemplate& InstallDialog(int number) {
 
 QPixmap InstallIcon(std::string_view name) { return DrawIcon(std::atoi(std::string(name).c_str())); }
 
-QPixmap CheckBitmap(bool ticked) {
-  QPixmap pixmap(13, 13);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setPen(Qt::black);
-  p.setBrush(Qt::white);
-  p.drawRect(0, 0, 12, 12);
-  if (ticked) {
-    p.setPen(QPen(Qt::black, 2));
-    p.drawLine(3, 6, 5, 9);
-    p.drawLine(5, 9, 10, 3);
-  }
-  return pixmap;
+namespace {
+
+QImage EmbeddedBitmap(const char* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  auto decoded = DecodeBitmapFile(std::vector<std::uint8_t>(bytes, bytes + size));
+  if (!decoded) return {};
+  QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
+  for (int y = 0; y < decoded->height; ++y)
+    for (int x = 0; x < decoded->width; ++x)
+      image.setPixel(x, y, decoded->pixels[static_cast<std::size_t>(y * decoded->width + x)]);
+  return image;
 }
+
+}  // namespace
+
+QPixmap CheckBitmap(bool ticked) {
+  static const QPixmap clear = QPixmap::fromImage(EmbeddedBitmap(kCheckBitmap100, kCheckBitmap100_size));
+  static const QPixmap tick = QPixmap::fromImage(EmbeddedBitmap(kCheckBitmap110, kCheckBitmap110_size));
+  return ticked ? tick : clear;
+}
+
+QImage PictureStrip() { return EmbeddedBitmap(kPictureStrip10000, kPictureStrip10000_size); }
 
 platform::ui::BuildOptions InstallBuildOptions() {
   platform::ui::BuildOptions options;

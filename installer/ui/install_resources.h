@@ -14,6 +14,8 @@ const platform::rc::DialogTemplate& InstallDialog(int number);
 // Icons 100, 130, 1001, 1002 and the check bitmaps 100 (clear) and 110 (ticked), by name.
 QPixmap InstallIcon(std::string_view name);
 QPixmap CheckBitmap(bool ticked);
+// The browser's 82 × 48 picture strip, bitmap 10000.
+QImage PictureStrip();
 platform::ui::BuildOptions InstallBuildOptions();
 // Makes the script's string table the one the installer's messages read.
 void UseInstallResourceStrings();

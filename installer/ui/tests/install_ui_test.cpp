@@ -48,7 +48,7 @@ TEST(PathEntryWidget, RefusesCharactersAndLowerCases) {
 }
 
 TEST(PictureStrip, RecolouredToWindowColour) {
-  QImage strip = MakePictureStrip();
+  QImage strip = PictureStrip();
   EXPECT_EQ(strip.size(), QSize(82, 48));
   QImage coloured = RecolorImages(strip, QColor(10, 20, 30));
   EXPECT_EQ(QColor(coloured.pixel(0, 0)), QColor(10, 20, 30));
