@@ -260,7 +260,6 @@ int InstallWindow::DiskDialog(bool withOwner, std::string_view caption, std::str
   auto update = [browser, ok] { ok->setEnabled(!browser->Text().empty()); };
   browser->notify = [update](int) { update(); };
   browser->Fill(path.substr(0, 255));
-  browser->SetEntryText(path.substr(0, 255));
   update();
   std::string entered;
   dialog->SetTransferOnOk([&] { entered = browser->Text(); });
@@ -285,8 +284,6 @@ DirectoryAnswer InstallWindow::DirectoryDialog(const DirectoryRequest& request,
   };
   browser->notify = [update](int) { update(); };
   browser->Fill(request.startDir.empty() ? request.proposed : request.startDir);
-  PathComboBox* plain = browser;
-  plain->PathComboBox::SetEntryText(request.proposed);
   update();
   DirectoryAnswer answer;
   dialog->SetCommandHandler(10, [&] {

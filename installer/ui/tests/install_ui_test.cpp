@@ -200,6 +200,21 @@ TEST(PathComboBoxTest, BrowsesDownAndUp) {
   EXPECT_EQ(named->Text(), "c:\\apps\\demo");
 }
 
+TEST(ReadOnlyViewTest, RefusesTypingAndPasteKeepsText) {
+  QWidget parent;
+  auto* view = new ReadOnlyView(&parent);
+  auto* next = new QLineEdit(&parent);
+  view->setPlainText("line one\nline two");
+  parent.show();
+  view->setFocus();
+  QTest::keyClicks(view, "abc");
+  QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ToAnsi(view->toPlainText()), "line one\nline two");
+  EXPECT_TRUE(view->tabChangesFocus());
+  EXPECT_EQ(view->viewport()->cursor().shape(), Qt::ArrowCursor);
+  (void)next;
+}
+
 TEST(SingleInstanceTest, SecondStartFindsFirst) {
   SingleInstance first("varnholt-test-instance");
   EXPECT_FALSE(first.OtherRunning());
