@@ -129,6 +129,12 @@ void SetUpInstallDialog(DialogWindow& dialog, QWidget* owner, std::string_view c
   QFont normal = dialog.font();
   normal.setWeight(QFont::Normal);
   for (const platform::ui::BuiltControl& control : dialog.Controls()) {
+    if (control.source != nullptr && platform::ui::HasStyle(*control.source, "SS_BLACKRECT")) {
+      QPalette palette = control.widget->palette();
+      palette.setColor(QPalette::Window, Qt::black);
+      control.widget->setPalette(palette);
+      control.widget->setAutoFillBackground(true);
+    }
     if (qobject_cast<QComboBox*>(control.widget) || qobject_cast<QListWidget*>(control.widget) ||
         qobject_cast<QPlainTextEdit*>(control.widget) ||
         (qobject_cast<QLabel*>(control.widget) && control.id > 0))
