@@ -40,8 +40,8 @@ for t in "${targets[@]}"; do
     failed+=("$t")
     tail -n 60 "$build/$t.log"
   fi
-  grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)" "$build/$t.log" || true
-  grep -E "^#[0-9]+ " "$build/$t.log" | tail -n 1 || true
+  # The last status line: executions, coverage (cov: edges, ft: features), corpus size.
+  grep -E "^#[0-9]+[[:space:]]" "$build/$t.log" | tail -n 1 || true
 done
 
 if ((${#failed[@]})); then
