@@ -171,10 +171,12 @@ void CalculatorShell::FirstFramePainted() {
 }
 
 void CalculatorShell::ShowAbout(QWidget* owner) {
+  if (RunRegisteredCommand(cmd::kAbout, owner)) return;
   platform::ui::ShowMessageBox(owner, "Tabulon - version 1", "Tabulon for Windows");
 }
 
 void CalculatorShell::ShowHelp(QWidget* owner) {
+  if (RunRegisteredCommand(cmd::kHelp, owner)) return;
   // The help document is found beside the program under its plain name.
   const QString path = QString::fromStdString(programDirectory_) + QStringLiteral("tabulon.hlp");
   QFile file(path);
@@ -194,6 +196,13 @@ void CalculatorShell::ShowHelp(QWidget* owner) {
 void CalculatorShell::ShowShellMessage(std::string_view text, QWidget* owner) {
   if (owner == nullptr) owner = QApplication::activeWindow();
   platform::ui::ShowMessageBox(owner, text, kProgramCaption);
+}
+
+bool CalculatorShell::RunRegisteredCommand(CommandCode code, QWidget* owner) {
+  auto command = shellCommands_.find(code);
+  if (command == shellCommands_.end()) return false;
+  command->second(owner != nullptr && owner == Compact() ? Layout::Compact : Layout::Full);
+  return true;
 }
 
 void CalculatorShell::SetShellCommand(CommandCode code, std::function<void(Layout)> command) {

@@ -103,6 +103,8 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
 
  private:
   QWidget* WindowOf(Layout layout) const;
+  // A command registered with SetShellCommand, run for the layout of owner.
+  bool RunRegisteredCommand(CommandCode code, QWidget* owner);
 
   std::string programDirectory_;
   calculator::shell::Settings settings_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "calculator/dialogs/shell_dialogs.h"
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/settings.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
       QCoreApplication::quit();
     });
   }
+  const auto dialogs = calculator::dialogs::InstallCalculatorDialogs(shell);
   shell.Start();
   return QApplication::exec();
 }

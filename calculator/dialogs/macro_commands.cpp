@@ -1,0 +1,56 @@
+#include <QLabel>
+#include <QLineEdit>
+
+#include "calculator/dialogs/calculator_commands.h"
+#include "calculator/dialogs/dialog_resources.h"
+#include "platform/ui/dialog_window.h"
+
+namespace calculator::dialogs {
+namespace {
+
+constexpr int kFirstNameField = 901;
+constexpr int kFirstKeysField = 911;
+constexpr int kFirstRunButton = 921;
+constexpr int kFirstRunName = 1001;
+
+}  // namespace
+
+void DefineMacros(CommandContext& context) {
+  shell::Settings& settings = context.settings;
+  platform::ui::DialogWindow dialog(DialogTemplateNamed("MACRO"), context.window);
+  for (int k = 0; k < shell::kMacroCount; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    auto* name = dialog.ControlAs<QLineEdit>(kFirstNameField + k);
+    auto* keys = dialog.ControlAs<QLineEdit>(kFirstKeysField + k);
+    name->setMaxLength(static_cast<int>(shell::kMacroTextCapacity));
+    keys->setMaxLength(static_cast<int>(shell::kMacroTextCapacity));
+    name->setText(ToQString(settings.MacroNames[index]));
+    keys->setText(ToQString(settings.MacroKeys[index]));
+  }
+  dialog.SetTransferOnOk([&dialog, &settings] {
+    for (int k = 0; k < shell::kMacroCount; ++k) {
+      const auto index = static_cast<std::size_t>(k);
+      settings.MacroNames[index] = dialog.ControlAs<QLineEdit>(kFirstNameField + k)->text().toStdString();
+      settings.MacroKeys[index] = dialog.ControlAs<QLineEdit>(kFirstKeysField + k)->text().toStdString();
+    }
+  });
+  dialog.Execute();
+  WriteSettingsOf(context);
+}
+
+void RunMacro(CommandContext& context) {
+  int chosen = 0;
+  platform::ui::DialogWindow dialog(DialogTemplateNamed("RUN"), context.window);
+  for (int k = 1; k <= shell::kMacroCount; ++k) {
+    const auto index = static_cast<std::size_t>(k - 1);
+    dialog.ControlAs<QLabel>(kFirstRunName + k - 1)->setText(ToQString(context.settings.MacroNames[index]));
+    dialog.SetCommandHandler(kFirstRunButton + k - 1, [&dialog, &chosen, k] {
+      chosen = k;
+      dialog.CloseWindow(platform::ui::kIdOk);
+    });
+  }
+  if (dialog.Execute() != platform::ui::kIdOk || chosen == 0) return;
+  for (char ch : context.settings.MacroKeys[static_cast<std::size_t>(chosen - 1)]) context.engine.FeedCharacter(ch);
+}
+
+}  // namespace calculator::dialogs

@@ -1,0 +1,154 @@
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QShortcut>
+#include <fstream>
+
+#include "calculator/dialogs/calculator_commands.h"
+#include "calculator/dialogs/dialog_resources.h"
+#include "platform/ui/dialog_window.h"
+
+namespace calculator::dialogs {
+namespace {
+
+constexpr int kColourRadio = 710;
+constexpr int kBitmapRadio = 711;
+constexpr int kKeepOnTop = 712;
+constexpr int kChangeBitmap = 703;
+constexpr int kFirstModeRadio = 800;
+constexpr std::size_t kBitmapNameCapacity = 127;
+
+constexpr std::string_view kBitmapNotFound = "Bitmap not found - reverting to colour background";
+
+struct ColourButton {
+  int id;
+  SetupColour colour;
+};
+
+constexpr ColourButton kColourButtons[] = {
+    {700, SetupColour::DisplayForeground},
+    {701, SetupColour::DisplayBackground},
+    {704, SetupColour::CalculatorForeground},
+    {702, SetupColour::CalculatorBackground},
+};
+
+shell::ColourComponents& ColourOf(shell::Settings& settings, SetupColour colour) {
+  switch (colour) {
+    case SetupColour::DisplayForeground: return settings.DisplayForeground;
+    case SetupColour::DisplayBackground: return settings.DisplayBackground;
+    case SetupColour::CalculatorForeground: return settings.CalculatorForeground;
+    case SetupColour::CalculatorBackground: break;
+  }
+  return settings.CalculatorBackground;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return static_cast<bool>(file);
+}
+
+// The colour chooser with this button's own table of custom colours.
+void ChooseColour(CommandContext& context, QWidget* owner, SetupColour colour) {
+  auto& table = context.session.CustomColours[static_cast<std::size_t>(colour)];
+  for (int k = 0; k < kCustomColourCount; ++k) QColorDialog::setCustomColor(k, table[static_cast<std::size_t>(k)]);
+  shell::ColourComponents& components = ColourOf(context.settings, colour);
+  QColorDialog dialog(QColor(components.red, components.green, components.blue), owner);
+  const bool confirmed = dialog.exec() == QDialog::Accepted;
+  for (int k = 0; k < kCustomColourCount; ++k) table[static_cast<std::size_t>(k)] = QColorDialog::customColor(k);
+  if (!confirmed) return;
+  const QColor chosen = dialog.selectedColor();
+  if (!chosen.isValid()) return;
+  components.red = static_cast<std::uint16_t>(chosen.red());
+  components.green = static_cast<std::uint16_t>(chosen.green());
+  components.blue = static_cast<std::uint16_t>(chosen.blue());
+  if (context.coloursChanged) context.coloursChanged();
+  if (owner != nullptr) owner->update();
+}
+
+void ChooseBitmap(CommandContext& context, QWidget* owner) {
+  QFileDialog dialog(owner, QStringLiteral("Load bitmap"));
+  dialog.setNameFilter(QStringLiteral("Bitmap (*.bmp)"));
+  dialog.setDefaultSuffix(QStringLiteral("bmp"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  const QString preset = ToQString(context.settings.BitmapPath).left(static_cast<int>(kBitmapNameCapacity));
+  if (!preset.isEmpty()) {
+    const QFileInfo info(preset);
+    if (info.dir().exists()) dialog.setDirectory(info.dir());
+    dialog.selectFile(info.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  context.settings.BitmapPath = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+}
+
+}  // namespace
+
+void Setup(CommandContext& context) {
+  shell::Settings& settings = context.settings;
+  // The transfer record: Colour, Bitmap, Keep on top.
+  bool colour = !settings.UseBitmap;
+  bool keepOnTop = settings.KeepOnTop;
+
+  platform::ui::DialogWindow dialog(DialogTemplateNamed("SETUP"), context.window);
+  dialog.ControlAs<QAbstractButton>(kColourRadio)->setChecked(colour);
+  dialog.ControlAs<QAbstractButton>(kBitmapRadio)->setChecked(!colour);
+  dialog.ControlAs<QAbstractButton>(kKeepOnTop)->setChecked(keepOnTop);
+  for (const ColourButton& button : kColourButtons) {
+    const SetupColour which = button.colour;
+    dialog.SetCommandHandler(button.id, [&context, &dialog, which] { ChooseColour(context, &dialog, which); });
+  }
+  dialog.SetCommandHandler(kChangeBitmap, [&context, &dialog] { ChooseBitmap(context, &dialog); });
+  dialog.SetTransferOnOk([&] {
+    colour = dialog.ControlAs<QAbstractButton>(kColourRadio)->isChecked();
+    keepOnTop = dialog.ControlAs<QAbstractButton>(kKeepOnTop)->isChecked();
+  });
+
+  if (dialog.Execute() == platform::ui::kIdOk) {
+    settings.UseBitmap = !colour;
+    settings.KeepOnTop = keepOnTop;
+    if (settings.BitmapPath.empty()) settings.UseBitmap = false;
+    if (settings.UseBitmap && !CanOpenForReading(settings.BitmapPath)) {
+      ShowCalculatorMessage(nullptr, kBitmapNotFound);
+      settings.UseBitmap = false;
+    }
+    WriteSettingsOf(context);
+  } else {
+    if (context.readSettings) {
+      context.readSettings();
+    } else {
+      shell::ReadSettings(settings, context.programDirectory,
+                          [](std::string_view text) { ShowCalculatorMessage(nullptr, text); });
+    }
+    if (context.coloursChanged) context.coloursChanged();
+  }
+  if (context.setupClosed) context.setupClosed();
+}
+
+void CalculationMode(CommandContext& context) {
+  std::array<bool, 8> states{};
+  const int mode = context.engine.State().DecimalMode;
+  if (mode >= 1 && mode <= 8) states[static_cast<std::size_t>(mode - 1)] = true;
+
+  platform::ui::DialogWindow dialog(DialogTemplateNamed("STATUS"), context.window);
+  for (int m = 1; m <= 8; ++m)
+    dialog.ControlAs<QAbstractButton>(kFirstModeRadio + m)->setChecked(states[static_cast<std::size_t>(m - 1)]);
+  // OK is not the default button here, yet Enter confirms, as in any dialog without one.
+  for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, &dialog);
+    QObject::connect(shortcut, &QShortcut::activated, &dialog, [&dialog] { dialog.Command(platform::ui::kIdOk, 0); });
+  }
+  dialog.SetTransferOnOk([&] {
+    for (int m = 1; m <= 8; ++m)
+      states[static_cast<std::size_t>(m - 1)] = dialog.ControlAs<QAbstractButton>(kFirstModeRadio + m)->isChecked();
+  });
+  dialog.Execute();
+  for (int m = 8; m >= 1; --m) {
+    if (states[static_cast<std::size_t>(m - 1)]) {
+      context.engine.SetDecimalMode(m);
+      break;
+    }
+  }
+}
+
+}  // namespace calculator::dialogs

@@ -1,0 +1,697 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "calculator/dialogs/calculator_commands.h"
+#include "calculator/dialogs/tests/modal_script.h"
+#include "calculator/dialogs/dialog_resources.h"
+#include "calculator/tally/listing_file.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_application.h"
+
+namespace calculator::dialogs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietHost final : public EngineHost {
+ public:
+  void SetReadoutText(int, std::string_view) override {}
+  void FlashButton(int) override {}
+  void ShowMessage(std::string_view) override {}
+  void RefreshDisplay(Layout) override {}
+  void RunShellCommand(CommandCode code, Layout layout) override {
+    if (context != nullptr) {
+      context->layout = layout;
+      RunCalculatorCommand(code, *context);
+    }
+  }
+  CommandContext* context = nullptr;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string RunTool(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+struct Message {
+  std::string text;
+  std::string caption;
+  platform::ui::MessageButtons buttons;
+};
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::TestApplication();
+    root_ = fs::temp_directory_path() / ("dialogs_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    directory_ = root_.string() + "/";
+    shell::PutDefaults(settings_, directory_);
+    settings_.PrinterFont = shell::BuiltInPrinterFont();
+    shell::WriteSettings(settings_, directory_);
+    engine_ = std::make_unique<Engine>(host_);
+    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, directory_, session_, nullptr, Layout::Full, {}, {}, {}, {}});
+    host_.context = context_.get();
+    engine_->FirstPaint();
+    platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
+      messages_.push_back({request.text, request.caption, request.buttons});
+      return request.buttons == platform::ui::MessageButtons::YesNo ? answer_ : platform::ui::kIdOk;
+    });
+  }
+  void TearDown() override {
+    platform::ui::SetMessageBoxHook({});
+    fs::remove_all(root_);
+  }
+
+  void Type(std::string_view keys) {
+    for (char ch : keys) engine_->FeedCommand(static_cast<std::uint8_t>(ch), 0, Layout::Full);
+  }
+  void Run(CommandCode code, Layout layout = Layout::Full) {
+    engine_->FeedCommand(code, code, layout);
+  }
+  std::vector<std::string> Roll() const {
+    std::vector<std::string> lines;
+    for (const TallyLine& line : engine_->Roll().Lines()) lines.push_back(line.OperatorText + "|" + line.NumberText);
+    return lines;
+  }
+  std::string SettingsLine(int number) const {
+    std::istringstream file(ReadFile(directory_ + "Tabulon.ini"));
+    std::string line;
+    for (int i = 0; i < number && std::getline(file, line); ++i) {
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  fs::path root_;
+  std::string directory_;
+  shell::Settings settings_;
+  QuietHost host_;
+  std::unique_ptr<Engine> engine_;
+  DialogSession session_;
+  std::unique_ptr<CommandContext> context_;
+  std::vector<Message> messages_;
+  int answer_ = platform::ui::kIdNo;
+};
+
+// --- Listings ---
+
+TEST_F(DialogsTest, ClearOnEmptyRollDoesNothing) {
+  engine_->Roll().ReplaceLines({});
+  ModalScript script({});
+  Run(cmd::kClearAndSave);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_TRUE(Roll().empty());
+  EXPECT_FALSE(fs::exists(directory_ + "Listing.1"));
+}
+
+TEST_F(DialogsTest, ClearWithOkSavesTheListingAndAdvancesTheSlot) {
+  Type("12.5+3=");
+  const std::vector<TallyLine> before = engine_->Roll().Lines();
+  ModalScript script({[](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->windowTitle(), "Save tally roll in slot 1");
+    EXPECT_EQ(input->labelText(), "Enter name:");
+    EXPECT_EQ(input->textValue(), "Tabulon listing");
+    EXPECT_EQ(input->findChild<QLineEdit*>()->maxLength(), 30);
+    Later(input, [input] {
+      input->setTextValue("Week 12");
+      input->accept();
+    });
+  }});
+  Run(cmd::kClearAndSave);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(ReadFile(directory_ + "Listing.1"), FormatListing("Week 12", before));
+  EXPECT_EQ(settings_.NextFileSlot, 2);
+  EXPECT_EQ(SettingsLine(17), "Next file slot=2");
+  EXPECT_EQ(Roll(), (std::vector<std::string>{"C|0"}));
+  EXPECT_EQ(session_.ListingName, "Week 12");
+}
+
+TEST_F(DialogsTest, TenthSaveWrapsToTheFirstSlot) {
+  settings_.NextFileSlot = 9;
+  Type("1+");
+  ModalScript script({[](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    EXPECT_EQ(input->windowTitle(), "Save tally roll in slot 9");
+    Later(input, [input] { input->accept(); });
+  }});
+  Run(cmd::kClearAndSave, Layout::Compact);
+  EXPECT_TRUE(fs::exists(directory_ + "Listing.9"));
+  EXPECT_EQ(settings_.NextFileSlot, 1);
+  EXPECT_EQ(SettingsLine(17), "Next file slot=1");
+}
+
+TEST_F(DialogsTest, ClearCancelAsksWhetherToClear) {
+  Type("7+");
+  const auto before = Roll();
+  for (int answer : {platform::ui::kIdNo, platform::ui::kIdYes}) {
+    answer_ = answer;
+    messages_.clear();
+    ModalScript script({[](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); }});
+    Run(cmd::kClearAndSave);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "Do you wish to clear tally roll?");
+    EXPECT_EQ(messages_[0].caption, "");
+    EXPECT_EQ(messages_[0].buttons, platform::ui::MessageButtons::YesNo);
+    EXPECT_EQ(Roll(), answer == platform::ui::kIdNo ? before : std::vector<std::string>{"C|0"});
+  }
+  EXPECT_FALSE(fs::exists(directory_ + "Listing.1"));
+  EXPECT_EQ(settings_.NextFileSlot, 1);
+}
+
+TEST_F(DialogsTest, FailedSaveKeepsRollAndSlot) {
+  context_->programDirectory = directory_ + "missing/";
+  Type("5+");
+  const auto before = Roll();
+  ModalScript script({[](QWidget* modal) { Later(modal, [modal] { static_cast<QInputDialog*>(modal)->accept(); }); }});
+  Run(cmd::kClearAndSave);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].caption, "Tabulon");
+  EXPECT_NE(messages_[0].text.find("missing/Listing.1"), std::string::npos);
+  EXPECT_EQ(Roll(), before);
+  EXPECT_EQ(settings_.NextFileSlot, 1);
+}
+
+TEST_F(DialogsTest, LoadPicksAListingByName) {
+  WriteListingFile(directory_ + "Listing.1", "First", {{"+", "1", 0}});
+  WriteListingFile(directory_ + "Listing.3", "Third", {{"+", "12.5", 0}, {"=", "12.5", 0}});
+  Type("9*");
+  const double accumulator = engine_->State().Accumulator;
+  ModalScript script({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Select list to retrieve");
+    auto* list = dialog->ControlAs<QListWidget>(208);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "First");
+    EXPECT_EQ(list->item(1)->text(), "Third");
+    EXPECT_TRUE(dialog->ControlAs<QPushButton>(2)->isDefault());
+    Later(dialog, [dialog, list] {
+      list->setCurrentRow(1);
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  Run(cmd::kLoad);
+  EXPECT_EQ(Roll(), (std::vector<std::string>{"+|12.5", "=|12.5"}));
+  EXPECT_EQ(session_.ListingName, "Third");
+  EXPECT_EQ(engine_->State().Accumulator, accumulator);
+  EXPECT_EQ(engine_->State().PendingOperator, '*');
+
+  // The next Clear offers the loaded name.
+  ModalScript save({[](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    EXPECT_EQ(input->textValue(), "Third");
+    Later(input, [input] { input->reject(); });
+  }});
+  Run(cmd::kClearAndSave);
+}
+
+TEST_F(DialogsTest, LoadCancelledOrWithoutSelectionChangesNothing) {
+  WriteListingFile(directory_ + "Listing.2", "Two", {{"+", "2", 0}});
+  const auto before = Roll();
+  ModalScript cancel({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QListWidget>(208)->setCurrentRow(0);
+      dialog->ControlAs<QAbstractButton>(2)->click();
+    });
+  }});
+  Run(cmd::kLoad);
+  EXPECT_EQ(Roll(), before);
+  ModalScript okWithoutChoice({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 1); }});
+  Run(cmd::kLoad);
+  EXPECT_EQ(Roll(), before);
+}
+
+TEST_F(DialogsTest, LoadByDoubleClickKeepsTheLastThousandLines) {
+  std::string content = "Long\r\n";
+  for (int i = 1; i <= 1500; ++i) content += "+," + std::to_string(i) + "\r\n";
+  std::ofstream(directory_ + "Listing.4", std::ios::binary) << content;
+  ModalScript script({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog] {
+      auto* list = dialog->ControlAs<QListWidget>(208);
+      list->setCurrentRow(0);
+      emit list->itemDoubleClicked(list->item(0));
+    });
+  }});
+  Run(cmd::kLoad);
+  ASSERT_EQ(engine_->Roll().LineCount(), 1000);
+  EXPECT_EQ(Roll().front(), "+|501");
+  EXPECT_EQ(Roll().back(), "+|1500");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].caption, "Tabulon");
+  EXPECT_NE(messages_[0].text.find("1000"), std::string::npos);
+}
+
+// --- Calculation mode ---
+
+TEST_F(DialogsTest, CalculationModeOkSetsAndEscKeeps) {
+  ModalScript choose({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    EXPECT_EQ(dialog->windowTitle(), "Calculation mode");
+    EXPECT_TRUE(dialog->ControlAs<QAbstractButton>(801)->isChecked());
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QAbstractButton>(804)->click();
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  Run(cmd::kCalculationMode);
+  EXPECT_EQ(engine_->State().DecimalMode, 4);
+
+  ModalScript escape({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    EXPECT_TRUE(dialog->ControlAs<QAbstractButton>(804)->isChecked());
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QAbstractButton>(807)->click();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+  }});
+  Run(cmd::kCalculationMode, Layout::Compact);
+  EXPECT_EQ(engine_->State().DecimalMode, 4);
+
+  ModalScript enter({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QAbstractButton>(808)->click();
+      QTest::keyClick(dialog, Qt::Key_Return);
+    });
+  }});
+  Run(cmd::kCalculationMode);
+  EXPECT_EQ(engine_->State().DecimalMode, 8);
+  EXPECT_EQ(SettingsLine(3), "Display foreground=  0,255,  0");
+}
+
+// --- Setup ---
+
+TEST_F(DialogsTest, SetupBitmapWithoutPathKeepsColourBackground) {
+  settings_.UseBitmap = false;
+  settings_.BitmapPath.clear();
+  int closed = 0;
+  context_->setupClosed = [&closed] { ++closed; };
+  ModalScript script({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    EXPECT_EQ(dialog->windowTitle(), "Tabulon setup");
+    EXPECT_TRUE(dialog->ControlAs<QAbstractButton>(710)->isChecked());
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QAbstractButton>(711)->click();
+      dialog->ControlAs<QAbstractButton>(712)->click();
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  Run(cmd::kSetup);
+  EXPECT_FALSE(settings_.UseBitmap);
+  EXPECT_TRUE(settings_.KeepOnTop);
+  EXPECT_EQ(SettingsLine(9), "Use bitmap=No");
+  EXPECT_EQ(SettingsLine(10), "Keep on top=Yes");
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DialogsTest, SetupMissingBitmapRevertsWithMessage) {
+  settings_.BitmapPath = directory_ + "gone.bmp";
+  settings_.UseBitmap = false;
+  ModalScript script({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QAbstractButton>(711)->click();
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  Run(cmd::kSetup);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "Bitmap not found - reverting to colour background");
+  EXPECT_EQ(messages_[0].caption, "Tabulon");
+  EXPECT_FALSE(settings_.UseBitmap);
+}
+
+TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
+  std::vector<shell::ColourComponents> seen;
+  int closed = 0;
+  context_->coloursChanged = [this, &seen] { seen.push_back(settings_.DisplayBackground); };
+  context_->setupClosed = [&closed] { ++closed; };
+  ModalScript script({
+      [](QWidget* modal) { ClickLater(AsDialogWindow(modal), 701); },
+      [](QWidget* modal) {
+        auto* chooser = qobject_cast<QColorDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->currentColor(), QColor(0, 0, 0));
+        Later(chooser, [chooser] {
+          chooser->setCurrentColor(QColor(10, 20, 30));
+          chooser->accept();
+        });
+      },
+      [](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); },
+  });
+  Run(cmd::kSetup);
+  EXPECT_TRUE(script.Finished());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], (shell::ColourComponents{10, 20, 30}));
+  EXPECT_EQ(seen[1], (shell::ColourComponents{0, 0, 0}));
+  EXPECT_EQ(settings_.DisplayBackground, (shell::ColourComponents{0, 0, 0}));
+  EXPECT_EQ(SettingsLine(4), "Display backgound=  0,  0,  0");
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(DialogsTest, CustomColoursAreKeptPerButton) {
+  const QColor custom(200, 100, 50);
+  std::vector<QColor> firstEntrySeen;
+  const auto chooser = [&](bool setCustom) {
+    return [&, setCustom](QWidget* modal) {
+      firstEntrySeen.push_back(QColorDialog::customColor(0));
+      if (setCustom) QColorDialog::setCustomColor(0, custom);
+      Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+    };
+  };
+  const auto click = [](int id) { return [id](QWidget* modal) { ClickLater(AsDialogWindow(modal), id); }; };
+  const auto close = [](QWidget* modal) { ClickLater(AsDialogWindow(modal), 1); };
+  ModalScript script({click(700), chooser(true), click(701), chooser(false), click(700), chooser(false),
+                      click(704), chooser(false), close});
+  Run(cmd::kSetup);
+  EXPECT_TRUE(script.Finished());
+  ASSERT_EQ(firstEntrySeen.size(), 4u);
+  EXPECT_EQ(firstEntrySeen[0], QColor(0, 0, 0));
+  EXPECT_EQ(firstEntrySeen[1], QColor(0, 0, 0));
+  EXPECT_EQ(firstEntrySeen[2], custom);
+  EXPECT_EQ(firstEntrySeen[3], QColor(0, 0, 0));
+  EXPECT_EQ(session_.CustomColours[0][0], custom);
+  EXPECT_EQ(session_.CustomColours[1][5], QColor(0, 0, 80));
+}
+
+// --- Macros ---
+
+TEST_F(DialogsTest, MacroDefinitionOkAndCancel) {
+  ModalScript ok({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    EXPECT_EQ(dialog->windowTitle(), "Macro definition");
+    EXPECT_EQ(dialog->ControlAs<QLineEdit>(901)->text(), "Gross up for VAT @ 17.5%");
+    EXPECT_EQ(dialog->ControlAs<QLineEdit>(914)->text(), "/ 1.175 =");
+    EXPECT_EQ(dialog->ControlAs<QLineEdit>(905)->maxLength(), 30);
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QLineEdit>(905)->setText("Double");
+      dialog->ControlAs<QLineEdit>(915)->setText("* 2 =");
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  RunCalculatorCommand(cmd::kMacro, *context_);
+  EXPECT_EQ(settings_.MacroNames[4], "Double");
+  EXPECT_EQ(settings_.MacroKeys[4], "* 2 =");
+  EXPECT_EQ(SettingsLine(26), "Macro name=Double");
+
+  fs::remove(directory_ + "Tabulon.ini");
+  ModalScript cancel({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog] {
+      dialog->ControlAs<QLineEdit>(901)->setText("Changed");
+      dialog->ControlAs<QAbstractButton>(2)->click();
+    });
+  }});
+  RunCalculatorCommand(cmd::kMacro, *context_);
+  EXPECT_EQ(settings_.MacroNames[0], "Gross up for VAT @ 17.5%");
+  EXPECT_EQ(SettingsLine(18), "Macro name=Gross up for VAT @ 17.5%");
+}
+
+TEST_F(DialogsTest, RunMacroReplaysKeyStrokes) {
+  const auto runMacro = [](int k) {
+    return [k](QWidget* modal) {
+      auto* dialog = AsDialogWindow(modal);
+      EXPECT_EQ(dialog->windowTitle(), "Run macro");
+      EXPECT_EQ(dialog->ControlAs<QLabel>(1001)->text(), "Gross up for VAT @ 17.5%");
+      ClickLater(dialog, 920 + k);
+    };
+  };
+  Type("200");
+  ModalScript first({runMacro(1)});
+  Run(cmd::kRunMacro);
+
+  QuietHost typedHost;
+  Engine typed(typedHost);
+  typed.FirstPaint();
+  for (char ch : std::string_view("200+17.5%")) typed.FeedCommand(static_cast<std::uint8_t>(ch), 0);
+  EXPECT_EQ(engine_->State().DisplayText, typed.State().DisplayText);
+  EXPECT_EQ(engine_->Roll().LineCount(), typed.Roll().LineCount());
+
+  settings_.MacroKeys[4] = "12 x 3 =";
+  ModalScript fifth({runMacro(5)});
+  Run(cmd::kClear);
+  Run(cmd::kRunMacro, Layout::Compact);
+  EXPECT_EQ(engine_->State().DisplayText, "123");
+
+  const auto before = Roll();
+  ModalScript cancel({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 2); }});
+  Run(cmd::kRunMacro);
+  EXPECT_EQ(Roll(), before);
+}
+
+// --- Clipboard ---
+
+TEST_F(DialogsTest, ClipboardCopyTransferPaste) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  Type("12.5");
+  engine_->FeedCommand(cmd::kBackspace + 87, 0);  // "_" changes the sign
+  Run(cmd::kCopy);
+  EXPECT_EQ(clipboard->text(), "-12.5");
+
+  engine_->Roll().ReplaceLines(
+      {{"C", "0", 0}, {"+", "12.5", 0}, {" ", "____________", 0}, {"=", "12.5", 0}, {" ", "============", 0}});
+  Run(cmd::kTransfer);
+  EXPECT_EQ(clipboard->text(), "C   0\r\n+   12.5\r\n=   12.5\r\n");
+
+  engine_->Roll().ReplaceLines({});
+  Run(cmd::kTransfer);
+  EXPECT_EQ(clipboard->text(), "");
+
+  Run(cmd::kClear);
+  clipboard->setText("1,234.5 + 10 =");
+  Run(cmd::kPaste);
+  EXPECT_EQ(engine_->State().DisplayText, "1244.5");
+  EXPECT_TRUE(messages_.empty());
+}
+
+// --- Printing ---
+
+class PrintTest : public DialogsTest {
+ protected:
+  void SetUp() override {
+    DialogsTest::SetUp();
+    pdf_ = directory_ + "out.pdf";
+    QPrinter& printer = session_.Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf_));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    session_.Printing.printDialog = [this](QPrinter&, int pageCount, QWidget*) -> std::optional<PrintChoice> {
+      offeredPages_ = pageCount;
+      return choice_;
+    };
+    session_.Printing.abortRequested = [](int) { return false; };
+  }
+
+  // Answers the listing-name dialog with the given name.
+  static ModalScript::Step Name(const char* name) {
+    return [name](QWidget* modal) {
+      auto* input = qobject_cast<QInputDialog*>(modal);
+      ASSERT_NE(input, nullptr);
+      EXPECT_EQ(input->windowTitle(), "Tabulon listing");
+      EXPECT_EQ(input->labelText(), "Enter name for listing:");
+      Later(input, [input, name] {
+        input->setTextValue(name);
+        input->accept();
+      });
+    };
+  }
+
+  int PdfPages() {
+    const std::string info = RunTool("pdfinfo '" + pdf_ + "' 2>/dev/null");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+  }
+
+  std::string pdf_;
+  std::optional<PrintChoice> choice_ = PrintChoice{};
+  int offeredPages_ = 0;
+};
+
+TEST_F(PrintTest, PrintsTheRollToPdf) {
+  std::vector<TallyLine> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back({"+", std::to_string(i * 11), 0});
+  lines.push_back({" ", "____________", 0});
+  lines.push_back({"=", "55550", 0});
+  engine_->Roll().ReplaceLines(lines);
+  ModalScript script({Name("Week 12")});
+  Run(cmd::kPrint);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_TRUE(fs::exists(pdf_));
+  EXPECT_GE(offeredPages_, 2);
+  EXPECT_EQ(PdfPages(), static_cast<int>(session_.Printing.PrintedPages().size()));
+  const std::string text = RunTool("pdftotext -layout '" + pdf_ + "' -");
+  EXPECT_TRUE(std::regex_search(text, std::regex("Tabulon - +Page: +1\\n *Week 12\\n"))) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("Tabulon - +Page: +2"))) << text;
+  EXPECT_NE(text.find("Week 12"), std::string::npos);
+  EXPECT_NE(text.find("1100"), std::string::npos);
+  EXPECT_NE(text.find("55550"), std::string::npos);
+  EXPECT_EQ(text.find("____"), std::string::npos);
+  EXPECT_EQ(session_.ListingName, "Week 12");
+}
+
+TEST_F(PrintTest, PageRangeAndCopies) {
+  std::vector<TallyLine> lines;
+  for (int i = 1; i <= 300; ++i) lines.push_back({"+", std::to_string(i), 0});
+  engine_->Roll().ReplaceLines(lines);
+  choice_ = PrintChoice{2, 3, 2};
+  ModalScript script({Name("Range")});
+  Run(cmd::kPrint);
+  EXPECT_GE(offeredPages_, 4);
+  EXPECT_EQ(session_.Printing.PrintedPages(), (std::vector<int>{2, 3, 2, 3}));
+  EXPECT_EQ(PdfPages(), 4);
+  const std::string text = RunTool("pdftotext -layout '" + pdf_ + "' -");
+  EXPECT_FALSE(std::regex_search(text, std::regex("Page: +1\\b")));
+  EXPECT_TRUE(std::regex_search(text, std::regex("Page: +3\\b")));
+}
+
+TEST_F(PrintTest, EmptyRollPrintsOnePage) {
+  engine_->Roll().ReplaceLines({});
+  ModalScript script({Name("Nothing")});
+  Run(cmd::kPrint);
+  EXPECT_EQ(offeredPages_, 1);
+  EXPECT_EQ(PdfPages(), 1);
+  const std::string text = RunTool("pdftotext -layout '" + pdf_ + "' -");
+  EXPECT_NE(text.find("Nothing"), std::string::npos);
+}
+
+TEST_F(PrintTest, CancelledNameOrDialogPrintsNothing) {
+  ModalScript cancelName({[](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); }});
+  Run(cmd::kPrint);
+  EXPECT_EQ(offeredPages_, 0);
+  choice_.reset();
+  ModalScript cancelDialog({Name("x")});
+  Run(cmd::kPrint);
+  EXPECT_EQ(offeredPages_, 1);
+  EXPECT_FALSE(fs::exists(pdf_));
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PrintTest, PageTooSmallForOneLineTellsTheUser) {
+  settings_.PrinterFont.Height = -400;  // far taller than a quarter of the page
+  ModalScript script({Name("Big")});
+  Run(cmd::kPrint);
+  EXPECT_FALSE(fs::exists(pdf_));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, kPageTooSmallMessage);
+  EXPECT_EQ(messages_[0].caption, "Tabulon");
+}
+
+TEST_F(PrintTest, AbortStopsAfterTheCurrentPage) {
+  std::vector<TallyLine> lines(300, TallyLine{"+", "1", 0});
+  engine_->Roll().ReplaceLines(lines);
+  session_.Printing.abortRequested = [](int page) { return page == 2; };
+  ModalScript script({Name("Stop")});
+  Run(cmd::kPrint);
+  EXPECT_EQ(session_.Printing.PrintedPages(), std::vector<int>{1});
+}
+
+TEST(PrinterFont, HeightScaledFromScreenToPrinter) {
+  EXPECT_EQ(ScaledFontHeight(-13, 300, 96), -40);
+  EXPECT_EQ(ScaledFontHeight(-13, 96, 96), -13);
+  EXPECT_EQ(ScaledFontHeight(13, 600, 96), 81);
+  EXPECT_EQ(ScaledFontHeight(-300, 1200, 96), -3750);
+  EXPECT_EQ(ScaledFontHeight(-3000, 1200, 96), -32768);
+}
+
+TEST_F(DialogsTest, SetPrinterWritesSettingsOnClose) {
+  fs::remove(directory_ + "Tabulon.ini");
+  ModalScript script({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    EXPECT_EQ(dialog->windowTitle(), "Set printer");
+    EXPECT_EQ(dialog->ControlAs<QPushButton>(2), nullptr);
+    Later(dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
+  }});
+  Run(cmd::kSetPrinter);
+  EXPECT_EQ(SettingsLine(12), "lfHeight=-13");
+}
+
+// --- About and Help ---
+
+TEST_F(DialogsTest, AboutBoxClosesWithOk) {
+  ModalScript script({[](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    EXPECT_EQ(dialog->windowTitle(), "Tabulon for Windows");
+    bool version = false;
+    for (auto* label : dialog->findChildren<QLabel*>()) version |= label->text() == "Tabulon - version 1";
+    EXPECT_TRUE(version);
+    ClickLater(dialog, 1);
+  }});
+  EXPECT_TRUE(RunCalculatorCommand(cmd::kAbout, *context_));
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(DialogsTest, HelpOpensTheDocumentBesideTheProgram) {
+  QWidget owner;
+  context_->window = &owner;
+  EXPECT_TRUE(RunCalculatorCommand(cmd::kHelp, *context_));
+  ASSERT_EQ(messages_.size(), 1u);  // no tabulon.hlp in the directory yet
+  fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
+  RunCalculatorCommand(cmd::kHelp, *context_);
+  auto* viewer = owner.findChild<QTextBrowser*>("TabulonHelp");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->toPlainText().contains("Tabulon"));
+  EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST(DialogTemplates, ControlsOfTheScript) {
+  const auto& list = DialogTemplateNamed("LIST");
+  EXPECT_EQ(list.caption, "Select list to retrieve");
+  EXPECT_EQ(list.width, 151);
+  EXPECT_EQ(list.height, 79);
+  EXPECT_EQ(list.FindControl(2)->kind, platform::rc::ControlKind::DefPushButton);
+  const auto& setup = DialogTemplateNamed("SETUP");
+  EXPECT_EQ(setup.FindControl(704)->y, 36);
+  EXPECT_EQ(setup.FindControl(702)->y, 46);
+  EXPECT_EQ(setup.FindControl(2), nullptr);
+  const auto& run = DialogTemplateNamed("RUN");
+  EXPECT_EQ(run.FindControl(925)->y, 51);
+  EXPECT_EQ(DialogTemplateNamed("MACRO").fontSize, 8);
+  EXPECT_EQ(DialogTemplateNamed("STATUS").FindControl(808)->y, 92);
+}
+
+}  // namespace
+}  // namespace calculator::dialogs

@@ -1,0 +1,150 @@
+#include "calculator/tally/listing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace calculator {
+namespace {
+
+bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Writes all of data to fd; false with errno set on failure.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CutText(std::string_view text, int count) {
+  std::size_t end = 0;
+  int characters = 0;
+  while (end < text.size()) {
+    if (!IsContinuationByte(text[end])) {
+      if (characters == count) break;
+      ++characters;
+    }
+    ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string ListingFileName(int slot) { return "Listing." + std::to_string(slot); }
+
+std::string ListingFilePath(const std::string& programDirectory, int slot) {
+  return programDirectory + ListingFileName(slot);
+}
+
+int NextListingSlot(int slot) {
+  ++slot;
+  return slot > kLastListingSlot ? kFirstListingSlot : slot;
+}
+
+std::string FormatListing(std::string_view name, const std::vector<TallyLine>& lines) {
+  std::string text = CutText(name, kListingNameCapacity);
+  text += "\r\n";
+  for (const TallyLine& line : lines) {
+    text += line.OperatorText;
+    text += ',';
+    text += line.NumberText;
+    text += "\r\n";
+  }
+  return text;
+}
+
+int WriteListingFile(const std::string& path, std::string_view name,
+                     const std::vector<TallyLine>& lines) {
+  const std::string content = FormatListing(name, lines);
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return errno != 0 ? errno : EIO;
+
+  // mkstemp makes the file private; a listing gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int status = 0;
+  if (::fchmod(fd, 0666 & ~mask) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) status = errno;
+  if (::close(fd) != 0 && status == 0) status = errno;
+  if (status == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) status = errno;
+  if (status != 0) {
+    ::unlink(temporary.c_str());
+    return status;
+  }
+  return 0;
+}
+
+Listing ParseListing(std::string_view content) {
+  Listing listing;
+  std::vector<TallyLine> lines;
+  bool firstLine = true;
+  while (!content.empty()) {
+    const std::size_t end = content.find('\n');
+    std::string_view line = WithoutCarriageReturn(content.substr(0, end));
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    if (firstLine) {
+      listing.name = CutText(line, kListingNameCapacity);
+      firstLine = false;
+      continue;
+    }
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) continue;
+    TallyLine tallyLine;
+    tallyLine.OperatorText = CutText(line.substr(0, comma), kOperatorTextCapacity);
+    tallyLine.NumberText = CutText(line.substr(comma + 1), kNumberTextCapacity);
+    lines.push_back(std::move(tallyLine));
+  }
+  if (lines.size() > static_cast<std::size_t>(kMaxTallyLines)) {
+    listing.droppedLines = static_cast<int>(lines.size()) - kMaxTallyLines;
+    lines.erase(lines.begin(), lines.begin() + listing.droppedLines);
+  }
+  listing.lines = std::move(lines);
+  return listing;
+}
+
+std::optional<Listing> ReadListingFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return ParseListing(content.str());
+}
+
+std::optional<std::string> ReadListingName(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string line;
+  std::getline(file, line);
+  if (file.bad()) return std::nullopt;
+  return CutText(WithoutCarriageReturn(line), kListingNameCapacity);
+}
+
+std::vector<ListingEntry> AvailableListings(const std::string& programDirectory) {
+  std::vector<ListingEntry> entries;
+  for (int slot = kFirstListingSlot; slot <= kLastListingSlot; ++slot) {
+    if (auto name = ReadListingName(ListingFilePath(programDirectory, slot)))
+      entries.push_back({slot, std::move(*name)});
+  }
+  return entries;
+}
+
+}  // namespace calculator

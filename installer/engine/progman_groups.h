@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "installer/core/program_group.h"
+#include "installer/engine/program_groups.h"
+
+namespace installer::engine {
+
+// The program group step of the sequence over a shell port: the group of the dialog, the
+// selected [PM ITEMS], the installer's macros, log and message dialog.
+class ShellProgramGroups final : public ProgramGroupPort {
+ public:
+  // The shell port is not owned and must outlive this object.
+  explicit ShellProgramGroups(ProgramManagerPort& shell, std::uint32_t waitMs = kProgramManagerWaitMs);
+
+  bool ShellRunning() override;
+  void CreateProgramGroup(Installer& installer) override;
+
+ private:
+  ProgramManagerPort& shell_;
+  std::uint32_t waitMs_;
+};
+
+}  // namespace installer::engine
