@@ -99,3 +99,7 @@ put("fuzz_resource_script", "install_strings.rc", read("installer/engine/install
 for i, s in enumerate([b"\x00Copying %s to %s...", b"\x01%d files, %lu bytes, %-8.3s|%08lX|%#x|%c|%%",
                        b"\x02%5i %u %ld %li %lx %X %10s %-10c", b"\x83%s %s %s %d"]):
     put("fuzz_format_text", f"format{i}", s)
+
+put("fuzz_listing_file", "week", "Week 12\r\nC,0\r\n+,12.5\r\n ,____________\r\n=,12.5\r\n ,============\r\n")
+put("fuzz_listing_file", "odd_lines", "Name of the listing that is far too long\r\n+,12.5\r\nno comma here\r\n"
+    "*,1.5,extra\n-,123456789012345678901\r\n\xc3\xa9\xc3\xa9,\xe2\x82\xac5\n")

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calculator/shell/settings.h"
+#include "calculator/tally/listing_file.h"
 #include "installer/core/script_store.h"
 #include "installer/support/file_ops.h"
 #include "installer/support/formats/compressed_file.h"
@@ -192,6 +193,20 @@ TEST(SettingsFaults, FullDiskKeepsTheOldSettingsFile) {
     EXPECT_NE(calculator::shell::WriteSettings(settings, programDirectory), 0);
   }
   EXPECT_EQ(ReadText(calculator::shell::SettingsFilePath(programDirectory)), before);
+  EXPECT_EQ(dir.Names().size(), 1u);
+}
+
+TEST(ListingFaults, FullDiskKeepsTheOldListing) {
+  test::TempDir dir;
+  const std::string path = calculator::ListingFilePath(dir.path().string() + "/", 1);
+  ASSERT_EQ(calculator::WriteListingFile(path, "old", {{"=", "5", 0}}), 0);
+  const std::string before = ReadText(path);
+  std::vector<calculator::TallyLine> lines(200, calculator::TallyLine{"+", "123456789.25", 0});
+  {
+    test::FileSizeLimit limit(500);
+    EXPECT_NE(calculator::WriteListingFile(path, "new", lines), 0);
+  }
+  EXPECT_EQ(ReadText(path), before);
   EXPECT_EQ(dir.Names().size(), 1u);
 }
 
