@@ -21,12 +21,16 @@ std::uint16_t ReadU16(std::string_view bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(b(0) | (b(1) << 8));
 }
 
-// The file's rows go bottom to top, each padded to whole 32-bit words.
-void UnpackRows(const std::vector<std::uint8_t>& block, std::uint32_t stride, int bits, IndexedBitmap& out) {
+// The file's rows go bottom to top, each padded to whole 32-bit words. Rows past the `filled`
+// bytes that the file held stay index 0, without the work of unpacking zeros.
+void UnpackRows(const std::vector<std::uint8_t>& block, std::size_t filled, std::uint32_t stride, int bits,
+                IndexedBitmap& out) {
   const int perByte = 8 / bits;
   const std::uint8_t mask = static_cast<std::uint8_t>((1u << bits) - 1);
   for (int row = 0; row < out.height; ++row) {
-    const std::uint8_t* source = block.data() + static_cast<std::size_t>(out.height - 1 - row) * stride;
+    const std::size_t fileRowStart = static_cast<std::size_t>(out.height - 1 - row) * stride;
+    if (fileRowStart >= filled) continue;
+    const std::uint8_t* source = block.data() + fileRowStart;
     std::uint8_t* target = out.indices.data() + static_cast<std::size_t>(row) * out.width;
     for (int x = 0; x < out.width; ++x) {
       const std::uint8_t byte = source[x / perByte];
@@ -101,7 +105,7 @@ BitmapReadResult DecodeBitmap(std::string_view file) {
       position += piece;
     }
     bitmap.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    UnpackRows(block, stride, bits, bitmap);
+    UnpackRows(block, filled, stride, bits, bitmap);
   } catch (const std::bad_alloc&) {
     result.bitmap = {};
     return result;

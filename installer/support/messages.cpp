@@ -1,5 +1,6 @@
 #include "installer/support/messages.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace installer {
@@ -62,7 +63,7 @@ void Pad(std::string& out, const std::string& body, const Spec& spec, std::size_
     out += body;
     return;
   }
-  std::size_t fill = width - body.size();
+  std::size_t fill = std::min(width - body.size(), kMaxFormatted);
   if (spec.left) {
     out += body;
     out.append(fill, ' ');
@@ -112,12 +113,17 @@ std::string FormatText(std::string_view format, std::span<const FormatArg> args)
       else if (format[i] == '#') spec.prefix = true;
       else break;
     }
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') spec.width = spec.width * 10 + (format[i++] - '0');
+    // Widths and precisions far beyond the output limit change nothing in the cut output;
+    // capping them keeps the padding small and the arithmetic in range.
+    auto addDigit = [](int value, char digit) {
+      return std::min(value * 10 + (digit - '0'), static_cast<int>(kMaxFormatted) * 4);
+    };
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9') spec.width = addDigit(spec.width, format[i++]);
     if (i < format.size() && format[i] == '.') {
       ++i;
       spec.precision = 0;
       while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-        spec.precision = spec.precision * 10 + (format[i++] - '0');
+        spec.precision = addDigit(spec.precision, format[i++]);
       }
     }
     if (i < format.size() && (format[i] == 'l' || format[i] == 'L')) {

@@ -133,6 +133,21 @@ TEST(BitmapFile, LargestAllowedSideIsRead) {
   EXPECT_EQ(r.bitmap.height, 16384);
 }
 
+TEST(BitmapFile, HugePictureWithAFewBytesOfRowsLoadsQuickly) {
+  // A header that promises 16384 x 4096 pixels, followed by a single byte of rows.
+  std::string s = MakeBitmap(2, 1, 4).substr(0, 54 + 64 + 1);
+  PutU32(s, 18, 16384);
+  PutU32(s, 22, 4096);
+  s[54 + 64] = static_cast<char>(0x35);
+  BitmapReadResult r = DecodeBitmap(s);
+  ASSERT_EQ(r.status, BitmapStatus::Ok);
+  const std::size_t bottom = static_cast<std::size_t>(4095) * 16384;
+  EXPECT_EQ(r.bitmap.indices[bottom], 3);
+  EXPECT_EQ(r.bitmap.indices[bottom + 1], 5);
+  EXPECT_EQ(r.bitmap.indices[bottom + 2], 0);
+  EXPECT_EQ(r.bitmap.indices[0], 0);
+}
+
 TEST(BitmapFile, WideRowsDoNotWrapTheStride) {
   EXPECT_EQ(BitmapStride(8192, 8), 8192u);
   EXPECT_EQ(BitmapStride(16384, 8), 16384u);

@@ -54,6 +54,14 @@ TEST(FormatText, WvsprintfRules) {
   EXPECT_EQ(FormatText("%s", {std::string(2000, 'x')}).size(), 1024u);
 }
 
+TEST(FormatText, HugeWidthsAndPrecisionsStopAtTheLimit) {
+  EXPECT_EQ(FormatText("%99999999999999999lu|", {7}), std::string(1024, ' '));
+  EXPECT_EQ(FormatText("%-4294967297d|", {7}), "7" + std::string(1023, ' '));
+  EXPECT_EQ(FormatText("%.99999999999x", {1}), std::string(1024, '0'));
+  EXPECT_EQ(FormatText("%.1100x", {1}).size(), 1024u);
+  EXPECT_EQ(FormatText("ab%.2147483648s", {"xyz"}), "abxyz");
+}
+
 TEST(ResourceText, ReadsTheInstalledTable) {
   EXPECT_EQ(ResourceText(45), "");
   auto table = std::make_shared<MapStringTable>();

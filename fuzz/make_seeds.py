@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/."""
+import os
+import struct
+
+ROOT = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    d = os.path.join(ROOT, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(os.path.join(ROOT, "..", path), "rb") as f:
+        return f.read()
+
+
+def lzss_literals(data):
+    out = bytearray()
+    for i in range(0, len(data), 8):
+        group = data[i:i + 8]
+        out.append((1 << len(group)) - 1)
+        out += group
+    return bytes(out)
+
+
+def compressed(name, data, stream=None):
+    field = name.encode().ljust(13, b"\0")
+    return b"ZANLZSS2" + field + struct.pack("<I", len(data)) + (stream if stream is not None else lzss_literals(data))
+
+
+text = b"Tabulon tally roll: 1 + 2 = 3\r\n" * 4
+put("fuzz_expand_file", "literals", compressed("TABULON.TXT", text))
+# A reference back into the spaces before the first byte, then a repeat of what was written.
+put("fuzz_expand_file", "references", compressed("A.TXT", b" " * 18 + b"abab",
+                                                 bytes([0b0001_1110, 0xEE, 0xFF]) + b"abab"))
+put("fuzz_expand_file", "empty", compressed("EMPTY", b""))
+put("fuzz_expand_file", "short_header", b"ZANLZSS2SETUP")
+
+SEP = b"\n--piece--\n"
+
+
+def split_first(name, total, data):
+    field = bytes([len(name)]) + name.encode().ljust(12, b"\0")
+    return b"ZANSPLIT" + struct.pack("<H", 512) + field + struct.pack("<I", total) + data
+
+
+body = b"0123456789" * 5
+put("fuzz_join_split_file", "one_piece", split_first("DATA.BIN", len(body), body))
+put("fuzz_join_split_file", "three_pieces",
+    split_first("DATA.BIN", len(body), body[:20]) + SEP + b"ZANSPLI0" + body[20:40] + SEP + b"ZANSPLI0" + body[40:])
+put("fuzz_join_split_file", "missing_piece", split_first("DATA.BIN", 100, body))
+
+script = ("[APPLICATION]\r\nVERSION=2.0\r\nTITLE=Demo Setup\r\nNAME=Demo\r\nDIRECTORY=C:\\DEMO\r\n"
+          "DEBUG MODE=1\r\n\r\n; comment\r\n[FILES]\r\nOne=ONE.TXT 3 0 A 0 1 0 - B\r\n"
+          "Two=\"TWO FILE.TXT\" $1F -7 yes \"a \"\"quoted\"\" field\"\r\n[Setup]\r\nTitle=x\r\n")
+put("fuzz_script_store", "plain", b"\0" + script.encode())
+put("fuzz_script_store", "scrambled", b"\1" + bytes(c ^ 0x88 for c in script.encode()))
+
+settings = ("[Tabulon]\r\n[Colours]\r\nDisplay foreground=0 0 0\r\nDisplay backgound=255 255 255\r\n"
+            "Calculator foreground=0 0 0\r\nCalculator backgound=192 192 192\r\nBitmap for backgound=C:\\SANDBLST.BMP\r\n"
+            "[Options]\r\nUse bitmap=Yes\r\nKeep on top=No\r\n[Font]\r\nlfHeight=-13\r\nlfFaceName=Courier New\r\n"
+            "lfWeight=400\r\nlfItalic=0\r\n[Sundry items]\r\nNext file slot=3\r\n"
+            + "Macro name=Tax\r\nMacro keys=*1.07=\r\n" * 5 + "Using Small Window=No\r\n")
+put("fuzz_read_settings", "full", settings)
+put("fuzz_read_settings", "short", "[Tabulon]\r\n[Colours]\r\nDisplay foreground=1 2\r\n")
+
+
+def bmp(width, height, bits, palette_size, pixels):
+    stride = ((width * bits + 31) // 32) * 4
+    palette = b"".join(struct.pack("<BBBB", i * 40 % 256, i * 80 % 256, i * 120 % 256, 0) for i in range(palette_size))
+    offset = 14 + 40 + len(palette)
+    rows = pixels[:stride * abs(height)].ljust(stride * abs(height), b"\0")
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(rows), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + info + palette + rows
+
+
+put("fuzz_calculator_bitmap", "sandblst.bmp", read("calculator/resources/sandblst.bmp"))
+put("fuzz_calculator_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
+put("fuzz_calculator_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
+put("fuzz_calculator_bitmap", "top_down", bmp(3, -2, 8, 256, bytes(range(8))))
+
+put("fuzz_profile", "progman", "Startup|Order\n[Settings]\r\nWindow=0 0 640 480 1\r\n[Groups]\r\nGroup1=C:\\WINDOWS\\TABULON.GRP\r\nOrder= 1\r\n")
+put("fuzz_profile", "win", "windows|load\n; comment\n[windows]\nload=\nrun = x.exe \n[Extensions]\ncal=calendar.exe ^.cal\n[windows]\nspooler=yes\n")
+
+for i, s in enumerate(["[CreateGroup(Tabulon)]", "[creategroup(Tools, Misc (old))][ShowGroup(x,1)]",
+                       "[AddItem(C:\\T\\T.EXE, Calc, C:\\T\\T.EXE, 2, , , C:\\T)]",
+                       "[ReplaceItem(Calc)] [AddItem(C:\\T\\T.EXE, Calc)]"]):
+    put("fuzz_progman_command", f"command{i}", s)
+
+put("fuzz_resource_script", "tabulon.rc", read("calculator/resources/tabulon.rc"))
+put("fuzz_resource_script", "install_strings.rc", read("installer/engine/install_strings.rc"))
+
+for i, s in enumerate([b"\x00Copying %s to %s...", b"\x01%d files, %lu bytes, %-8.3s|%08lX|%#x|%c|%%",
+                       b"\x02%5i %u %ld %li %lx %X %10s %-10c", b"\x83%s %s %s %d"]):
+    put("fuzz_format_text", f"format{i}", s)
+
+put("fuzz_listing_file", "week", "Week 12\r\nC,0\r\n+,12.5\r\n ,____________\r\n=,12.5\r\n ,============\r\n")
+put("fuzz_listing_file", "odd_lines", "Name of the listing that is far too long\r\n+,12.5\r\nno comma here\r\n"
+    "*,1.5,extra\n-,123456789012345678901\r\n\xc3\xa9\xc3\xa9,\xe2\x82\xac5\n")
