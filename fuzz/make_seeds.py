@@ -84,6 +84,10 @@ put("fuzz_calculator_bitmap", "sandblst.bmp", read("calculator/resources/sandbls
 put("fuzz_calculator_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
 put("fuzz_calculator_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
 put("fuzz_calculator_bitmap", "top_down", bmp(3, -2, 8, 256, bytes(range(8))))
+for name in ("check100.bmp", "strip10000.bmp"):
+    put("fuzz_installer_bitmap", name, read("installer/resources/" + name))
+put("fuzz_installer_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
+put("fuzz_installer_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
 
 put("fuzz_profile", "progman", "Startup|Order\n[Settings]\r\nWindow=0 0 640 480 1\r\n[Groups]\r\nGroup1=C:\\WINDOWS\\TABULON.GRP\r\nOrder= 1\r\n")
 put("fuzz_profile", "win", "windows|load\n; comment\n[windows]\nload=\nrun = x.exe \n[Extensions]\ncal=calendar.exe ^.cal\n[windows]\nspooler=yes\n")

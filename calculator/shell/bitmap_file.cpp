@@ -78,6 +78,7 @@ BitmapReadResult DecodeBitmap(std::string_view file) {
   const int width = ReadU32(file, 18) & 0xFFFF;
   const int height = ReadU32(file, 22) & 0xFFFF;
   if (width == 0 || height == 0 || width > kLargestBitmapSide || height > kLargestBitmapSide) return result;
+  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kLargestBitmapPixels) return result;
 
   const std::size_t colours = std::size_t{1} << bits;
   if (file.size() < kColourTableOffset + 4 * colours) return result;
@@ -135,7 +136,8 @@ BitmapReadResult ReadBitmapFile(const std::string& path) {
   const std::size_t wanted = kColourTableOffset + 4 * (std::size_t{1} << bits) +
                              static_cast<std::size_t>(BitmapStride(static_cast<std::uint32_t>(width), bits)) *
                                  static_cast<std::size_t>(height);
-  if (width == 0 || height == 0 || width > kLargestBitmapSide || height > kLargestBitmapSide)
+  if (width == 0 || height == 0 || width > kLargestBitmapSide || height > kLargestBitmapSide ||
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kLargestBitmapPixels)
     return DecodeBitmap(head);
   std::string content = std::move(head);
   try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ struct BitmapReadResult {
 };
 
 inline constexpr int kLargestBitmapSide = 16384;
+// A header may not ask for more pixels than this (64 MB of indices), whatever the file holds.
+inline constexpr std::size_t kLargestBitmapPixels = std::size_t{1} << 26;
 inline constexpr std::size_t kBitmapReadPiece = 16384;
 
 // Pixel rows missing at the end of the file read as palette index 0.

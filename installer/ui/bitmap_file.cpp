@@ -21,6 +21,7 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
   const auto height = static_cast<std::int32_t>(Read32(bytes, 22));
   // Sizes beyond what a screen could show are refused rather than allocated.
   if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return std::nullopt;
+  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kLargestBitmapPixels) return std::nullopt;
   const std::size_t colours = std::size_t{1} << bitCount;
   const std::size_t tableEnd = 54 + 4 * colours;
   if (bytes.size() < tableEnd) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -7,6 +8,9 @@
 
 // Windows device-independent bitmap files of 1, 4 or 8 bits per pixel with the 40-byte header.
 namespace installer::ui {
+
+// A header may not ask for more pixels than this (256 MB once decoded), whatever the file holds.
+inline constexpr std::size_t kLargestBitmapPixels = std::size_t{1} << 26;
 
 struct DecodedBitmap {
   int width = 0;

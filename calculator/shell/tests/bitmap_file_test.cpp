@@ -133,6 +133,13 @@ TEST(BitmapFile, LargestAllowedSideIsRead) {
   EXPECT_EQ(r.bitmap.height, 16384);
 }
 
+TEST(BitmapFile, HeaderAskingForTooManyPixelsIsRefusedWithoutAllocating) {
+  std::string huge = MakeBitmap(1, 1, 1);
+  PutU32(huge, 18, 16384);
+  PutU32(huge, 22, 16384);
+  EXPECT_EQ(DecodeBitmap(huge).status, BitmapStatus::CannotCreate);
+}
+
 TEST(BitmapFile, HugePictureWithAFewBytesOfRowsLoadsQuickly) {
   // A header that promises 16384 x 4096 pixels, followed by a single byte of rows.
   std::string s = MakeBitmap(2, 1, 4).substr(0, 54 + 64 + 1);

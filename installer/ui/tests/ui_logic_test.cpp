@@ -128,5 +128,18 @@ TEST(BitmapFile, HeaderChecks) {
   EXPECT_EQ(BitmapRowSize(33, 8), 36u);
 }
 
+TEST(BitmapFile, HeaderAskingForTooManyPixelsIsRefused) {
+  auto huge = Bitmap(40, 1, 8, 2);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) huge[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(18, 32768);
+  put32(22, 32768);
+  EXPECT_FALSE(DecodeBitmapFile(huge));
+  put32(18, 8193);  // one column over the limit at 8192 x 8192
+  put32(22, 8192);
+  EXPECT_FALSE(DecodeBitmapFile(huge));
+}
+
 }  // namespace
 }  // namespace installer::ui
