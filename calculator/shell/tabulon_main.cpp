@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "calculator/dialogs/shell_dialogs.h"
 #include "calculator/shell/calculator_shell.h"
+#include "calculator/shell/calculator_windows.h"
 #include "calculator/shell/settings.h"
 
 extern const char kTabulonIcon[];
@@ -18,6 +21,40 @@ QIcon TabulonIcon() {
   QImage image;
   image.loadFromData(reinterpret_cast<const uchar*>(kTabulonIcon), static_cast<int>(kTabulonIcon_size), "ICO");
   return QIcon(QPixmap::fromImage(image));
+}
+
+// Types the keys into the full window as key presses, the way a user at the keyboard does.
+void TypeKeys(QWidget& window, const QByteArray& keys) {
+  for (const char character : keys) {
+    const int key = QChar::fromLatin1(character).toUpper().unicode();
+    const QString text(QChar::fromLatin1(character));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::sendEvent(&window, &release);
+    QCoreApplication::processEvents();
+  }
+}
+
+// For scripted checks of an installed copy: TABULON_TYPE_KEYS is typed once the first frame is
+// painted, then the display is printed ("display: 5") and the program ends; TABULON_SNAPSHOT names a
+// PNG file that receives the window as it then looks.
+void RunKeyScript(calculator::shell::CalculatorShell& shell, const QByteArray& keys, const QString& snapshot) {
+  calculator::shell::FullWindow* window = shell.Full();
+  if (window == nullptr) {
+    QCoreApplication::exit(1);
+    return;
+  }
+  TypeKeys(*window, keys);
+  const auto& state = shell.CalculatorEngine().State();
+  std::printf("display: %s%s\n", state.DisplayNegative ? "-" : "", state.DisplayText.c_str());
+  std::fflush(stdout);
+  if (!snapshot.isEmpty() && !window->grab().save(snapshot, "PNG")) {
+    std::fprintf(stderr, "tabulon: cannot write %s\n", snapshot.toLocal8Bit().constData());
+    QCoreApplication::exit(1);
+    return;
+  }
+  QCoreApplication::quit();
 }
 
 }  // namespace
@@ -39,6 +76,17 @@ int main(int argc, char** argv) {
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
       std::fflush(stdout);
       QCoreApplication::quit();
+    });
+  }
+  if (qEnvironmentVariableIsSet("TABULON_TYPE_KEYS")) {
+    shell.SetFirstFrameCallback([&shell] {
+      // Queued, so that the first paint finishes before the keys arrive.
+      QMetaObject::invokeMethod(
+          qApp,
+          [&shell] {
+            RunKeyScript(shell, qgetenv("TABULON_TYPE_KEYS"), qEnvironmentVariable("TABULON_SNAPSHOT"));
+          },
+          Qt::QueuedConnection);
     });
   }
   const auto dialogs = calculator::dialogs::InstallCalculatorDialogs(shell);
