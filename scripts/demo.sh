@@ -14,11 +14,11 @@ export VARNHOLT_PREFIX="$prefix"
 export XDG_DATA_HOME="$prefix/xdg/data" XDG_CONFIG_HOME="$prefix/xdg/config"
 disks="$PWD/build/dist/disks"
 echo "Distribution disks: $disks"
-echo "Fresh prefix: $prefix (drive C: is $prefix/C)"
+echo "Fresh prefix: $prefix (drive C: is $prefix/drive_c)"
 echo "When the installer asks for another disk, enter Z:${disks//\//\\}\\diskN."
 status=0
 (cd "$disks/disk1" && "$OLDPWD/build/bin/install") || status=$?
-installed="$(find "$prefix/C" -maxdepth 2 -iname tabulon.exe -print -quit)"
+installed="$(find "$prefix/drive_c" -maxdepth 2 -iname tabulon.exe -print -quit)"
 if [[ -n "$installed" ]]; then
   echo "Installed. Start the calculator with: $installed"
   echo "Remove the demo with: rm -rf $prefix"

@@ -560,9 +560,17 @@ Result<std::uint32_t> Machine::ReadFile(int handle, std::span<std::byte> buffer)
   using R = Result<std::uint32_t>;
   OpenFileEntry* e = Entry(handle);
   if (e == nullptr) return R::Fail(kInvalidHandle);
+  std::size_t wanted = buffer.size();
+  if (const DriveConfig* drive = Drive(e->drive); drive != nullptr && drive->readFaultAt && wanted > 0) {
+    const off_t position = ::lseek(e->fd.get(), 0, SEEK_CUR);
+    if (position < 0) return R::Fail(ErrorFromErrno(errno, IoContext::Read));
+    const auto at = static_cast<std::uint64_t>(position);
+    if (at >= *drive->readFaultAt) return R::Fail(kReadError);
+    wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, *drive->readFaultAt - at));
+  }
   std::size_t total = 0;
-  while (total < buffer.size()) {
-    ssize_t n = ::read(e->fd.get(), buffer.data() + total, buffer.size() - total);
+  while (total < wanted) {
+    ssize_t n = ::read(e->fd.get(), buffer.data() + total, wanted - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EBADF) return R::Fail(kAccessDenied);

@@ -98,6 +98,10 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
       if (ec == std::errc{} && ptr == value.data() + value.size()) current->freeBytes = n;
     } else if (key == "maps") {
       if (!value.empty() && IsLetter(value[0])) current->mapsTo = AnsiUpperChar(value[0]);
+    } else if (key == "readfault") {
+      std::uint64_t n = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (ec == std::errc{} && ptr == value.data() + value.size()) current->readFaultAt = n;
     } else if (key == "readonly") {
       std::string v = Lower(value);
       current->readOnly = v == "1" || v == "yes" || v == "true";
@@ -117,6 +121,7 @@ std::string DefaultDrivesIni() {
          ";   free     bytes reported as free, in place of the file system's figure\n"
          ";   maps     for type=mapped: the letter of the drive it stands for\n"
          ";   readonly yes for a write-protected disk\n"
+         ";   readfault byte offset from which reading any file of the disk fails (a damaged disk)\n"
          "\n"
          "[C]\n"
          "path=drive_c\n"

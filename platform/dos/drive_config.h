@@ -32,6 +32,7 @@ struct DriveConfig {
   std::optional<std::uint64_t> freeBytes;  // reported (and enforced) instead of the file system's figure
   char mapsTo = 0;                 // for DriveKind::Mapped
   bool readOnly = false;           // write-protected disk
+  std::optional<std::uint64_t> readFaultAt;  // damaged disk: reads of a file past this offset fail
 };
 
 std::optional<DriveKind> DriveKindFromName(std::string_view name);

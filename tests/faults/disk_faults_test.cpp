@@ -174,6 +174,25 @@ TEST_F(DiskFaults, SourceGoneMidCopyLeavesNoPartialFile) {
   EXPECT_EQ(EntriesIn(prefix.c() / "APP"), 0u);
 }
 
+// A diskette that stops answering part way through a file (H: fails every read past byte 5000).
+TEST(DamagedSource, CopyDiskFileKeepsNoPartOfAFileThatCannotBeReadWhole) {
+  dos::testing::TempPrefix prefix("[H]\npath=damaged\ntype=floppy1440\nreadfault=5000\n");
+  std::filesystem::create_directories(prefix.root() / "damaged");
+  std::filesystem::create_directories(prefix.c() / "APP");
+  test::WriteBytes(prefix.root() / "damaged" / "DATA.BIN", test::MixedData(30000, 3));
+  test::WriteBytes(prefix.c() / "APP" / "KEPT.BIN", test::MixedData(100, 4));
+
+  EXPECT_EQ(installer::CopyDiskFile("H:\\DATA.BIN", "C:\\APP\\DATA.BIN"), 29);
+  EXPECT_EQ(installer::CopyDiskFile("H:\\DATA.BIN", "C:\\APP\\KEPT.BIN"), 29);
+  EXPECT_EQ(EntriesIn(prefix.c() / "APP"), 1u);
+  EXPECT_EQ(test::ReadBytes(prefix.c() / "APP" / "KEPT.BIN"), test::MixedData(100, 4));
+
+  // A file that ends before the damage copies as usual.
+  test::WriteBytes(prefix.root() / "damaged" / "SMALL.BIN", test::MixedData(4000, 5));
+  EXPECT_EQ(installer::CopyDiskFile("H:\\SMALL.BIN", "C:\\APP\\SMALL.BIN"), 0);
+  EXPECT_EQ(test::ReadBytes(prefix.c() / "APP" / "SMALL.BIN"), test::MixedData(4000, 5));
+}
+
 TEST_F(DiskFaults, SourceRemovedBeforeTheCopyGivesTwo) {
   std::filesystem::remove(dist / "DATA.BIN");
   EXPECT_EQ(installer::CopyDiskFile("C:\\DIST\\DATA.BIN", "C:\\DATA.BIN"), 2);

@@ -19,7 +19,8 @@ namespace dos::testing {
 //   Z: the host root
 class TempPrefix {
  public:
-  TempPrefix() {
+  // extraDrives: more drives.ini sections, for tests that need a drive of their own.
+  explicit TempPrefix(const std::string& extraDrives = "") {
     root_ = std::filesystem::temp_directory_path() /
             ("varnholt-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::remove_all(root_);
@@ -33,7 +34,8 @@ class TempPrefix {
                                            "[F]\npath=net\ntype=network\n"
                                            "[G]\npath=no_disk\ntype=removable\n"
                                            "[R]\npath=protected\ntype=floppy720\nreadonly=yes\n"
-                                           "[Z]\npath=/\ntype=fixed\n";
+                                           "[Z]\npath=/\ntype=fixed\n"
+                                        << extraDrives;
     auto machine = Machine::Open(root_);
     machine->SetCurrentDrive('C');
     machine->ChangeDirectory("C:\\");
