@@ -259,8 +259,9 @@ class Builder {
     std::optional<std::string> size_text;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::string& w = words[i];
-      if (w == "--disk-size" && i + 1 < words.size()) {
+      if (w == "--disk-size") {
         if (size_text) return Failure{"--disk-size given twice"};
+        if (i + 1 == words.size()) return Failure{"--disk-size missing"};
         size_text = words[++i];
       } else if (w.compare(0, 12, "--disk-size=") == 0) {
         if (size_text) return Failure{"--disk-size given twice"};

@@ -306,6 +306,8 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
   s.Script(kScript);
   const std::vector<std::pair<std::vector<std::string>, std::string>> command_lines = {
       {{"mkdist", s.script, src, out.path()}, "--disk-size missing"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size missing"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks"},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
        "--disk-size 27 is too small or not a number (at least 28 bytes)"},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
