@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -316,9 +317,20 @@ class Builder {
   }
 
   std::optional<Failure> LoadScript() {
-    std::error_code ec;
-    fs::copy_file(script_path_, work_ / "SCRIPT.TXT", ec);
-    if (ec) return Failure{"cannot read script " + script_path_.string() + ": " + ec.message()};
+    // Scripts written on this system end their lines with LF alone; the script store reads CR LF.
+    std::ifstream in(script_path_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) return Failure{"cannot read script " + script_path_.string()};
+    std::string crlf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+      crlf += text[i];
+    }
+    {
+      std::ofstream copy(work_ / "SCRIPT.TXT", std::ios::binary);
+      copy << crlf;
+      if (!copy.flush()) return Failure{"cannot write " + (work_ / "SCRIPT.TXT").string()};
+    }
     std::vector<dos::DriveConfig> drives(1);
     drives[0].letter = 'T';
     drives[0].hostRoot = fs::absolute(work_);

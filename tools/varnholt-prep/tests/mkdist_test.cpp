@@ -239,9 +239,13 @@ TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
   EXPECT_EQ(user.Names(), (std::vector<std::string>{"disk1", "notes.txt"}));
 }
 
-TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnce) {
+TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnceAndLfEndsALine) {
   Sources s;
-  s.Script(kScript + "Copy for Windows=readme.txt 0 0 W 0 1 0 P B\r\n");
+  std::string lf_script;
+  for (char c : kScript + "Copy for Windows=readme.txt 0 0 W 0 1 0 P B\r\n") {
+    if (c != '\r') lf_script += c;
+  }
+  s.Script(lf_script);
   TempDir out;
   Outcome o = Build(s, out.path());
   ASSERT_EQ(o.status, 0) << o.err;
