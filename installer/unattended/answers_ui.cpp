@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "installer/core/script_fields.h"
+#include "installer/support/path_ops.h"
 #include "platform/dos/dos_names.h"
 
 namespace installer::unattended {
@@ -33,12 +34,12 @@ std::string Flattened(std::string_view text) {
   return out;
 }
 
-// Two directories are one when they differ only in case and a trailing backslash.
+// Two directories are one when their full DOS forms, as the installer reads them, are equal.
 bool SameDirectory(std::string_view a, std::string_view b) {
   auto norm = [](std::string_view p) {
-    std::string up = dos::AnsiUpper(p);
-    while (up.size() > 3 && (up.back() == '\\' || up.back() == '/')) up.pop_back();
-    return up;
+    std::string full = dos::AnsiUpper(p.empty() ? std::string() : installer::ExpandPath(p));
+    while (full.size() > 3 && full.back() == '\\') full.pop_back();
+    return full;
   };
   return norm(a) == norm(b);
 }
@@ -81,10 +82,12 @@ int AnswersUi::DiskDialog(bool, std::string_view caption, std::string_view label
     return kButtonCancel;
   }
   // The prompt comes back with our own answer when the file is not there either.
-  if (SameDirectory(path, *answer)) {
+  int& answered = diskAnswers_[*number];
+  if (SameDirectory(path, *answer) || answered >= kMaxDiskAnswers) {
     Say(caption, "The disk's files are not in " + *answer + ".");
     return kButtonCancel;
   }
+  ++answered;
   path = answer->substr(0, 255);
   return kButtonOk;
 }

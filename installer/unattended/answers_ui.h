@@ -58,6 +58,9 @@ class AnswersUi final : public engine::InstallerUi {
   std::ostream& out_;
   const ScriptStore* script_ = nullptr;
   std::map<std::string, int> retries_;
+  // A backstop against a prompt that keeps coming back for a disk.
+  static constexpr int kMaxDiskAnswers = 64;
+  std::map<std::string, int> diskAnswers_;
 };
 
 }  // namespace installer::unattended
