@@ -33,7 +33,8 @@ std::string CleanValue(std::string_view value) {
     }
   }
   value = Trim(value);
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
   return std::string(value);
@@ -97,17 +98,19 @@ bool PathAnswer(std::string_view value, const fs::path& baseDir, std::string& ou
   return !out.empty();
 }
 
-bool ParseInstallKey(std::string_view key, const std::string& value, const fs::path& baseDir, Answers& answers,
-                     std::string& error) {
+bool ParseInstallKey(std::string_view key, const std::string& value, const fs::path& baseDir,
+                     Answers& answers, std::string& error) {
   const std::string k = Upper(key);
   if (k == "DIRECTORY") {
     if (value.empty()) return true;
     std::string dos;
-    if (!PathAnswer(value, baseDir, dos)) return Bad(error, kInstall, key, value, "no DOS path of 8.3 names reaches this folder");
+    if (!PathAnswer(value, baseDir, dos))
+      return Bad(error, kInstall, key, value, "no DOS path of 8.3 names reaches this folder");
     answers.directory = dos;
   } else if (k == "COMPONENTS") {
     if (!ParseComponents(value, answers)) {
-      return Bad(error, kInstall, key, value, "expected all, none or component numbers 0 to 31 such as 1,3");
+      return Bad(error, kInstall, key, value,
+                 "expected all, none or component numbers 0 to 31 such as 1,3");
     }
   } else if (k == "GROUP") {
     if (!value.empty()) answers.group = value;
@@ -141,8 +144,8 @@ bool ParseInstallKey(std::string_view key, const std::string& value, const fs::p
 }  // namespace
 
 bool IsHostPath(std::string_view value) {
-  return value.starts_with("/") || value.starts_with("./") || value.starts_with("../") || value == "." ||
-         value == "..";
+  return value.starts_with("/") || value.starts_with("./") || value.starts_with("../") ||
+         value == "." || value == "..";
 }
 
 std::string HostPathToDos(const fs::path& host) {
@@ -171,7 +174,8 @@ std::string HostPathToDos(const fs::path& host) {
   return out;
 }
 
-std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir, std::string& error) {
+std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir,
+                                    std::string& error) {
   const profile::IniDocument doc = profile::IniDocument::Parse(text);
   Answers answers;
   std::vector<std::string> seen;

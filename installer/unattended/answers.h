@@ -19,10 +19,10 @@ struct Answers {
   std::vector<int> componentNumbers;  // with Listed
   std::optional<std::string> group;   // nothing keeps the script's group name
   bool skipGroup = false;
-  int replaceButton = 1;     // the replace prompt's button: 1 yes, 10 all, 7 no, 2 cancel
-  bool retry = false;        // answer Retry to the "file in use" dialog
-  int maxRetries = 3;        // per file
-  int retryDelayMs = 1000;   // before each retry, so that the other program can let go
+  int replaceButton = 1;    // the replace prompt's button: 1 yes, 10 all, 7 no, 2 cancel
+  bool retry = false;       // answer Retry to the "file in use" dialog
+  int maxRetries = 3;       // per file
+  int retryDelayMs = 1000;  // before each retry, so that the other program can let go
   // Disk number as written in [Disks] and the DOS directory to answer with.
   std::vector<std::pair<std::string, std::string>> disks;
 };
@@ -30,7 +30,8 @@ struct Answers {
 // The answers of a file's text. Host paths are made absolute against baseDir and turned into
 // DOS paths of the current machine. Nothing, with `error` naming the section and key, when a
 // value is not understood.
-std::optional<Answers> ParseAnswers(std::string_view text, const std::filesystem::path& baseDir, std::string& error);
+std::optional<Answers> ParseAnswers(std::string_view text, const std::filesystem::path& baseDir,
+                                    std::string& error);
 
 // Reads and parses the answers file (a host path).
 std::optional<Answers> LoadAnswers(const std::filesystem::path& file, std::string& error);

@@ -14,9 +14,11 @@ namespace {
 using namespace installer::engine;
 
 constexpr std::string_view kDiskRequired = "The following disk is required:";
-constexpr std::string_view kComplete = "The installation is complete and the application has been properly set up.";
+constexpr std::string_view kComplete =
+    "The installation is complete and the application has been properly set up.";
 constexpr std::string_view kNotSetUp =
-    "The application has not been properly set up. You must manually remove the files that were installed on "
+    "The application has not been properly set up. You must manually remove the files that were "
+    "installed on "
     "your drive.";
 
 std::string Flattened(std::string_view text) {
@@ -46,14 +48,17 @@ bool SameDirectory(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-AnswersUi::AnswersUi(Answers answers, std::ostream& out) : answers_(std::move(answers)), out_(out) {}
+AnswersUi::AnswersUi(Answers answers, std::ostream& out)
+    : answers_(std::move(answers)), out_(out) {}
 
 void AnswersUi::Say(std::string_view caption, std::string_view text) {
   out_ << "install: " << Flattened(caption) << ": " << Flattened(text) << '\n';
   out_.flush();
 }
 
-void AnswersUi::ShowErrorBox(std::string_view text, std::string_view caption, int) { Say(caption, text); }
+void AnswersUi::ShowErrorBox(std::string_view text, std::string_view caption, int) {
+  Say(caption, text);
+}
 
 std::optional<std::string> AnswersUi::DiskNumberOf(std::string_view label) const {
   if (script_ == nullptr) return std::nullopt;
@@ -73,7 +78,8 @@ const std::string* AnswersUi::DiskAnswer(const std::string& number) const {
   return nullptr;
 }
 
-int AnswersUi::DiskDialog(bool, std::string_view caption, std::string_view label, std::string& path) {
+int AnswersUi::DiskDialog(bool, std::string_view caption, std::string_view label,
+                          std::string& path) {
   Say(caption, std::string(kDiskRequired) + " " + std::string(label));
   const auto number = DiskNumberOf(label);
   const std::string* answer = number ? DiskAnswer(*number) : nullptr;
@@ -92,7 +98,8 @@ int AnswersUi::DiskDialog(bool, std::string_view caption, std::string_view label
   return kButtonOk;
 }
 
-DirectoryAnswer AnswersUi::DirectoryDialog(const DirectoryRequest& request, const DirectoryValidator& validate) {
+DirectoryAnswer AnswersUi::DirectoryDialog(const DirectoryRequest& request,
+                                           const DirectoryValidator& validate) {
   DirectoryAnswer answer;
   answer.directory = answers_.directory.value_or(request.proposed).substr(0, 241);
   if (answer.directory.empty()) {
@@ -110,7 +117,8 @@ DirectoryAnswer AnswersUi::DirectoryDialog(const DirectoryRequest& request, cons
   return answer;
 }
 
-ComponentsAnswer AnswersUi::ComponentsDialog(const ComponentsRequest& request, const SpaceCheck& check) {
+ComponentsAnswer AnswersUi::ComponentsDialog(const ComponentsRequest& request,
+                                             const SpaceCheck& check) {
   ComponentsAnswer answer;
   std::int32_t total = request.baseKB;
   for (std::size_t i = 0; i < request.items.size(); ++i) {
@@ -127,7 +135,8 @@ ComponentsAnswer AnswersUi::ComponentsDialog(const ComponentsRequest& request, c
   return answer;
 }
 
-int AnswersUi::GroupDialog(std::string_view, const std::vector<std::string>&, std::string& groupName) {
+int AnswersUi::GroupDialog(std::string_view, const std::vector<std::string>&,
+                           std::string& groupName) {
   if (answers_.skipGroup) return kButtonCancel;
   if (answers_.group) groupName = answers_.group->substr(0, 255);
   // The dialog's Create needs a name.
@@ -137,11 +146,13 @@ int AnswersUi::GroupDialog(std::string_view, const std::vector<std::string>&, st
 void AnswersUi::ShowCompletion(std::string_view caption) { Say(caption, kComplete); }
 void AnswersUi::ShowFailure(std::string_view caption) { Say(caption, kNotSetUp); }
 
-int AnswersUi::ReplacePrompt(std::string_view caption, std::string_view description, std::string_view foundInfo,
-                             std::string_view newInfo) {
+int AnswersUi::ReplacePrompt(std::string_view caption, std::string_view description,
+                             std::string_view foundInfo, std::string_view newInfo) {
   const int button = answers_.replaceButton;
-  const char* choice = button == kButtonOk ? "yes" : button == kButtonYesToAll ? "all" : button == kButtonNo ? "no"
-                                                                                                              : "cancel";
+  const char* choice = button == kButtonOk         ? "yes"
+                       : button == kButtonYesToAll ? "all"
+                       : button == kButtonNo       ? "no"
+                                                   : "cancel";
   Say(caption, std::string(description) + ": file found on your drive: " + std::string(foundInfo) +
                    "; new file: " + std::string(newInfo) + "; replace: " + choice);
   return button;

@@ -23,7 +23,8 @@ class AnswersUi final : public engine::InstallerUi {
   void ShowErrorBox(std::string_view text, std::string_view caption, int icon) override;
   bool PumpMessages() override { return true; }
 
-  int DiskDialog(bool withOwner, std::string_view caption, std::string_view label, std::string& path) override;
+  int DiskDialog(bool withOwner, std::string_view caption, std::string_view label,
+                 std::string& path) override;
   engine::DirectoryAnswer DirectoryDialog(const engine::DirectoryRequest& request,
                                           const engine::DirectoryValidator& validate) override;
   engine::ComponentsAnswer ComponentsDialog(const engine::ComponentsRequest& request,
@@ -33,12 +34,13 @@ class AnswersUi final : public engine::InstallerUi {
   void ShowReadme(std::string_view, bool, engine::ReadmeFont, std::string_view) override {}
   void ShowCompletion(std::string_view caption) override;
   void ShowFailure(std::string_view caption) override;
-  int ReplacePrompt(std::string_view caption, std::string_view description, std::string_view foundInfo,
-                    std::string_view newInfo) override;
+  int ReplacePrompt(std::string_view caption, std::string_view description,
+                    std::string_view foundInfo, std::string_view newInfo) override;
   bool RetryDialog(std::string_view text, std::string_view caption) override;
 
   void OpenProgress(std::string_view) override {}
-  void ShowProgress(const std::optional<std::string>&, const std::optional<std::string>&, int) override {}
+  void ShowProgress(const std::optional<std::string>&, const std::optional<std::string>&,
+                    int) override {}
   bool ProgressCancelled() const override { return false; }
   void CloseProgress() override {}
   void SetHourglass(bool) override {}

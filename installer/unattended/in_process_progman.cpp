@@ -4,7 +4,8 @@
 
 namespace installer::unattended {
 
-InProcessProgman::InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg) : xdg_(std::move(xdg)) {}
+InProcessProgman::InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg)
+    : xdg_(std::move(xdg)) {}
 
 InProcessProgman::~InProcessProgman() = default;
 

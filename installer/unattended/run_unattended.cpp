@@ -47,7 +47,8 @@ std::optional<ScriptLocation> LocateScript(const std::string& arg, std::string& 
   }
   where.name = arg.substr(cut + 1);
   where.directory = arg.substr(0, cut + 1);
-  if (where.directory.size() > 1 && where.directory.back() == '\\' && where.directory[where.directory.size() - 2] != ':') {
+  if (where.directory.size() > 1 && where.directory.back() == '\\' &&
+      where.directory[where.directory.size() - 2] != ':') {
     where.directory.pop_back();
   }
   return where;
@@ -57,7 +58,8 @@ bool EnterDirectory(const std::string& dosDir, std::string& error) {
   if (dosDir.empty()) return true;
   dos::Machine& machine = dos::CurrentMachine();
   const std::string full = machine.FullPath(dosDir);
-  if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != dos::kOk || machine.ChangeDirectory(full) != dos::kOk) {
+  if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != dos::kOk ||
+      machine.ChangeDirectory(full) != dos::kOk) {
     error = "cannot enter the script's directory " + dosDir;
     return false;
   }
@@ -72,7 +74,8 @@ bool CheckComponents(const Answers& answers, const ScriptStore& script, std::str
     if (number == 0) continue;
     bool offered = false;
     for (int i = 0; i < lines && !offered; ++i) {
-      offered = engine::Installer::LimitComponent(TextToLong(script.GetIndexedKey("COMPONENTS", i))) == number;
+      offered = engine::Installer::LimitComponent(
+                    TextToLong(script.GetIndexedKey("COMPONENTS", i))) == number;
     }
     if (!offered) {
       error = "[Install] Components: the script offers no component " + std::to_string(number);
@@ -106,7 +109,8 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
 
 }  // namespace
 
-int RunUnattended(const std::string& answersPath, const std::string& scriptArg, std::ostream& messages) {
+int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
+                  std::ostream& messages) {
   try {
     std::string error;
     auto answers = LoadAnswers(answersPath, error);

@@ -19,7 +19,11 @@ mode_t CurrentUmask() {
 bool StartsLikeProgram(int fd) {
   char head[4] = {};
   ssize_t got = ::pread(fd, head, sizeof head, 0);
-  if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
+  if (got >= 4 && std::memcmp(head,
+                              "\x7f"
+                              "ELF",
+                              4) == 0)
+    return true;
   return got >= 2 && head[0] == '#' && head[1] == '!';
 }
 

@@ -26,7 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kProgram = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(2993, 'p');
+const std::string kProgram = std::string(
+                                 "\x7f"
+                                 "ELF\x02\x01\x01",
+                                 7) +
+                             std::string(2993, 'p');
 const std::string kRunme = "#!/bin/sh\necho tabulon\n";
 const std::string kReadme = "Read me first.\r\n";
 
@@ -42,7 +46,8 @@ const std::string kHelp = Content("help", 300);
 const std::string kSample = Content("sample", 120);
 
 const std::string kScript =
-    "[APPLICATION]\nVERSION=2.0\nTITLE=Tabulon Setup\nNAME=Tabulon\nDIRECTORY=C:\\TABULON\nPM GROUP=Tabulon\n"
+    "[APPLICATION]\nVERSION=2.0\nTITLE=Tabulon Setup\nNAME=Tabulon\nDIRECTORY=C:\\TABULON\nPM "
+    "GROUP=Tabulon\n"
     "[DISKS]\n1=Tabulon disk 1\n2=Tabulon disk 2\n"
     "[COMPONENTS]\n1=Help files\n2=Samples\n"
     "[FILES]\n"
@@ -111,7 +116,8 @@ class UnattendedTest : public ::testing::Test {
     WriteHost(disk1 / "RUNME", kRunme);
     WriteHost(prefix_.root() / "readme.tmp", kReadme);
     namespace fmt = varnholt::formats::host;
-    ASSERT_EQ(fmt::CompressFile(prefix_.root() / "readme.tmp", disk1 / "README.TX_", "README.TXT"), 0);
+    ASSERT_EQ(fmt::CompressFile(prefix_.root() / "readme.tmp", disk1 / "README.TX_", "README.TXT"),
+              0);
     WriteHost(prefix_.root() / "data.tmp", kData);
     fmt::SplitOptions options;
     options.piece_size = 3000;
@@ -126,7 +132,8 @@ class UnattendedTest : public ::testing::Test {
   // Writes the answers file beside the disks and installs the script of disk 1.
   int Run(const std::string& answers) {
     WriteHost(media_ / "answers.ini", answers);
-    return RunUnattended((media_ / "answers.ini").string(), (media_ / "disk1" / "INSTALL.INF").string(), messages_);
+    return RunUnattended((media_ / "answers.ini").string(),
+                         (media_ / "disk1" / "INSTALL.INF").string(), messages_);
   }
 
   // The host path of a file of the application directory C:\TABULON, whatever its case.
@@ -153,7 +160,8 @@ class UnattendedTest : public ::testing::Test {
     messages_.str("");
     fs::remove_all(App(""));
     for (const auto& entry : fs::directory_iterator(Windows())) {
-      if (entry.path().extension() == ".GRP" || entry.path().filename() == "TABULON.INI") fs::remove(entry.path());
+      if (entry.path().extension() == ".GRP" || entry.path().filename() == "TABULON.INI")
+        fs::remove(entry.path());
     }
     WriteHost(Windows() / "PROGMAN.INI", "");
   }
@@ -173,9 +181,10 @@ mode_t ModeOf(const fs::path& path) {
 // Every kind of distribution file from two disks, the second found through a relative host
 // path; the INI item, the log, the group through the in-process shell and the modes.
 TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
-  ASSERT_EQ(Run("; answers for the test\n[install]\ncomponents=ALL\nGroup=Tabulon Tools  ; renamed\n"
-                "[Disks]\n2=./disk2\n"),
-            kExitSucceeded)
+  ASSERT_EQ(
+      Run("; answers for the test\n[install]\ncomponents=ALL\nGroup=Tabulon Tools  ; renamed\n"
+          "[Disks]\n2=./disk2\n"),
+      kExitSucceeded)
       << Messages();
 
   EXPECT_TRUE(ReadHost(App("TABULON")) == kProgram) << App("TABULON");
@@ -195,9 +204,10 @@ TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
   }
 
   const Lines log = LogLines();
-  for (const char* line : {"[INSTALLED FILES]", "Program=c:\\tabulon\\tabulon", "Data=c:\\tabulon\\data.dat",
-                           "Sample=c:\\tabulon\\sample.txt", "[PM GROUP]", "PM Group created=Tabulon Tools",
-                           "Tabulon=c:\\tabulon\\TABULON"}) {
+  for (const char* line :
+       {"[INSTALLED FILES]", "Program=c:\\tabulon\\tabulon", "Data=c:\\tabulon\\data.dat",
+        "Sample=c:\\tabulon\\sample.txt", "[PM GROUP]", "PM Group created=Tabulon Tools",
+        "Tabulon=c:\\tabulon\\TABULON"}) {
     EXPECT_TRUE(HasLine(log, line)) << line << "\n" << ReadHost(App("INSTALL.LOG"));
   }
   EXPECT_EQ(profile::GetPrivateProfileString("Options", "Home", "", "TABULON.INI"), "c:\\tabulon");
@@ -211,11 +221,13 @@ TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
   EXPECT_TRUE(desktopEntry);
 
   const std::string messages = Messages();
-  EXPECT_NE(messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
-            std::string::npos)
+  EXPECT_NE(
+      messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
+      std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("install: Tabulon Setup: The installation is complete and the application has been "
-                          "properly set up.\n"),
+  EXPECT_NE(messages.find(
+                "install: Tabulon Setup: The installation is complete and the application has been "
+                "properly set up.\n"),
             std::string::npos)
       << messages;
 }
@@ -234,26 +246,78 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
     std::string readme;   // README.TXT afterwards, when given
   };
   const std::vector<Case> cases = {
-      {"base only", "Components=none\n", false, kExitSucceeded, {"TABULON", "DATA.DAT"},
-       {"TABULON.HLP", "SAMPLE.TXT"}, true, "properly set up.", ""},
-      {"one component", "Components=2\n", false, kExitSucceeded, {"SAMPLE.TXT"}, {"TABULON.HLP"}, true, "", ""},
-      {"listed with spaces", "Components= 1 , 2\n", false, kExitSucceeded, {"SAMPLE.TXT", "TABULON.HLP"}, {}, true,
-       "", ""},
+      {"base only",
+       "Components=none\n",
+       false,
+       kExitSucceeded,
+       {"TABULON", "DATA.DAT"},
+       {"TABULON.HLP", "SAMPLE.TXT"},
+       true,
+       "properly set up.",
+       ""},
+      {"one component",
+       "Components=2\n",
+       false,
+       kExitSucceeded,
+       {"SAMPLE.TXT"},
+       {"TABULON.HLP"},
+       true,
+       "",
+       ""},
+      {"listed with spaces",
+       "Components= 1 , 2\n",
+       false,
+       kExitSucceeded,
+       {"SAMPLE.TXT", "TABULON.HLP"},
+       {},
+       true,
+       "",
+       ""},
       {"skip group", "SkipGroup=yes\n", false, kExitSucceeded, {"SAMPLE.TXT"}, {}, false, "", ""},
-      {"keep the old file", "Replace=no\n", true, kExitSucceeded, {"DATA.DAT"}, {}, true, "replace: no", "old"},
-      {"replace the old file", "Replace=all\n", true, kExitSucceeded, {"DATA.DAT"}, {}, true, "replace: all",
+      {"keep the old file",
+       "Replace=no\n",
+       true,
+       kExitSucceeded,
+       {"DATA.DAT"},
+       {},
+       true,
+       "replace: no",
+       "old"},
+      {"replace the old file",
+       "Replace=all\n",
+       true,
+       kExitSucceeded,
+       {"DATA.DAT"},
+       {},
+       true,
+       "replace: all",
        kReadme},
-      {"cancel at the old file", "Replace=cancel\n", true, kExitFailed, {"TABULON"}, {"DATA.DAT"}, false,
-       "The application has not been properly set up.", "old"},
-      {"too little space", "Directory=E:\\TABULON\n", false, kExitFailed, {}, {"TABULON"}, false,
-       "Tabulon requires at least", ""},
+      {"cancel at the old file",
+       "Replace=cancel\n",
+       true,
+       kExitFailed,
+       {"TABULON"},
+       {"DATA.DAT"},
+       false,
+       "The application has not been properly set up.",
+       "old"},
+      {"too little space",
+       "Directory=E:\\TABULON\n",
+       false,
+       kExitFailed,
+       {},
+       {"TABULON"},
+       false,
+       "Tabulon requires at least",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
     if (c.oldReadme) WriteHost(App("README.TXT"), "old");
     // The distribution lies in the first prefix, reached through Z:.
-    EXPECT_EQ(Run("[Install]\n" + c.install + "[Disks]\n2=" + (media_ / "disk2").string() + "\n"), c.status)
+    EXPECT_EQ(Run("[Install]\n" + c.install + "[Disks]\n2=" + (media_ / "disk2").string() + "\n"),
+              c.status)
         << Messages();
     for (const auto& name : c.present) EXPECT_TRUE(fs::exists(App(name))) << name;
     for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(App(name))) << name;
@@ -268,10 +332,12 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
 TEST_F(UnattendedTest, DiskWithoutAnswerCancels) {
   EXPECT_EQ(Run("[Install]\nComponents=all\n"), kExitFailed);
   const std::string messages = Messages();
-  EXPECT_NE(messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
-            std::string::npos)
+  EXPECT_NE(
+      messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
+      std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("The application has not been properly set up."), std::string::npos) << messages;
+  EXPECT_NE(messages.find("The application has not been properly set up."), std::string::npos)
+      << messages;
   EXPECT_FALSE(fs::exists(App("DATA.DAT")));
   // The log of what was done is still written.
   EXPECT_TRUE(HasLine(LogLines(), "Program=c:\\tabulon\\tabulon"));
@@ -352,8 +418,18 @@ TEST(MakeRunnableTest, OnlyProgramsGetExecuteBits) {
     bool program;
   };
   const std::vector<Case> cases = {
-      {std::string("\x7f" "ELF", 4), true}, {"#!/bin/sh\n", true}, {"#!", true},
-      {"# comment\n", false},              {std::string("\x7f" "EL", 3), false}, {"", false},
+      {std::string("\x7f"
+                   "ELF",
+                   4),
+       true},
+      {"#!/bin/sh\n", true},
+      {"#!", true},
+      {"# comment\n", false},
+      {std::string("\x7f"
+                   "EL",
+                   3),
+       false},
+      {"", false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -373,16 +449,19 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
   WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=disk2-missing\n");
   const fs::path err = prefix_.root() / "stderr.txt";
   auto run = [&](const std::string& arguments) {
-    const std::string command = "cd '" + media_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
-                                " VARNHOLT_PREFIX='" + prefix_.root().string() + "' '" INSTALL_EXECUTABLE "' " +
+    const std::string command = "cd '" + media_.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
+                                " VARNHOLT_PREFIX='" +
+                                prefix_.root().string() + "' '" INSTALL_EXECUTABLE "' " +
                                 arguments + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   // A DOS answer for disk 2 that does not hold it: the run fails after the first files.
   EXPECT_EQ(run("--answers answers.ini disk1/INSTALL.INF"), kExitFailed);
-  EXPECT_NE(ReadHost(err).find("install: Tabulon Setup: The following disk is required: Tabulon disk 2"),
-            std::string::npos)
+  EXPECT_NE(
+      ReadHost(err).find("install: Tabulon Setup: The following disk is required: Tabulon disk 2"),
+      std::string::npos)
       << ReadHost(err);
 
   WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n");
