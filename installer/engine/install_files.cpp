@@ -10,6 +10,7 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/runnable.h"
 
 namespace installer::engine {
 namespace {
@@ -256,6 +257,9 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     if (LastDosError != 0) {
       ShowMessage(41, {ShortenPath(source, 34), DosErrorText(LastDosError)});
       return LineResult::Fail;
+    }
+    if (auto where = dos::CurrentMachine().Resolve(dest); where.ok() && where.value.exists) {
+      dos::MakeRunnableIfProgram(where.value.host);
     }
     if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
       ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);

@@ -74,6 +74,8 @@ class Installer {
   std::int32_t ComponentBytes(int n) const { return componentBytes_[static_cast<std::size_t>(n)]; }
   bool CanClose() const { return canClose_; }
   bool Closed() const { return closed_; }
+  // The last sequence reached its successful end (whether or not the completion dialog was shown).
+  bool Succeeded() const { return succeeded_; }
   const CustomLibrary& Library() const { return library_; }
 
  private:
@@ -103,6 +105,7 @@ class Installer {
 
   bool canClose_ = true;
   bool closed_ = false;
+  bool succeeded_ = false;
   bool mainWindowShown_ = true;
   BackgroundMode background_ = BackgroundMode::Dithered;
   std::string backdropPath_;

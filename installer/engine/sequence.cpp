@@ -38,6 +38,7 @@ bool Installer::ValidateDirectory(std::string_view text) {
 
 void Installer::RunSequence() {
   canClose_ = false;
+  succeeded_ = false;
   int result = kButtonContinue;
   int r = CallHook(10);
   if (r == 0) {
@@ -91,6 +92,7 @@ void Installer::RunSequence() {
       }
       if (ok && !readmeFile_.empty()) ShowReadmeFile();
     }
+    succeeded_ = ok;
     if (ok) {
       if (CallHook(110) == 0) ui_.ShowCompletion(caption_);
     } else {

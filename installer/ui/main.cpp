@@ -1,14 +1,17 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "installer/core/program_group.h"
 #include "installer/engine/progman_groups.h"
 #include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
 #include "installer/ui/install_window.h"
+#include "installer/unattended/run_unattended.h"
 
 namespace {
 
@@ -24,6 +27,22 @@ int FatalError(int code, QWidget* owner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace un = installer::unattended;
+  // The modes without a window are decided before any display is opened.
+  const un::InstallArguments arguments = un::ParseInstallArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (arguments.mode) {
+    case un::InstallArguments::Mode::Help:
+      std::fputs(un::UsageText().c_str(), stdout);
+      return 0;
+    case un::InstallArguments::Mode::Bad:
+      std::fprintf(stderr, "install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
+      return un::kExitBadUsage;
+    case un::InstallArguments::Mode::Unattended:
+      return un::RunUnattended(arguments.answersPath, arguments.script);
+    case un::InstallArguments::Mode::Interactive:
+      break;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varnholt");
   QApplication::setQuitOnLastWindowClosed(false);

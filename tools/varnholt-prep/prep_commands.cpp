@@ -13,6 +13,7 @@
 #include "installer/support/formats/script_scramble.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
+#include "tools/varnholt-prep/mkdist.h"
 
 namespace varnholt::prep {
 namespace {
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "  join FIRST-PIECE DEST-DIR\n"
     "  scramble SOURCE DEST\n"
     "  unscramble SOURCE DEST\n"
-    "  info FILE\n";
+    "  info FILE\n"
+    "  mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n";
 
 std::string ErrorText(ResultCode code) { return installer::DosErrorText(static_cast<std::int16_t>(code)); }
 
@@ -83,6 +85,7 @@ class Runner {
     }
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "mkdist") return RunMkdist(rest, out_, err_);
     std::optional<Failure> failure;
     if (command == "compress") failure = Compress(rest);
     else if (command == "expand") failure = Expand(rest);

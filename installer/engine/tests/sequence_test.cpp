@@ -172,6 +172,9 @@ TEST_F(SequenceTest, HookResultsBeforeTheDialogs) {
     // The log goes into the application directory, which exists once a file line was reached.
     bool installed = std::find(c.stages.begin(), c.stages.end(), 60) != c.stages.end();
     EXPECT_EQ(ExistsDos("C:\\DEMO\\INSTALL.LOG"), installed) << c.results;
+    // Success is the road to stage 110, whether or not the completion dialog is then shown.
+    bool succeeded = std::find(c.stages.begin(), c.stages.end(), 110) != c.stages.end();
+    EXPECT_EQ(run.Succeeded(), succeeded) << c.results;
   }
 }
 

@@ -173,9 +173,12 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
                      const SplitOptions& options, std::vector<std::filesystem::path>* written) {
   const std::string first_name = first_piece.filename().string();
   const std::string& stored = options.stored_name;
-  if (stored.empty() || stored.size() > kSplitNameField - 1 || !IsPlainFileName(stored) ||
-      options.piece_size <= kSplitHeaderSize || PieceFileName(first_name, 0) != first_name ||
-      first_name.back() != '0') {
+  const std::vector<std::uint64_t>& sizes = options.piece_sizes;
+  auto piece_limit = [&](std::uint64_t n) { return sizes.empty() ? options.piece_size : sizes[n]; };
+  bool sizes_ok = sizes.empty() ? options.piece_size > kSplitHeaderSize : sizes[0] > kSplitHeaderSize;
+  for (std::size_t n = 1; n < sizes.size(); ++n) sizes_ok = sizes_ok && sizes[n] > kContinuationHeaderSize;
+  if (stored.empty() || stored.size() > kSplitNameField - 1 || !IsPlainFileName(stored) || !sizes_ok ||
+      PieceFileName(first_name, 0) != first_name || first_name.back() != '0') {
     return kWrongParameter;
   }
   int error = 0;
@@ -186,14 +189,17 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
   const std::uint64_t total = static_cast<std::uint64_t>(st.st_size);
   if (total == 0 || total > 0xFFFFFFFFu) return kWrongParameter;
 
-  const std::uint64_t first_data = options.piece_size - kSplitHeaderSize;
-  const std::uint64_t more_data = options.piece_size - kContinuationHeaderSize;
-  const std::uint64_t pieces =
-      total <= first_data ? 1 : 1 + (total - first_data + more_data - 1) / more_data;
-  if (pieces > kLastPieceNumber + 1 ||
-      (!options.disks.empty() && pieces > options.disks.size())) {
-    return kWrongParameter;
+  // Data bytes of each piece, in order.
+  std::vector<std::uint64_t> piece_data;
+  for (std::uint64_t left = total; left > 0;) {
+    const std::uint64_t n = piece_data.size();
+    if (n > kLastPieceNumber || (!sizes.empty() && n >= sizes.size())) return kWrongParameter;
+    const std::uint64_t header = n == 0 ? kSplitHeaderSize : kContinuationHeaderSize;
+    piece_data.push_back(std::min(left, piece_limit(n) - header));
+    left -= piece_data.back();
   }
+  const std::uint64_t pieces = piece_data.size();
+  if (!options.disks.empty() && pieces > options.disks.size()) return kWrongParameter;
 
   std::vector<std::filesystem::path> paths;
   for (std::uint64_t n = 0; n < pieces; ++n) {
@@ -209,14 +215,13 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
     for (const auto& p : done) ::unlink(p.c_str());
     return code;
   };
-  std::uint64_t remaining = total;
   for (std::uint64_t n = 0; n < pieces; ++n) {
     ReplacingFile out;
     if (ResultCode code = out.Create(paths[n]); code != kOk) return undo(code);
     FdSink sink(out.fd());
     std::uint8_t header[kSplitHeaderSize] = {};
     std::size_t header_size = kContinuationHeaderSize;
-    std::uint64_t data = std::min(remaining, more_data);
+    std::uint64_t data = piece_data[n];
     if (n == 0) {
       std::memcpy(header, kSplitMagic, 8);
       header[8] = kSplitVersion & 0xFF;
@@ -225,7 +230,6 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
       std::memcpy(header + 11, stored.data(), stored.size());
       PutLe32(header + 10 + kSplitNameField, static_cast<std::uint32_t>(total));
       header_size = kSplitHeaderSize;
-      data = std::min(remaining, first_data);
     } else {
       std::memcpy(header, kSplitContinuationMagic, 8);
     }
@@ -236,7 +240,6 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
       if (got != static_cast<std::ptrdiff_t>(chunk)) return undo(kReadError);
       if (!sink.Write(buffer.data(), chunk)) return undo(WriteFailureCode(sink, kWriteError));
       data -= chunk;
-      remaining -= chunk;
     }
     out.CopyTimes(st);
     if (ResultCode code = out.Commit(); code != kOk) return undo(code);

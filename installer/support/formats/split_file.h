@@ -63,6 +63,9 @@ ResultCode JoinSplitFile(std::string& first_piece, const std::filesystem::path& 
 
 struct SplitOptions {
   std::uint64_t piece_size = 0;  // largest piece file, header included
+  // When given, piece n is at most piece_sizes[n] long (header included) instead of piece_size,
+  // and the file must fit into the pieces listed.
+  std::vector<std::uint64_t> piece_sizes;
   std::string stored_name;        // the joined file's name, 1 to 12 characters
   std::vector<std::filesystem::path> disks;  // when given, piece n goes into disks[n]
 };

@@ -218,6 +218,29 @@ TEST(SplitFile, PiecesGoOntoTheirDisks) {
   EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
 }
 
+TEST(SplitFile, PiecesOfGivenSizes) {
+  test::TempDir work, d1, d2, d3, dst;
+  Bytes data = test::MixedData(250, 2);
+  WriteBytes(work / "f.bin", data);
+  host::SplitOptions options;
+  options.stored_name = "F.BIN";
+  options.disks = {d1.path(), d2.path(), d3.path()};
+  options.piece_sizes = {40, 200, 9};
+  EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
+  options.piece_sizes = {28, 8, 500};
+  EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
+  options.piece_sizes = {40, 200, 500};
+  ASSERT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kOk);
+  EXPECT_EQ(std::filesystem::file_size(d1 / "F.BI0"), 40u);
+  EXPECT_EQ(std::filesystem::file_size(d2 / "F.BI1"), 200u);
+  EXPECT_EQ(std::filesystem::file_size(d3 / "F.BI2"), 250u - 13 - 192 + 8);
+  std::filesystem::copy_file(d2 / "F.BI1", d1 / "F.BI1");
+  std::filesystem::copy_file(d3 / "F.BI2", d1 / "F.BI2");
+  std::string path = (d1 / "F.BI0").string();
+  ASSERT_EQ(host::JoinSplitFile(path, dst.path()), kOk);
+  EXPECT_EQ(ReadBytes(dst / "F.BIN"), data);
+}
+
 TEST(SplitFile, RefusesWhatCannotBeJoined) {
   test::TempDir work;
   WriteBytes(work / "f.bin", Bytes(100, 1));

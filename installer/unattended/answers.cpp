@@ -1,0 +1,220 @@
+#include "installer/unattended/answers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_names.h"
+#include "platform/profile/ini_document.h"
+
+namespace installer::unattended {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kInstall = "Install";
+constexpr std::string_view kDisks = "Disks";
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The value without a trailing comment (";" after white space) and without enclosing quotes.
+std::string CleanValue(std::string_view value) {
+  for (std::size_t i = 1; i < value.size(); ++i) {
+    if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+      value = value.substr(0, i);
+      break;
+    }
+  }
+  value = Trim(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+std::string Upper(std::string_view text) { return dos::AnsiUpper(text); }
+
+std::optional<long> Number(std::string_view text) {
+  text = Trim(text);
+  long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> YesNo(std::string_view text) {
+  const std::string v = Upper(text);
+  if (v == "YES" || v == "TRUE" || v == "ON" || v == "1") return true;
+  if (v == "NO" || v == "FALSE" || v == "OFF" || v == "0") return false;
+  return std::nullopt;
+}
+
+bool Bad(std::string& error, std::string_view section, std::string_view key, std::string_view value,
+         std::string_view expected) {
+  error = "[" + std::string(section) + "] " + std::string(key) + "=" + std::string(value) + ": " +
+          std::string(expected);
+  return false;
+}
+
+bool ParseComponents(std::string_view value, Answers& answers) {
+  const std::string v = Upper(value);
+  if (v == "ALL" || v.empty()) {
+    answers.components = ComponentChoice::All;
+    return true;
+  }
+  if (v == "NONE") {
+    answers.components = ComponentChoice::None;
+    return true;
+  }
+  answers.components = ComponentChoice::Listed;
+  std::string_view rest = value;
+  while (true) {
+    std::size_t comma = rest.find(',');
+    auto n = Number(rest.substr(0, comma));
+    if (!n || *n < 0 || *n > 31) return false;
+    answers.componentNumbers.push_back(static_cast<int>(*n));
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  return true;
+}
+
+// A DOS path as written, or the DOS form of a host path.
+bool PathAnswer(std::string_view value, const fs::path& baseDir, std::string& out) {
+  if (!IsHostPath(value)) {
+    out = std::string(value);
+    return !out.empty();
+  }
+  fs::path host = value.front() == '/' ? fs::path(value) : baseDir / fs::path(value);
+  out = HostPathToDos(host);
+  return !out.empty();
+}
+
+bool ParseInstallKey(std::string_view key, const std::string& value, const fs::path& baseDir,
+                     Answers& answers, std::string& error) {
+  const std::string k = Upper(key);
+  if (k == "DIRECTORY") {
+    if (value.empty()) return true;
+    std::string dos;
+    if (!PathAnswer(value, baseDir, dos))
+      return Bad(error, kInstall, key, value, "no DOS path of 8.3 names reaches this folder");
+    answers.directory = dos;
+  } else if (k == "COMPONENTS") {
+    if (!ParseComponents(value, answers)) {
+      return Bad(error, kInstall, key, value,
+                 "expected all, none or component numbers 0 to 31 such as 1,3");
+    }
+  } else if (k == "GROUP") {
+    if (!value.empty()) answers.group = value;
+  } else if (k == "SKIPGROUP") {
+    auto b = YesNo(value);
+    if (!b) return Bad(error, kInstall, key, value, "expected yes or no");
+    answers.skipGroup = *b;
+  } else if (k == "REPLACE") {
+    const std::string v = Upper(value);
+    if (v == "YES") {
+      answers.replaceButton = 1;
+    } else if (v == "ALL") {
+      answers.replaceButton = 10;
+    } else if (v == "NO") {
+      answers.replaceButton = 7;
+    } else if (v == "CANCEL") {
+      answers.replaceButton = 2;
+    } else {
+      return Bad(error, kInstall, key, value, "expected yes, all, no or cancel");
+    }
+  } else if (k == "RETRY") {
+    auto b = YesNo(value);
+    if (!b) return Bad(error, kInstall, key, value, "expected yes or no");
+    answers.retry = *b;
+  } else {
+    return Bad(error, kInstall, key, value, "unknown key");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsHostPath(std::string_view value) {
+  return value.starts_with("/") || value.starts_with("./") || value.starts_with("../") ||
+         value == "." || value == "..";
+}
+
+std::string HostPathToDos(const fs::path& host) {
+  std::error_code ec;
+  const fs::path wanted = fs::weakly_canonical(fs::absolute(host, ec), ec);
+  if (ec) return {};
+  dos::Machine& machine = dos::CurrentMachine();
+  // The installer cuts every component to 8.3: the existing part of the path must come back
+  // to the same host entry that way, and the new part must be 8.3 names already.
+  fs::path existing = wanted;
+  std::vector<std::string> fresh;
+  while (!fs::exists(existing, ec) && existing.has_relative_path()) {
+    fresh.push_back(existing.filename().string());
+    existing = existing.parent_path();
+  }
+  const std::string dos = machine.HostToDos(existing);
+  if (dos.empty()) return {};
+  auto back = machine.Resolve(installer::ExpandPath(dos));
+  if (!back.ok() || !back.value.exists || !fs::equivalent(back.value.host, existing, ec)) return {};
+  std::string out = dos;
+  for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+    if (dos::CutTo83(*it) != dos::AnsiUpper(*it)) return {};
+    if (out.back() != '\\') out += '\\';
+    out += *it;
+  }
+  return out;
+}
+
+std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir,
+                                    std::string& error) {
+  const profile::IniDocument doc = profile::IniDocument::Parse(text);
+  Answers answers;
+  std::vector<std::string> seen;
+  for (const std::string& key : doc.Keys(kInstall)) {
+    // The first of repeated keys counts, as in every INI file.
+    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
+    seen.push_back(Upper(key));
+    std::string value = CleanValue(doc.Value(kInstall, key).value_or(""));
+    if (!ParseInstallKey(key, value, baseDir, answers, error)) return std::nullopt;
+  }
+  for (const std::string& key : doc.Keys(kDisks)) {
+    std::string value = CleanValue(doc.Value(kDisks, key).value_or(""));
+    auto number = Number(key);
+    if (!number || *number < 0) {
+      Bad(error, kDisks, key, value, "the key must be a disk number");
+      return std::nullopt;
+    }
+    if (value.empty()) continue;
+    std::string dos;
+    if (!PathAnswer(value, baseDir, dos)) {
+      Bad(error, kDisks, key, value, "no DOS path of 8.3 names reaches this folder");
+      return std::nullopt;
+    }
+    answers.disks.emplace_back(std::to_string(*number), dos);
+  }
+  return answers;
+}
+
+std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
+  std::error_code ec;
+  std::ifstream in(file, std::ios::binary);
+  if (!fs::is_regular_file(file, ec) || !in) {
+    error = "cannot read the answers file " + file.string();
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  fs::path base = fs::absolute(file, ec).parent_path();
+  return ParseAnswers(text.str(), base, error);
+}
+
+}  // namespace installer::unattended

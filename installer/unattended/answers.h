@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The answers file of an unattended installation: what each dialog of the install sequence
+// is to answer. An INI-style host file; sections and keys in either case.
+namespace installer::unattended {
+
+enum class ComponentChoice { All, None, Listed };
+
+struct Answers {
+  std::optional<std::string> directory;  // DOS path; nothing keeps the script's proposal
+  ComponentChoice components = ComponentChoice::All;
+  std::vector<int> componentNumbers;  // with Listed
+  std::optional<std::string> group;   // nothing keeps the script's group name
+  bool skipGroup = false;
+  int replaceButton = 1;    // the replace prompt's button: 1 yes, 10 all, 7 no, 2 cancel
+  bool retry = false;       // answer Retry to the "file in use" dialog
+  int maxRetries = 3;       // per file
+  int retryDelayMs = 1000;  // before each retry, so that the other program can let go
+  // Disk number as written in [Disks] and the DOS directory to answer with.
+  std::vector<std::pair<std::string, std::string>> disks;
+};
+
+// The answers of a file's text. Host paths are made absolute against baseDir and turned into
+// DOS paths of the current machine. Nothing, with `error` naming the section and key, when a
+// value is not understood.
+std::optional<Answers> ParseAnswers(std::string_view text, const std::filesystem::path& baseDir,
+                                    std::string& error);
+
+// Reads and parses the answers file (a host path).
+std::optional<Answers> LoadAnswers(const std::filesystem::path& file, std::string& error);
+
+// The DOS path of a host path as the installer will use it: empty when no drive reaches it, or
+// when its 8.3 form would lead elsewhere (a long name shared by several entries).
+std::string HostPathToDos(const std::filesystem::path& host);
+
+// A value names a host path when it starts with "/", "./" or "../".
+bool IsHostPath(std::string_view value);
+
+}  // namespace installer::unattended

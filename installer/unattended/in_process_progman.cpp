@@ -1,0 +1,23 @@
+#include "installer/unattended/in_process_progman.h"
+
+#include "platform/dde/dde_client.h"
+
+namespace installer::unattended {
+
+InProcessProgman::InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg)
+    : xdg_(std::move(xdg)) {}
+
+InProcessProgman::~InProcessProgman() = default;
+
+int InProcessProgman::StartMinimized() {
+  // The service reads the groups of the current machine when it starts.
+  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(xdg_);
+  started_ = true;
+  return platform::dde::kStartSucceeded;
+}
+
+void InProcessProgman::Execute(std::string_view command) {
+  if (service_) service_->Execute(command);
+}
+
+}  // namespace installer::unattended

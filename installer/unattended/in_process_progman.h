@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "installer/core/program_group.h"
+#include "platform/progman/desktop_export.h"
+#include "platform/progman/progman_service.h"
+
+namespace installer::unattended {
+
+// The shell port without a `progman` process: the commands go straight to the service that
+// `progman` runs, so the group files, PROGMAN.INI and the desktop entries come out the same.
+// Like the real shell it counts as running only once it has been "started".
+class InProcessProgman final : public ProgramManagerPort {
+ public:
+  explicit InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg);
+  ~InProcessProgman() override;
+
+  bool FindWindow() override { return started_; }
+  int StartMinimized() override;
+  void HideWindow() override {}
+  void ShowWindow() override {}
+  void Initiate() override {}
+  void Execute(std::string_view command) override;
+  void Terminate() override {}
+
+ private:
+  std::optional<platform::progman::XdgDirectories> xdg_;
+  std::unique_ptr<platform::progman::ProgmanService> service_;
+  bool started_ = false;
+};
+
+}  // namespace installer::unattended

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace installer::unattended {
+
+// Exit statuses of an unattended installation.
+inline constexpr int kExitSucceeded = 0;
+inline constexpr int kExitFailed = 1;    // the installation failed or was cancelled
+inline constexpr int kExitBadUsage = 2;  // bad command line or answers file
+
+// Runs the installation of the script (a host path, a DOS path, or "" for "INSTALL.INF" in the
+// current directory) with every answer taken from the answers file (a host path). Messages go to
+// `messages`, one line each. Uses the current DOS machine.
+int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
+                  std::ostream& messages);
+int RunUnattended(const std::string& answersPath, const std::string& scriptArg);
+
+// The program's arguments (without the program name) as `install` reads them.
+struct InstallArguments {
+  enum class Mode { Interactive, Unattended, Help, Bad } mode = Mode::Interactive;
+  std::string answersPath;
+  std::string script;
+  std::string error;  // with Bad
+};
+InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments);
+
+// The short usage text of `install --help`.
+std::string UsageText();
+
+}  // namespace installer::unattended

@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "installer/core/script_store.h"
+#include "installer/engine/installer.h"
+#include "installer/support/formats/compressed_file.h"
+#include "installer/support/formats/split_file.h"
+#include "installer/unattended/answers.h"
+#include "installer/unattended/run_unattended.h"
+#include "platform/dos/runnable.h"
+#include "platform/dos/tests/dos_test_prefix.h"
+#include "platform/profile/profile.h"
+
+namespace installer::unattended {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kProgram = std::string(
+                                 "\x7f"
+                                 "ELF\x02\x01\x01",
+                                 7) +
+                             std::string(2993, 'p');
+const std::string kRunme = "#!/bin/sh\necho tabulon\n";
+const std::string kReadme = "Read me first.\r\n";
+
+std::string Content(const std::string& seed, std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += seed + " " + std::to_string(text.size()) + "\n";
+  text.resize(size);
+  return text;
+}
+
+const std::string kData = Content("data", 5000);
+const std::string kHelp = Content("help", 300);
+const std::string kSample = Content("sample", 120);
+
+const std::string kScript =
+    "[APPLICATION]\nVERSION=2.0\nTITLE=Tabulon Setup\nNAME=Tabulon\nDIRECTORY=C:\\TABULON\nPM "
+    "GROUP=Tabulon\n"
+    "[DISKS]\n1=Tabulon disk 1\n2=Tabulon disk 2\n"
+    "[COMPONENTS]\n1=Help files\n2=Samples\n"
+    "[FILES]\n"
+    "Program=TABULON 3000 0 A 0 1 0 - A\n"
+    "Runme=RUNME 30 0 A 0 1 0 - A\n"
+    "Readme=README.TX_ 16 0 A 0 1 0 C C\n"
+    "Data=DATA.DA0 5000 0 A 0 1 0 S A\n"
+    "Help=TABULON.HLP 300 0 A 1 2 0 - A\n"
+    "Sample=SAMPLE.TXT 120 0 A 2 2 0 - A\n"
+    "[INI ITEMS]\nHome=0 tabulon.ini Options Home %d\n"
+    "[PM ITEMS]\nTabulon=0 %d\\TABULON\n";
+
+// A temporary machine with a distribution on two disk folders outside its drives' own
+// directories (reached through Z:), and XDG directories of its own.
+class UnattendedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::UseInstallerStrings();
+    // Distribution folders must be reachable by 8.3 names: drive C: holds them.
+    media_ = prefix_.c() / "MEDIA";
+    fs::create_directories(media_ / "disk1");
+    fs::create_directories(media_ / "disk2");
+    SaveEnv("XDG_DATA_HOME", prefix_.root() / "xdg-data");
+    SaveEnv("XDG_CONFIG_HOME", prefix_.root() / "xdg-config");
+    WriteDistribution();
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : savedEnv_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+  void SaveEnv(const std::string& name, const fs::path& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnv_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  static void WriteHost(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  }
+  static std::string ReadHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  void WriteDistribution() {
+    const fs::path disk1 = media_ / "disk1";
+    const fs::path disk2 = media_ / "disk2";
+    const fs::path plain = prefix_.c() / "SCRIPT.TXT";
+    std::string crlf;
+    for (char c : kScript) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteHost(plain, crlf);
+    ScriptStore script;
+    ASSERT_EQ(script.Load(HostPathToDos(plain), false), 0);
+    ASSERT_EQ(script.Save(HostPathToDos(disk1 / "INSTALL.INF"), true), 0);
+
+    WriteHost(disk1 / "TABULON", kProgram);
+    WriteHost(disk1 / "RUNME", kRunme);
+    WriteHost(prefix_.root() / "readme.tmp", kReadme);
+    namespace fmt = varnholt::formats::host;
+    ASSERT_EQ(fmt::CompressFile(prefix_.root() / "readme.tmp", disk1 / "README.TX_", "README.TXT"),
+              0);
+    WriteHost(prefix_.root() / "data.tmp", kData);
+    fmt::SplitOptions options;
+    options.piece_size = 3000;
+    options.stored_name = "DATA.DAT";
+    options.disks = {disk1, disk2};
+    ASSERT_EQ(fmt::SplitFile(prefix_.root() / "data.tmp", disk1 / "DATA.DA0", options, nullptr), 0);
+    ASSERT_TRUE(fs::exists(disk2 / "DATA.DA1"));
+    WriteHost(disk2 / "TABULON.HLP", kHelp);
+    WriteHost(disk2 / "SAMPLE.TXT", kSample);
+  }
+
+  // Writes the answers file beside the disks and installs the script of disk 1.
+  int Run(const std::string& answers) {
+    WriteHost(media_ / "answers.ini", answers);
+    return RunUnattended((media_ / "answers.ini").string(),
+                         (media_ / "disk1" / "INSTALL.INF").string(), messages_);
+  }
+
+  // The host path of a file of the application directory C:\TABULON, whatever its case.
+  fs::path App(const std::string& name) const {
+    auto r = dos::CurrentMachine().Resolve("C:\\TABULON\\" + name);
+    return r.ok() ? r.value.host : prefix_.c() / "TABULON" / name;
+  }
+  Lines LogLines() const {
+    Lines lines;
+    std::istringstream in(ReadHost(App("INSTALL.LOG")));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  static bool HasLine(const Lines& lines, const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+  }
+  std::string Messages() const { return messages_.str(); }
+  fs::path Windows() const { return prefix_.c() / "WINDOWS"; }
+  // Forgets an earlier installation: the application directory, the groups and the INI file.
+  void Reset() {
+    messages_.str("");
+    fs::remove_all(App(""));
+    for (const auto& entry : fs::directory_iterator(Windows())) {
+      if (entry.path().extension() == ".GRP" || entry.path().filename() == "TABULON.INI")
+        fs::remove(entry.path());
+    }
+    WriteHost(Windows() / "PROGMAN.INI", "");
+  }
+
+  dos::testing::TempPrefix prefix_;
+  fs::path media_;
+  std::ostringstream messages_;
+  std::map<std::string, std::optional<std::string>> savedEnv_;
+};
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Every kind of distribution file from two disks, the second found through a relative host
+// path; the INI item, the log, the group through the in-process shell and the modes.
+TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
+  ASSERT_EQ(
+      Run("; answers for the test\n[install]\ncomponents=ALL\nGroup=Tabulon Tools  ; renamed\n"
+          "[Disks]\n2=./disk2\n"),
+      kExitSucceeded)
+      << Messages();
+
+  EXPECT_TRUE(ReadHost(App("TABULON")) == kProgram) << App("TABULON");
+  EXPECT_EQ(ReadHost(App("RUNME")), kRunme);
+  EXPECT_EQ(ReadHost(App("README.TXT")), kReadme);
+  EXPECT_TRUE(ReadHost(App("DATA.DAT")) == kData) << App("DATA.DAT");
+  EXPECT_TRUE(ReadHost(App("TABULON.HLP")) == kHelp) << App("TABULON.HLP");
+  EXPECT_TRUE(ReadHost(App("SAMPLE.TXT")) == kSample) << App("SAMPLE.TXT");
+
+  // Programs get the execute bits the umask allows; other files none.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(App("TABULON")) & 0111, 0111 & ~mask);
+  EXPECT_EQ(ModeOf(App("RUNME")) & 0111, 0111 & ~mask);
+  for (const char* name : {"README.TXT", "DATA.DAT", "TABULON.HLP", "SAMPLE.TXT"}) {
+    EXPECT_EQ(ModeOf(App(name)) & 0111, 0u) << name;
+  }
+
+  const Lines log = LogLines();
+  for (const char* line :
+       {"[INSTALLED FILES]", "Program=c:\\tabulon\\tabulon", "Data=c:\\tabulon\\data.dat",
+        "Sample=c:\\tabulon\\sample.txt", "[PM GROUP]", "PM Group created=Tabulon Tools",
+        "Tabulon=c:\\tabulon\\TABULON"}) {
+    EXPECT_TRUE(HasLine(log, line)) << line << "\n" << ReadHost(App("INSTALL.LOG"));
+  }
+  EXPECT_EQ(profile::GetPrivateProfileString("Options", "Home", "", "TABULON.INI"), "c:\\tabulon");
+
+  EXPECT_EQ(engine::ExistingProgramGroups(), Lines{"Tabulon Tools"});
+  EXPECT_NE(profile::GetPrivateProfileString("Groups", "Group1", "", "PROGMAN.INI"), "");
+  bool desktopEntry = false;
+  for (const auto& entry : fs::directory_iterator(prefix_.root() / "xdg-data" / "applications")) {
+    desktopEntry = desktopEntry || entry.path().extension() == ".desktop";
+  }
+  EXPECT_TRUE(desktopEntry);
+
+  const std::string messages = Messages();
+  EXPECT_NE(
+      messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
+      std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find(
+                "install: Tabulon Setup: The installation is complete and the application has been "
+                "properly set up.\n"),
+            std::string::npos)
+      << messages;
+}
+
+// The answers that shape what is installed, and those that end the installation.
+TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
+  struct Case {
+    std::string name;
+    std::string install;  // the [Install] section's lines
+    bool oldReadme;       // an older README.TXT is already installed
+    int status;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    bool group;
+    std::string message;  // a part of the messages
+    std::string readme;   // README.TXT afterwards, when given
+  };
+  const std::vector<Case> cases = {
+      {"base only",
+       "Components=none\n",
+       false,
+       kExitSucceeded,
+       {"TABULON", "DATA.DAT"},
+       {"TABULON.HLP", "SAMPLE.TXT"},
+       true,
+       "properly set up.",
+       ""},
+      {"one component",
+       "Components=2\n",
+       false,
+       kExitSucceeded,
+       {"SAMPLE.TXT"},
+       {"TABULON.HLP"},
+       true,
+       "",
+       ""},
+      {"listed with spaces",
+       "Components= 1 , 2\n",
+       false,
+       kExitSucceeded,
+       {"SAMPLE.TXT", "TABULON.HLP"},
+       {},
+       true,
+       "",
+       ""},
+      {"skip group", "SkipGroup=yes\n", false, kExitSucceeded, {"SAMPLE.TXT"}, {}, false, "", ""},
+      {"keep the old file",
+       "Replace=no\n",
+       true,
+       kExitSucceeded,
+       {"DATA.DAT"},
+       {},
+       true,
+       "replace: no",
+       "old"},
+      {"replace the old file",
+       "Replace=all\n",
+       true,
+       kExitSucceeded,
+       {"DATA.DAT"},
+       {},
+       true,
+       "replace: all",
+       kReadme},
+      {"cancel at the old file",
+       "Replace=cancel\n",
+       true,
+       kExitFailed,
+       {"TABULON"},
+       {"DATA.DAT"},
+       false,
+       "The application has not been properly set up.",
+       "old"},
+      {"too little space",
+       "Directory=E:\\TABULON\n",
+       false,
+       kExitFailed,
+       {},
+       {"TABULON"},
+       false,
+       "Tabulon requires at least",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    if (c.oldReadme) WriteHost(App("README.TXT"), "old");
+    // The distribution lies in the first prefix, reached through Z:.
+    EXPECT_EQ(Run("[Install]\n" + c.install + "[Disks]\n2=" + (media_ / "disk2").string() + "\n"),
+              c.status)
+        << Messages();
+    for (const auto& name : c.present) EXPECT_TRUE(fs::exists(App(name))) << name;
+    for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(App(name))) << name;
+    EXPECT_EQ(engine::ExistingProgramGroups(), c.group ? Lines{"Tabulon"} : Lines{});
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    if (!c.readme.empty()) {
+      EXPECT_EQ(ReadHost(App("README.TXT")), c.readme);
+    }
+  }
+}
+
+TEST_F(UnattendedTest, DiskWithoutAnswerCancels) {
+  EXPECT_EQ(Run("[Install]\nComponents=all\n"), kExitFailed);
+  const std::string messages = Messages();
+  EXPECT_NE(
+      messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
+      std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("The application has not been properly set up."), std::string::npos)
+      << messages;
+  EXPECT_FALSE(fs::exists(App("DATA.DAT")));
+  // The log of what was done is still written.
+  EXPECT_TRUE(HasLine(LogLines(), "Program=c:\\tabulon\\tabulon"));
+}
+
+// A disk answer that does not hold the disk's files is not given twice.
+TEST_F(UnattendedTest, WrongDiskAnswerIsNotRepeated) {
+  EXPECT_EQ(Run("[Disks]\n2=./disk1\n"), kExitFailed);
+  EXPECT_NE(Messages().find("The disk's files are not in"), std::string::npos) << Messages();
+}
+
+TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
+  struct Case {
+    std::string answers;  // nothing: no answers file at all
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"[Install]\nReplace=maybe\n", "[Install] Replace=maybe: expected yes, all, no or cancel"},
+      {"[Install]\nRetry=often\n", "[Install] Retry=often"},
+      {"[Install]\nSkipGroup=perhaps\n", "SkipGroup"},
+      {"[Install]\nComponents=1;2\n", "[Install] Components=1;2"},
+      {"[Install]\nComponents=32\n", "Components=32"},
+      {"[Install]\nComponents=3\n", "[Install] Components: the script offers no component 3"},
+      {"[Install]\nDirectroy=C:\\X\n", "[Install] Directroy=C:\\X: unknown key"},
+      {"[Disks]\ntwo=/tmp\n", "[Disks] two=/tmp: the key must be a disk number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    Reset();
+    EXPECT_EQ(Run(c.answers), kExitBadUsage);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_FALSE(fs::exists(App("TABULON")));
+  }
+  messages_.str("");
+  EXPECT_EQ(RunUnattended((media_ / "missing.ini").string(), "", messages_), kExitBadUsage);
+  EXPECT_NE(Messages().find("cannot read the answers file"), std::string::npos) << Messages();
+}
+
+TEST(InstallArgumentsTest, Forms) {
+  using Mode = InstallArguments::Mode;
+  struct Case {
+    std::vector<std::string> arguments;
+    Mode mode;
+    std::string answers;
+    std::string script;
+  };
+  const std::vector<Case> cases = {
+      {{}, Mode::Interactive, "", ""},
+      {{"A:\\INSTALL.INF"}, Mode::Interactive, "", ""},
+      {{"--answers", "a.ini"}, Mode::Unattended, "a.ini", ""},
+      {{"--answers=a.ini", "dist/INSTALL.INF"}, Mode::Unattended, "a.ini", "dist/INSTALL.INF"},
+      {{"dist/INSTALL.INF", "--answers", "a.ini"}, Mode::Unattended, "a.ini", "dist/INSTALL.INF"},
+      {{"--help"}, Mode::Help, "", ""},
+      {{"--answers"}, Mode::Bad, "", ""},
+      {{"--answers="}, Mode::Bad, "", ""},
+      {{"--answers", "a", "--answers", "b"}, Mode::Bad, "", ""},
+      {{"--answers", "a", "x", "y"}, Mode::Bad, "", ""},
+      {{"--answers", "a", "--quiet"}, Mode::Bad, "", ""},
+  };
+  for (const Case& c : cases) {
+    const InstallArguments parsed = ParseInstallArguments(c.arguments);
+    EXPECT_EQ(parsed.mode, c.mode) << ::testing::PrintToString(c.arguments);
+    if (c.mode == Mode::Unattended) {
+      EXPECT_EQ(parsed.answersPath, c.answers);
+      EXPECT_EQ(parsed.script, c.script);
+    }
+    if (c.mode == Mode::Bad) {
+      EXPECT_FALSE(parsed.error.empty());
+    }
+  }
+}
+
+TEST(MakeRunnableTest, OnlyProgramsGetExecuteBits) {
+  dos::testing::TempPrefix prefix;
+  const mode_t mask = ::umask(022);
+  struct Case {
+    std::string content;
+    bool program;
+  };
+  const std::vector<Case> cases = {
+      {std::string("\x7f"
+                   "ELF",
+                   4),
+       true},
+      {"#!/bin/sh\n", true},
+      {"#!", true},
+      {"# comment\n", false},
+      {std::string("\x7f"
+                   "EL",
+                   3),
+       false},
+      {"", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path file = prefix.root() / ("file" + std::to_string(n++));
+    std::ofstream(file, std::ios::binary) << c.content;
+    fs::permissions(file, fs::perms(0644));
+    EXPECT_EQ(dos::MakeRunnableIfProgram(file), c.program) << n;
+    EXPECT_EQ(ModeOf(file), c.program ? 0755u : 0644u) << n;
+  }
+  EXPECT_FALSE(dos::MakeRunnableIfProgram(prefix.root() / "missing"));
+  ::umask(mask);
+}
+
+#ifdef INSTALL_EXECUTABLE
+// The program itself, without any display: the answers path needs none.
+TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
+  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=disk2-missing\n");
+  const fs::path err = prefix_.root() / "stderr.txt";
+  auto run = [&](const std::string& arguments) {
+    const std::string command = "cd '" + media_.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
+                                " VARNHOLT_PREFIX='" +
+                                prefix_.root().string() + "' '" INSTALL_EXECUTABLE "' " +
+                                arguments + " 2>'" + err.string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // A DOS answer for disk 2 that does not hold it: the run fails after the first files.
+  EXPECT_EQ(run("--answers answers.ini disk1/INSTALL.INF"), kExitFailed);
+  EXPECT_NE(
+      ReadHost(err).find("install: Tabulon Setup: The following disk is required: Tabulon disk 2"),
+      std::string::npos)
+      << ReadHost(err);
+
+  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n");
+  EXPECT_EQ(run("--answers=answers.ini disk1/INSTALL.INF"), kExitSucceeded) << ReadHost(err);
+  EXPECT_TRUE(ReadHost(App("DATA.DAT")) == kData) << App("DATA.DAT");
+
+  EXPECT_EQ(run("--answers"), kExitBadUsage);
+  EXPECT_EQ(run("--help"), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace installer::unattended

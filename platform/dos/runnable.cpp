@@ -1,0 +1,45 @@
+#include "platform/dos/runnable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace dos {
+namespace {
+
+mode_t CurrentUmask() {
+  // The mask can only be read by setting it; the machine is single-threaded.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+bool StartsLikeProgram(int fd) {
+  char head[4] = {};
+  ssize_t got = ::pread(fd, head, sizeof head, 0);
+  if (got >= 4 && std::memcmp(head,
+                              "\x7f"
+                              "ELF",
+                              4) == 0)
+    return true;
+  return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+}  // namespace
+
+bool MakeRunnableIfProgram(const std::filesystem::path& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool runnable = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StartsLikeProgram(fd)) {
+    mode_t mode = (st.st_mode & 07777) | (0111 & ~CurrentUmask());
+    runnable = mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
+  }
+  ::close(fd);
+  return runnable;
+}
+
+}  // namespace dos

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+// Installed files are written with plain file modes; programs among them need their execute
+// bits to be started on the host.
+namespace dos {
+
+// Adds the execute bits that the umask allows when the file starts with "\x7f" "ELF" or "#!".
+// True for a program whose mode could be set; false for other files and on errors.
+bool MakeRunnableIfProgram(const std::filesystem::path& host);
+
+}  // namespace dos

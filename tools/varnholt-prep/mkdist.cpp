@@ -1,0 +1,720 @@
+#include "tools/varnholt-prep/mkdist.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "installer/core/script_fields.h"
+#include "installer/core/script_store.h"
+#include "installer/support/formats/compressed_file.h"
+#include "installer/support/formats/split_file.h"
+#include "installer/support/messages.h"
+#include "platform/dos/dos_machine.h"
+
+namespace varnholt::prep {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Marks an output directory as written by mkdist, so that a later run may replace its disks.
+constexpr const char kMarkerName[] = ".varnholt-mkdist";
+constexpr const char kScriptName[] = "INSTALL.INF";
+// Byte counts in the script are signed 32-bit numbers.
+constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
+constexpr std::size_t kLongestLine = 255;
+
+struct Failure {
+  std::string text;
+};
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return r;
+}
+
+std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string FilesLine(std::string_view key) { return "[FILES] " + std::string(key); }
+
+std::string DiskFolder(long disk) { return "disk" + std::to_string(disk); }
+
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+std::string ReplaceExtensionEnd(const std::string& name, char last) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return name + "." + last;
+  if (name.size() - dot - 1 == 3) return name.substr(0, name.size() - 1) + last;
+  return name + last;
+}
+
+// The parts of a relative path below its base; a failure says why the path is refused.
+std::optional<std::vector<std::string>> RelativeParts(std::string_view path, std::string& why) {
+  const std::string shown = Quote(path);
+  if (path.find(':') != std::string_view::npos || (!path.empty() && (path[0] == '\\' || path[0] == '/'))) {
+    why = "name " + shown + " leaves its directory";
+    return std::nullopt;
+  }
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    std::size_t sep = path.find_first_of("\\/");
+    std::string_view part = path.substr(0, sep);
+    path = sep == std::string_view::npos ? std::string_view{} : path.substr(sep + 1);
+    if (part.empty()) continue;
+    if (part == "..") {
+      why = "name " + shown + " leaves its directory";
+      return std::nullopt;
+    }
+    if (!IsDosName(part)) {
+      why = shown + " is not a valid 8.3 name";
+      return std::nullopt;
+    }
+    parts.emplace_back(part);
+  }
+  return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts, const std::string& name) {
+  std::string r;
+  for (const auto& p : parts) r += p + "/";
+  return r + name;
+}
+
+// The entry of `dir` named `name`: the exact name, else the first in sorted order that matches
+// without regard to case.
+std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  if (fs::exists(dir / name, ec)) return dir / name;
+  std::vector<fs::path> matches;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (Upper(it->path().filename().string()) == Upper(name)) matches.push_back(it->path());
+  }
+  if (matches.empty()) return std::nullopt;
+  std::sort(matches.begin(), matches.end());
+  return matches.front();
+}
+
+std::optional<fs::path> FindSource(fs::path dir, const std::vector<std::string>& parts, const std::string& name) {
+  for (const auto& p : parts) {
+    auto next = FindEntry(dir, p);
+    if (!next) return std::nullopt;
+    dir = *next;
+  }
+  auto file = FindEntry(dir, name);
+  std::error_code ec;
+  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
+  return file;
+}
+
+// One field as the script's field splitter reads it back: quoted where it holds separators.
+std::string FieldText(const std::string& field) {
+  std::string text;
+  bool quote = field.empty();
+  for (char c : field) {
+    if (static_cast<unsigned char>(c) <= 32) quote = true;
+    text += c;
+    if (c == '"') text += '"';
+  }
+  return quote ? Quote(text) : text;
+}
+
+// Files placed on the disks, with the room they take.
+class DiskSet {
+ public:
+  struct Disk {
+    std::uint64_t used = 0;
+    std::vector<std::string> files;
+    std::map<std::string, std::string> owners;  // upper-case path -> what put it there
+  };
+
+  explicit DiskSet(std::uint64_t capacity) : capacity_(capacity) {}
+
+  std::uint64_t Free(long disk) const {
+    auto it = disks_.find(disk);
+    return it == disks_.end() ? capacity_ : capacity_ - it->second.used;
+  }
+  std::uint64_t capacity() const { return capacity_; }
+
+  // Empty when `path` is new on the disk or was put there by the same `owner` (which then takes
+  // no more room); otherwise the owner of the file in the way.
+  std::optional<std::string> Claim(long disk, const std::string& path, std::uint64_t size, const std::string& owner,
+                                   bool& again) {
+    Disk& d = disks_[disk];
+    auto [it, added] = d.owners.emplace(Upper(path), owner);
+    again = !added;
+    if (!added) {
+      if (it->second == owner) return std::nullopt;
+      return it->second;
+    }
+    d.used += size;
+    d.files.push_back(path);
+    return std::nullopt;
+  }
+
+  void Touch(long disk) { disks_[disk]; }
+  const std::map<long, Disk>& disks() const { return disks_; }
+
+ private:
+  std::uint64_t capacity_;
+  std::map<long, Disk> disks_;
+};
+
+enum class Storage { kPlain, kCompressed, kSplit, kSplitCompressed };
+
+// One file of the distribution and where it goes.
+struct Item {
+  std::string line;                 // the script line that asks for it, for messages
+  std::string owner;                // the source and storage: equal owners may share one disk file
+  long disk = 1;
+  std::string disk_key;             // the [DISKS] key of the first disk; empty when no label is needed
+  std::vector<std::string> parts;   // subdirectory on the disk
+  std::string disk_name;            // the file, or the first piece, on the disk
+  fs::path payload;                 // the bytes that go onto the disks
+  fs::path times;                   // the file whose modification time the disk files carry
+  bool move = false;                // payload is a scratch file that may be moved
+  bool split = false;
+  std::string split_name;           // the name in the split header
+  std::uint64_t size = 0;           // payload size
+  std::vector<std::uint64_t> piece_sizes;
+  bool again = false;               // an earlier item already put the same file there
+};
+
+std::optional<std::uint64_t> ParseSize(const std::string& text) {
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Removes a directory tree when it goes out of scope.
+class ScratchDir {
+ public:
+  ScratchDir() = default;
+  ~ScratchDir() {
+    if (!path_.empty()) {
+      std::error_code ec;
+      fs::remove_all(path_, ec);
+    }
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  bool Create(const fs::path& parent) {
+    std::string pattern = (parent / ".varnholt-mkdist-work-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+    return true;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool IsDiskFolderName(const std::string& name) {
+  if (name.size() < 5 || name.compare(0, 4, "disk") != 0 || name[4] == '0') return false;
+  return std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+class Builder {
+ public:
+  Builder(std::ostream& out) : out_(out) {}
+
+  std::optional<Failure> Run(const std::vector<std::string>& words) {
+    if (auto f = ParseWords(words)) return f;
+    if (auto f = PrepareOutput()) return f;
+    if (!scratch_.Create(out_dir_)) return Failure{"cannot create a work directory in " + out_dir_.string()};
+    work_ = scratch_.path() / "work";
+    std::error_code ec;
+    fs::create_directory(work_, ec);
+    if (ec) return Failure{"cannot create " + work_.string() + ": " + ec.message()};
+    if (auto f = LoadScript()) return f;
+    if (auto f = PrepareApplicationFiles()) return f;
+    if (auto f = PrepareFileLines()) return f;
+    if (auto f = SaveScript()) return f;
+    if (auto f = Layout()) return f;
+    if (auto f = WriteDisks()) return f;
+    if (auto f = Commit()) return f;
+    Summary();
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<Failure> ParseWords(const std::vector<std::string>& words) {
+    std::vector<std::string> positional;
+    std::optional<std::string> size_text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      if (w == "--disk-size") {
+        if (size_text) return Failure{"--disk-size given twice"};
+        if (i + 1 == words.size()) return Failure{"--disk-size missing"};
+        size_text = words[++i];
+      } else if (w.compare(0, 12, "--disk-size=") == 0) {
+        if (size_text) return Failure{"--disk-size given twice"};
+        size_text = w.substr(12);
+      } else if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
+        return Failure{"unknown option " + w};
+      } else {
+        positional.push_back(w);
+      }
+    }
+    if (positional.size() != 3) return Failure{"usage: mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"};
+    if (!size_text) return Failure{"--disk-size missing"};
+    auto size = ParseSize(*size_text);
+    // A disk must at least hold a split file's first header and one byte of data.
+    const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
+    if (!size || *size < smallest) {
+      return Failure{"--disk-size " + *size_text + " is too small or not a number (at least " +
+                     std::to_string(smallest) + " bytes)"};
+    }
+    disks_.emplace(*size);
+    script_path_ = positional[0];
+    source_dir_ = positional[1];
+    out_dir_ = positional[2];
+    std::error_code ec;
+    if (!fs::is_directory(source_dir_, ec)) return Failure{"source directory not found: " + source_dir_.string()};
+    if (!fs::is_regular_file(script_path_, ec)) return Failure{"script not found: " + script_path_.string()};
+    return std::nullopt;
+  }
+
+  // OUT-DIR must be new, empty, or an earlier mkdist's output (its marker and diskN folders).
+  std::optional<Failure> PrepareOutput() {
+    std::error_code ec;
+    if (!fs::exists(out_dir_, ec)) {
+      fs::create_directories(out_dir_, ec);
+      if (ec) return Failure{"cannot create " + out_dir_.string() + ": " + ec.message()};
+      return std::nullopt;
+    }
+    if (!fs::is_directory(out_dir_, ec)) return Failure{out_dir_.string() + " is not a directory"};
+    bool marked = fs::is_regular_file(out_dir_ / kMarkerName, ec);
+    for (fs::directory_iterator it(out_dir_, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name == kMarkerName) continue;
+      std::error_code dir_ec;
+      if (!marked || !IsDiskFolderName(name) || !it->is_directory(dir_ec) || it->is_symlink(dir_ec)) {
+        return Failure{out_dir_.string() + " is not empty and not an earlier distribution (" + name +
+                       "); choose another OUT-DIR"};
+      }
+      old_folders_.push_back(name);
+    }
+    if (ec) return Failure{"cannot read " + out_dir_.string() + ": " + ec.message()};
+    return std::nullopt;
+  }
+
+  std::optional<Failure> LoadScript() {
+    // Scripts written on this system end their lines with LF alone; the script store reads CR LF.
+    std::ifstream in(script_path_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) return Failure{"cannot read script " + script_path_.string()};
+    std::string crlf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+      crlf += text[i];
+    }
+    {
+      std::ofstream copy(work_ / "SCRIPT.TXT", std::ios::binary);
+      copy << crlf;
+      if (!copy.flush()) return Failure{"cannot write " + (work_ / "SCRIPT.TXT").string()};
+    }
+    std::vector<dos::DriveConfig> drives(1);
+    drives[0].letter = 'T';
+    drives[0].hostRoot = fs::absolute(work_);
+    dos::InstallMachine(dos::Machine::WithDrives(drives, fs::absolute(work_)));
+    if (std::uint16_t code = script_.Load("T:\\SCRIPT.TXT", false); code != 0) {
+      return Failure{"cannot read script " + script_path_.string() + ": " + installer::DosErrorText(code)};
+    }
+    lines_ = script_.Lines();
+    std::string version = script_.GetValue("APPLICATION", "VERSION", "");
+    if (Upper(version) != "2.0") {
+      return Failure{"[APPLICATION] VERSION is " + Quote(version) + ", not 2.0"};
+    }
+    return std::nullopt;
+  }
+
+  // Compresses `source` into a scratch file that stores `stored_name`.
+  std::optional<Failure> Compress(const fs::path source, const std::string& stored_name, const std::string& line,
+                                  fs::path& packed) {
+    packed = work_ / ("F" + std::to_string(++scratch_files_));
+    formats::ResultCode code = formats::host::CompressFile(source, packed, stored_name);
+    if (code != formats::kOk) {
+      return Failure{line + ": cannot compress " + source.string() + ": " +
+                     installer::DosErrorText(static_cast<int>(code))};
+    }
+    return std::nullopt;
+  }
+
+  static std::uint64_t SizeOf(const fs::path& p) {
+    std::error_code ec;
+    auto size = fs::file_size(p, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+  }
+
+  std::optional<Failure> FindFile(const std::vector<std::string>& parts, const std::string& name,
+                                  const std::string& line, fs::path& found) {
+    auto source = FindSource(source_dir_, parts, name);
+    if (!source) return Failure{line + ": source file not found: " + (source_dir_ / JoinParts(parts, name)).string()};
+    if (SizeOf(*source) > kLargestFile) return Failure{line + ": " + source->string() + " is larger than 2 GB"};
+    found = *source;
+    return std::nullopt;
+  }
+
+  // BITMAP FILE and INSTALL DLL go onto disk 1 under the names the script gives them.
+  std::optional<Failure> PrepareApplicationFiles() {
+    const std::string bitmap = script_.GetValue("APPLICATION", "BITMAP FILE", "");
+    if (!bitmap.empty()) {
+      if (auto f = ApplicationFile("[APPLICATION] BITMAP FILE", bitmap, false)) return f;
+    }
+    auto dll = installer::SplitFields(script_.GetValue("APPLICATION", "INSTALL DLL", ""));
+    if (dll) {
+      bool compressed = dll->size() > 1 && Upper((*dll)[1]) == "Y";
+      if (auto f = ApplicationFile("[APPLICATION] INSTALL DLL", (*dll)[0], compressed)) return f;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Failure> ApplicationFile(const std::string& line, const std::string& path, bool compressed) {
+    std::string why;
+    auto parts = RelativeParts(path, why);
+    if (!parts) return Failure{line + ": " + why};
+    if (parts->empty()) return Failure{line + ": no file name"};
+    Item item;
+    item.line = line;
+    item.disk_name = parts->back();
+    parts->pop_back();
+    item.parts = *parts;
+    if (auto f = FindFile(item.parts, item.disk_name, line, item.payload)) return f;
+    item.times = item.payload;
+    item.owner = item.payload.string() + (compressed ? "|C" : "|");
+    if (compressed) {
+      if (auto f = Compress(item.payload, Upper(item.disk_name), line, item.payload)) return f;
+      item.move = true;
+    }
+    item.size = SizeOf(item.payload);
+    items_.push_back(std::move(item));
+    return std::nullopt;
+  }
+
+  std::optional<Failure> PrepareFileLines() {
+    const int header = script_.FindSection("FILES");
+    const int count = script_.EntryCount("FILES");
+    for (int i = 0; i < count; ++i) {
+      const std::string key = script_.GetIndexedKey("FILES", i);
+      const std::string value = script_.GetIndexedValue("FILES", i, "");
+      std::string new_value;
+      if (auto f = PrepareFileLine(key, value, new_value)) return f;
+      std::string& text = lines_[static_cast<std::size_t>(header + 1 + i)];
+      text = key + "=" + new_value;
+      if (text.size() > kLongestLine) {
+        return Failure{FilesLine(key) + ": the line would be longer than " + std::to_string(kLongestLine) +
+                       " characters"};
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Failure> PrepareFileLine(const std::string& key, const std::string& value, std::string& new_value) {
+    const std::string line = FilesLine(key);
+    const int count = installer::CountFields(value);
+    if (count != 9) return Failure{line + ": " + std::to_string(count) + " fields instead of nine"};
+    installer::FieldList f = *installer::SplitFields(value);
+
+    const char dest = static_cast<char>(Upper(f[3].substr(0, 1)).front());
+    if (dest != 'A' && dest != 'W' && dest != 'S') {
+      return Failure{line + ": destination " + Quote(f[3]) + " is not A, W or S"};
+    }
+    Item item;
+    item.line = line;
+    item.disk = installer::TextToLong(f[5]);
+    if (item.disk < 1) return Failure{line + ": disk number " + Quote(f[5]) + " is not 1 or more"};
+    item.disk_key = f[5];
+
+    std::string subdir;
+    if (installer::TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
+    std::string why;
+    auto parts = RelativeParts(subdir, why);
+    if (!parts) return Failure{line + ": directory " + f[6] + ": " + why};
+    item.parts = *parts;
+    auto name_parts = RelativeParts(f[0], why);
+    if (!name_parts) return Failure{line + ": " + why};
+    if (name_parts->size() != 1) return Failure{line + ": " + Quote(f[0]) + " is not a valid 8.3 name"};
+
+    fs::path source;
+    if (auto failure = FindFile(item.parts, f[0], line, source)) return failure;
+    const std::uint64_t installed_size = SizeOf(source);
+    const std::string installed = Upper(f[0]);
+    const std::string storage = Upper(f[7]);
+    item.times = source;
+    item.payload = source;
+    item.owner = source.string() + "|" + (storage == "C" || storage == "S" || storage == "SC" ? storage : "");
+    std::uint64_t staged = 0;
+    if (storage == "C" || storage == "SC") {
+      if (auto failure = Compress(source, installed, line, item.payload)) return failure;
+      item.move = true;
+    }
+    if (storage == "C") {
+      item.disk_name = CompressedDiskName(installed);
+    } else if (storage == "S" || storage == "SC") {
+      if (installed_size == 0) return Failure{line + ": cannot split the empty file " + source.string()};
+      item.split = true;
+      item.disk_name = FirstPieceName(installed);
+      item.split_name = storage == "S" ? installed : CompressedDiskName(installed);
+      // The joined compressed file lies on the destination drive until it is expanded.
+      if (storage == "SC") staged = SizeOf(item.payload);
+    } else {
+      item.disk_name = installed;
+    }
+    item.size = SizeOf(item.payload);
+    if (item.size > kLargestFile) return Failure{line + ": " + source.string() + " is too large"};
+
+    f[0] = item.disk_name;
+    f[1] = std::to_string(installed_size);
+    f[2] = std::to_string(staged);
+    for (std::size_t i = 0; i < f.size(); ++i) new_value += (i ? " " : "") + FieldText(f[i]);
+    if (installer::SplitFields(new_value) != f) {
+      return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
+    }
+    items_.push_back(std::move(item));
+    return std::nullopt;
+  }
+
+  // INSTALL.INF: the rewritten lines, scrambled by the script store.
+  std::optional<Failure> SaveScript() {
+    std::string plain;
+    for (const auto& l : lines_) plain += l + "\r\n";
+    {
+      std::ofstream file(work_ / "PLAIN.TXT", std::ios::binary);
+      file << plain;
+      if (!file.flush()) return Failure{"cannot write " + (work_ / "PLAIN.TXT").string()};
+    }
+    installer::ScriptStore rewritten;
+    std::uint16_t code = rewritten.Load("T:\\PLAIN.TXT", false);
+    if (code == 0) code = rewritten.Save(std::string("T:\\") + kScriptName, true);
+    if (code != 0) return Failure{"cannot write " + std::string(kScriptName) + ": " + installer::DosErrorText(code)};
+    Item inf;
+    inf.line = kScriptName;
+    inf.owner = kScriptName;
+    inf.disk_name = kScriptName;
+    inf.payload = work_ / kScriptName;
+    inf.times = script_path_;
+    inf.move = true;
+    inf.size = SizeOf(inf.payload);
+    items_.insert(items_.begin(), std::move(inf));
+    return std::nullopt;
+  }
+
+  std::optional<Failure> NeedLabel(const Item& item, const std::string& key) {
+    if (script_.GetValue("DISKS", key, "").empty()) {
+      return Failure{"[DISKS] has no label for disk " + key + ", needed by " + item.line};
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Failure> Claim(Item& item, long disk, const std::string& path, std::uint64_t size) {
+    bool again = false;
+    auto other = disks_->Claim(disk, path, size, item.owner, again);
+    if (other) {
+      return Failure{item.line + ": " + path + " on disk " + std::to_string(disk) + " is already taken by another file"};
+    }
+    item.again = again;
+    return std::nullopt;
+  }
+
+  std::optional<Failure> Layout() {
+    disks_->Touch(1);
+    for (Item& item : items_) {
+      const std::string path = JoinParts(item.parts, item.disk_name);
+      if (!item.disk_key.empty()) {
+        if (auto f = NeedLabel(item, item.disk_key)) return f;
+      }
+      if (!item.split) {
+        std::uint64_t free = disks_->Free(item.disk);
+        if (auto f = Claim(item, item.disk, path, item.size)) return f;
+        if (!item.again && item.size > free) {
+          return Failure{item.line + ": " + path + " (" + std::to_string(item.size) + " bytes) does not fit on disk " +
+                         std::to_string(item.disk) + " (" + std::to_string(free) + " of " +
+                         std::to_string(disks_->capacity()) + " bytes free)"};
+        }
+        continue;
+      }
+      if (auto f = LayoutSplit(item)) return f;
+    }
+    return std::nullopt;
+  }
+
+  // The first piece takes the room left on the line's disk, each further piece the room on the
+  // disk after the previous one.
+  std::optional<Failure> LayoutSplit(Item& item) {
+    std::uint64_t left = item.size;
+    for (long n = 0; left > 0; ++n) {
+      const long disk = item.disk + n;
+      const std::uint64_t header = n == 0 ? formats::kSplitHeaderSize : formats::kContinuationHeaderSize;
+      const std::string name = formats::PieceFileName(item.disk_name, static_cast<int>(n));
+      const std::string path = JoinParts(item.parts, name);
+      if (n > formats::kLastPieceNumber) return Failure{item.line + ": more than 1000 pieces"};
+      if (n > 0) {
+        if (auto f = NeedLabel(item, std::to_string(disk))) return f;
+      }
+      const std::uint64_t free = disks_->Free(disk);
+      if (free <= header) {
+        return Failure{item.line + ": no room for " + path + " on disk " + std::to_string(disk) + " (" +
+                       std::to_string(free) + " bytes free, a piece needs at least " + std::to_string(header + 1) +
+                       ")"};
+      }
+      const std::uint64_t size = std::min(free, header + left);
+      if (auto f = Claim(item, disk, path, size)) return f;
+      if (item.again) return std::nullopt;
+      item.piece_sizes.push_back(size);
+      left -= size - header;
+    }
+    return std::nullopt;
+  }
+
+  fs::path Stage(long disk) const { return scratch_.path() / DiskFolder(disk); }
+
+  std::optional<Failure> MakeDir(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return Failure{"cannot create " + dir.string() + ": " + ec.message()};
+    return std::nullopt;
+  }
+
+  std::optional<Failure> WriteDisks() {
+    for (const auto& [disk, contents] : disks_->disks()) {
+      if (auto f = MakeDir(Stage(disk))) return f;
+    }
+    for (const Item& item : items_) {
+      if (item.again) continue;
+      fs::path dir = Stage(item.disk);
+      for (const auto& p : item.parts) dir /= p;
+      if (auto f = MakeDir(dir)) return f;
+      const fs::path target = dir / item.disk_name;
+      std::error_code ec;
+      if (item.split) {
+        formats::host::SplitOptions options;
+        options.stored_name = item.split_name;
+        options.piece_sizes = item.piece_sizes;
+        for (std::size_t n = 0; n < item.piece_sizes.size(); ++n) {
+          fs::path piece_dir = Stage(item.disk + static_cast<long>(n));
+          for (const auto& p : item.parts) piece_dir /= p;
+          if (auto f = MakeDir(piece_dir)) return f;
+          options.disks.push_back(piece_dir);
+        }
+        formats::ResultCode code = formats::host::SplitFile(item.payload, target, options, nullptr);
+        if (code != formats::kOk) {
+          return Failure{item.line + ": cannot split " + item.payload.string() + ": " +
+                         installer::DosErrorText(static_cast<int>(code))};
+        }
+        continue;
+      }
+      if (item.move) {
+        fs::rename(item.payload, target, ec);
+      } else {
+        fs::copy_file(item.payload, target, ec);
+      }
+      if (!ec) fs::last_write_time(target, fs::last_write_time(item.times, ec), ec);
+      if (ec) return Failure{item.line + ": cannot write " + target.string() + ": " + ec.message()};
+    }
+    return std::nullopt;
+  }
+
+  // Moves the earlier disks aside, the new ones in, and drops the earlier ones; a failure puts
+  // the earlier ones back.
+  std::optional<Failure> Commit() {
+    const fs::path old = scratch_.path() / "old";
+    std::error_code ec;
+    fs::create_directory(old, ec);
+    if (ec) return Failure{"cannot create " + old.string() + ": " + ec.message()};
+    {
+      std::ofstream marker(out_dir_ / kMarkerName, std::ios::trunc);
+      marker << "varnholt-prep mkdist\n";
+      if (!marker.flush()) return Failure{"cannot write " + (out_dir_ / kMarkerName).string()};
+    }
+    std::vector<std::string> moved_old, moved_new;
+    auto undo = [&]() {
+      std::error_code ignored;
+      for (const auto& n : moved_new) fs::rename(out_dir_ / n, scratch_.path() / n, ignored);
+      for (const auto& n : moved_old) fs::rename(old / n, out_dir_ / n, ignored);
+    };
+    for (const auto& name : old_folders_) {
+      fs::rename(out_dir_ / name, old / name, ec);
+      if (ec) {
+        undo();
+        return Failure{"cannot replace " + (out_dir_ / name).string() + ": " + ec.message()};
+      }
+      moved_old.push_back(name);
+    }
+    for (const auto& [disk, contents] : disks_->disks()) {
+      const std::string name = DiskFolder(disk);
+      fs::rename(Stage(disk), out_dir_ / name, ec);
+      if (ec) {
+        undo();
+        return Failure{"cannot write " + (out_dir_ / name).string() + ": " + ec.message()};
+      }
+      moved_new.push_back(name);
+    }
+    return std::nullopt;
+  }
+
+  void Summary() {
+    for (const auto& [disk, contents] : disks_->disks()) {
+      out_ << DiskFolder(disk) << ": " << contents.used << " bytes used, " << disks_->capacity() - contents.used
+           << " free:";
+      for (const auto& f : contents.files) out_ << ' ' << f;
+      out_ << '\n';
+    }
+  }
+
+  std::ostream& out_;
+  fs::path script_path_, source_dir_, out_dir_, work_;
+  std::optional<DiskSet> disks_;
+  std::vector<std::string> old_folders_;
+  ScratchDir scratch_;
+  installer::ScriptStore script_;
+  std::vector<std::string> lines_;
+  std::vector<Item> items_;
+  int scratch_files_ = 0;
+};
+
+}  // namespace
+
+bool IsDosName(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  return std::all_of(base.begin(), base.end(), IsDosNameChar) && std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+}
+
+std::string CompressedDiskName(const std::string& name) { return ReplaceExtensionEnd(name, '_'); }
+
+std::string FirstPieceName(const std::string& name) { return ReplaceExtensionEnd(name, '0'); }
+
+int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  std::ostringstream summary;
+  std::optional<Failure> failure = Builder(summary).Run(words);
+  // The script store worked on a machine over the scratch directory, which is gone now.
+  dos::InstallMachine(nullptr);
+  if (failure) {
+    err << "varnholt-prep: " << failure->text << '\n';
+    return 1;
+  }
+  out << summary.str();
+  return 0;
+}
+
+}  // namespace varnholt::prep

@@ -1,0 +1,334 @@
+#include "tools/varnholt-prep/mkdist.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "installer/core/script_fields.h"
+#include "installer/core/script_store.h"
+#include "installer/support/formats/compressed_file.h"
+#include "installer/support/formats/split_file.h"
+#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/test_data.h"
+#include "platform/dos/dos_machine.h"
+#include "tools/varnholt-prep/prep_commands.h"
+
+namespace varnholt::prep {
+namespace {
+
+namespace fs = std::filesystem;
+using formats::test::Bytes;
+using formats::test::ReadBytes;
+using formats::test::TempDir;
+using formats::test::WriteBytes;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunTool(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = RunPrep(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+const std::string kScript =
+    "[APPLICATION]\r\n"
+    "VERSION=2.0\r\n"
+    "TITLE=Tabulon\r\n"
+    "BITMAP FILE=logo.bmp\r\n"
+    "INSTALL DLL=custom.dll Y\r\n"
+    "[DISKS]\r\n"
+    "1=Tabulon Disk 1\r\n"
+    "2=Tabulon Disk 2\r\n"
+    "3=Tabulon Disk 3\r\n"
+    "4=Tabulon Disk 4\r\n"
+    "[DIRECTORIES]\r\n"
+    "1=DATA\r\n"
+    "[FILES]\r\n"
+    "Read me=readme.txt 0 0 A 0 1 0 P B\r\n"
+    "Tabulon program=tabulon.exe 0 0 A 0 1 0 c N\r\n"
+    "Help=help.hlp 1 1 W 1 2 0 SC N\r\n"
+    "Sample data=sample.dat 0 0 A 2 3 1 S X\r\n";
+
+// Bytes that do not compress.
+Bytes Noise(std::size_t size) {
+  std::mt19937 rng(11);
+  Bytes b(size);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  return b;
+}
+
+// A distribution's sources: the script and the files it names, with known times.
+class Sources {
+ public:
+  Sources() {
+    Put("readme.txt", Bytes(200, 'r'));
+    Put("tabulon.exe", formats::test::TextBytes(std::string(1500, 'T')));
+    Put("help.hlp", Noise(4000));
+    fs::create_directory(dir / "data");
+    Put("data/sample.dat", formats::test::MixedData(2500, 7));
+    Put("logo.bmp", Bytes(300, 'b'));
+    Put("custom.dll", formats::test::MixedData(600, 8));
+    Script(kScript);
+  }
+  void Put(const std::string& name, const Bytes& data) {
+    WriteBytes(dir / name, data);
+    formats::test::SetMtime(dir / name, 745000000);
+  }
+  void Script(const std::string& text) { WriteBytes(script, formats::test::TextBytes(text)); }
+  Bytes Data(const std::string& name) const { return ReadBytes(dir / name); }
+
+  TempDir dir, other;
+  fs::path script = other / "setup.txt";
+};
+
+Outcome Build(const Sources& s, const fs::path& out, const std::string& disk_size = "3000") {
+  return RunTool({"mkdist", s.script, s.dir.path(), out, "--disk-size", disk_size});
+}
+
+// The lines of a scrambled script as the installer loads them.
+std::vector<std::string> InstallerLines(const fs::path& inf) {
+  std::vector<dos::DriveConfig> drives(1);
+  drives[0].letter = 'D';
+  drives[0].hostRoot = inf.parent_path();
+  dos::InstallMachine(dos::Machine::WithDrives(drives, inf.parent_path()));
+  installer::ScriptStore store;
+  EXPECT_EQ(store.Load("D:\\" + inf.filename().string(), true), 0);
+  dos::InstallMachine(nullptr);
+  return store.Lines();
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) names.push_back(fs::relative(e.path(), dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::uint64_t BytesIn(const fs::path& dir) {
+  std::uint64_t total = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) total += e.file_size();
+  }
+  return total;
+}
+
+// Joins a split file whose pieces lie on several disks, as the installer does after the prompts.
+Bytes JoinAcross(const std::vector<fs::path>& pieces, const fs::path& scratch) {
+  fs::create_directories(scratch / "pieces");
+  for (const auto& p : pieces) fs::copy_file(p, scratch / "pieces" / p.filename());
+  std::string first = (scratch / "pieces" / pieces[0].filename()).string();
+  EXPECT_EQ(formats::host::JoinSplitFile(first, scratch), formats::kOk);
+  return ReadBytes(first);
+}
+
+TEST(Mkdist, NamesOnTheDisks) {
+  struct Case {
+    std::string installed, compressed, first_piece;
+  };
+  for (const Case& c : std::vector<Case>{{"TABULON.EXE", "TABULON.EX_", "TABULON.EX0"},
+                                         {"README", "README._", "README.0"},
+                                         {"A.B", "A.B_", "A.B0"},
+                                         {"DATA.DB", "DATA.DB_", "DATA.DB0"}}) {
+    EXPECT_EQ(CompressedDiskName(c.installed), c.compressed);
+    EXPECT_EQ(FirstPieceName(c.installed), c.first_piece);
+    EXPECT_EQ(formats::PieceFileName(c.first_piece, 0), c.first_piece);
+    EXPECT_TRUE(IsDosName(c.compressed) && IsDosName(c.first_piece)) << c.installed;
+  }
+  for (const char* good : {"A", "TABULON.EXE", "12345678.123", "$X~1.(A)"}) EXPECT_TRUE(IsDosName(good)) << good;
+  for (const char* bad : {"", ".EXE", "TOOLONGNAME.TXT", "A.TOOL", "A.B.C", "A B.TXT", "A.", "A*.TXT", "\xC4.TXT"}) {
+    EXPECT_FALSE(IsDosName(bad)) << bad;
+  }
+}
+
+TEST(Mkdist, LaysOutEveryStorageKindAcrossDisks) {
+  Sources s;
+  TempDir out;
+  Outcome o = Build(s, out.path());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+
+  EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3", "disk4"}));
+  EXPECT_EQ(FilesIn(out / "disk1"),
+            (std::vector<std::string>{"INSTALL.INF", "README.TXT", "TABULON.EX_", "custom.dll", "logo.bmp"}));
+  EXPECT_EQ(FilesIn(out / "disk2"), std::vector<std::string>{"HELP.HL0"});
+  EXPECT_EQ(FilesIn(out / "disk3"), (std::vector<std::string>{"DATA/SAMPLE.DA0", "HELP.HL1"}));
+  EXPECT_EQ(FilesIn(out / "disk4"), std::vector<std::string>{"DATA/SAMPLE.DA1"});
+  for (const char* d : {"disk1", "disk2", "disk3", "disk4"}) EXPECT_LE(BytesIn(out / d), 3000u) << d;
+  // A split file takes all the room its disks have left.
+  EXPECT_EQ(BytesIn(out / "disk2"), 3000u);
+  EXPECT_EQ(BytesIn(out / "disk3"), 3000u);
+
+  // Each file gives back its source.
+  EXPECT_EQ(ReadBytes(out / "disk1/README.TXT"), s.Data("readme.txt"));
+  EXPECT_EQ(ReadBytes(out / "disk1/logo.bmp"), s.Data("logo.bmp"));
+  TempDir back;
+  EXPECT_EQ(formats::host::ExpandFile(out / "disk1/TABULON.EX_", back / "TABULON.EXE"), formats::kOk);
+  EXPECT_EQ(ReadBytes(back / "TABULON.EXE"), s.Data("tabulon.exe"));
+  std::string stored;
+  EXPECT_EQ(formats::host::ReadCompressedName(stored, out / "disk1/TABULON.EX_"), formats::kOk);
+  EXPECT_EQ(stored, "TABULON.EXE");
+  EXPECT_EQ(formats::host::ExpandFile(out / "disk1/custom.dll", back / "custom.dll"), formats::kOk);
+  EXPECT_EQ(ReadBytes(back / "custom.dll"), s.Data("custom.dll"));
+
+  Bytes sample = JoinAcross({out / "disk3/DATA/SAMPLE.DA0", out / "disk4/DATA/SAMPLE.DA1"}, back / "s");
+  EXPECT_EQ(sample, s.Data("data/sample.dat"));
+  Bytes help_packed = JoinAcross({out / "disk2/HELP.HL0", out / "disk3/HELP.HL1"}, back / "h");
+  WriteBytes(back / "HELP.HL_", help_packed);
+  EXPECT_EQ(formats::host::ReadCompressedName(stored, back / "HELP.HL_"), formats::kOk);
+  EXPECT_EQ(stored, "HELP.HLP");
+  EXPECT_EQ(formats::host::ExpandFile(back / "HELP.HL_", back / "HELP.HLP"), formats::kOk);
+  EXPECT_EQ(ReadBytes(back / "HELP.HLP"), s.Data("help.hlp"));
+  EXPECT_TRUE(fs::exists(back / "h/HELP.HL_"));  // the split header names the compressed file
+
+  for (const char* f : {"disk1/README.TXT", "disk1/TABULON.EX_", "disk1/logo.bmp", "disk2/HELP.HL0",
+                        "disk3/HELP.HL1", "disk4/DATA/SAMPLE.DA1"}) {
+    EXPECT_EQ(formats::test::Mtime(out / f), 745000000) << f;
+  }
+
+  // The installer's view of the rewritten lines: field 1 the name on the disk, field 2 the
+  // installed size, field 3 the joined compressed file that "SC" stages.
+  std::vector<std::string> lines = InstallerLines(out / "disk1/INSTALL.INF");
+  auto files = std::find(lines.begin(), lines.end(), "[FILES]");
+  ASSERT_EQ(lines.end() - files, 5);
+  const std::string help_staged = std::to_string(help_packed.size());
+  EXPECT_EQ(files[1], "Read me=README.TXT 200 0 A 0 1 0 P B");
+  EXPECT_EQ(files[2], "Tabulon program=TABULON.EX_ 1500 0 A 0 1 0 c N");
+  EXPECT_EQ(files[3], "Help=HELP.HL0 4000 " + help_staged + " W 1 2 0 SC N");
+  EXPECT_EQ(files[4], "Sample data=SAMPLE.DA0 2500 0 A 2 3 1 S X");
+  EXPECT_EQ(lines[0], "[APPLICATION]");
+  EXPECT_EQ(lines[4], "INSTALL DLL=custom.dll Y");
+
+  std::istringstream summary(o.out);
+  std::string first;
+  std::getline(summary, first);
+  EXPECT_EQ(first, "disk1: " + std::to_string(BytesIn(out / "disk1")) + " bytes used, " +
+                       std::to_string(3000 - BytesIn(out / "disk1")) +
+                       " free: INSTALL.INF logo.bmp custom.dll README.TXT TABULON.EX_");
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 4);
+}
+
+TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
+  Sources s;
+  TempDir out;
+  ASSERT_EQ(Build(s, out.path()).status, 0);
+  // Larger disks need fewer folders; the stale disk4 goes with the earlier distribution.
+  Outcome again = Build(s, out.path(), "100000");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3"}));
+  EXPECT_EQ(FilesIn(out / "disk2"), std::vector<std::string>{"HELP.HL0"});
+
+  // A failed run leaves the earlier distribution and no work files.
+  s.Script(kScript + "Broken=missing.txt 0 0 A 0 1 0 P B\r\n");
+  EXPECT_EQ(Build(s, out.path()).status, 1);
+  EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3"}));
+
+  TempDir user;
+  WriteBytes(user / "notes.txt", Bytes(5, 'n'));
+  fs::create_directory(user / "disk1");
+  Outcome refused = Build(s, user.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is not empty and not an earlier distribution"), std::string::npos) << refused.err;
+  EXPECT_EQ(user.Names(), (std::vector<std::string>{"disk1", "notes.txt"}));
+}
+
+TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnceAndLfEndsALine) {
+  Sources s;
+  std::string lf_script;
+  for (char c : kScript + "Copy for Windows=readme.txt 0 0 W 0 1 0 P B\r\n") {
+    if (c != '\r') lf_script += c;
+  }
+  s.Script(lf_script);
+  TempDir out;
+  Outcome o = Build(s, out.path());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(InstallerLines(out / "disk1/INSTALL.INF").back(), "Copy for Windows=README.TXT 200 0 W 0 1 0 P B");
+  EXPECT_EQ(FilesIn(out / "disk1").size(), 5u);
+}
+
+TEST(Mkdist, MistakesAreNamedOnOneLine) {
+  Sources s;
+  s.Put("tabulon.ex_", Bytes(10, 'x'));
+  TempDir out;
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string src = s.dir.path().string();
+  struct Case {
+    std::string script;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {replaced(kScript, "VERSION=2.0", "VERSION=3.1"), "[APPLICATION] VERSION is \"3.1\", not 2.0"},
+      {replaced(kScript, "readme.txt 0 0 A 0 1 0 P B", "readme.txt 0 0 A 0 1 0 P"),
+       "[FILES] Read me: 8 fields instead of nine"},
+      {replaced(kScript, "readme.txt", "readme.doc"),
+       "[FILES] Read me: source file not found: " + src + "/readme.doc"},
+      {replaced(kScript, "0 0 A 0 1 0 P", "0 0 A 0 0 0 P"), "[FILES] Read me: disk number \"0\" is not 1 or more"},
+      {replaced(kScript, "0 0 A 0 1 0 P", "0 0 Q 0 1 0 P"), "[FILES] Read me: destination \"Q\" is not A, W or S"},
+      {replaced(kScript, "readme.txt", "..\\readme.txt"),
+       "[FILES] Read me: name \"..\\readme.txt\" leaves its directory"},
+      {replaced(kScript, "readme.txt", "C:readme.txt"), "[FILES] Read me: name \"C:readme.txt\" leaves its directory"},
+      {replaced(kScript, "readme.txt", "/etc/passwd"), "[FILES] Read me: name \"/etc/passwd\" leaves its directory"},
+      {replaced(kScript, "1=DATA", "1=..\\DATA"),
+       "[FILES] Sample data: directory 1: name \"..\\DATA\" leaves its directory"},
+      {replaced(kScript, "readme.txt", "readme.text"), "[FILES] Read me: \"readme.text\" is not a valid 8.3 name"},
+      {replaced(kScript, "readme.txt", "data\\sample.dat"),
+       "[FILES] Read me: \"data\\sample.dat\" is not a valid 8.3 name"},
+      {replaced(kScript, "4=Tabulon Disk 4\r\n", ""),
+       "[DISKS] has no label for disk 4, needed by [FILES] Sample data"},
+      {replaced(kScript, "2=Tabulon Disk 2\r\n", ""), "[DISKS] has no label for disk 2, needed by [FILES] Help"},
+      {replaced(kScript, "BITMAP FILE=logo.bmp", "BITMAP FILE=logo.pcx"),
+       "[APPLICATION] BITMAP FILE: source file not found: " + src + "/logo.pcx"},
+      {replaced(kScript, "readme.txt 0 0 A 0 1 0 P B", "readme.txt 0 0 A 0 1 0 P B\r\nData=sample.dat 0 0 A 0 1 1 P B"),
+       "[FILES] Data: DATA/SAMPLE.DAT (2500 bytes) does not fit on disk 1 ("},
+      {kScript + "Late=readme.txt 0 0 A 0 2 0 P B\r\n",
+       "[FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 bytes free)"},
+      {kScript + "Late=readme.txt 0 0 A 0 3 0 S B\r\n",
+       "[FILES] Late: no room for README.TX0 on disk 3 (0 bytes free, a piece needs at least 28)"},
+      {kScript + "Clash=tabulon.ex_ 0 0 A 0 1 0 P B\r\n",
+       "[FILES] Clash: TABULON.EX_ on disk 1 is already taken by another file"},
+  };
+  for (const Case& c : cases) {
+    s.Script(c.script);
+    Outcome o = Build(s, out.path());
+    EXPECT_EQ(o.status, 1) << c.err;
+    EXPECT_EQ(o.err.substr(0, 15 + c.err.size()), "varnholt-prep: " + c.err) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(out.Names().empty()) << c.err;
+  }
+
+  s.Script(kScript);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> command_lines = {
+      {{"mkdist", s.script, src, out.path()}, "--disk-size missing"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size missing"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
+       "--disk-size 27 is too small or not a number (at least 28 bytes)"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
+       "--disk-size 1.44M is too small or not a number (at least 28 bytes)"},
+      {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
+       "script not found: " + (s.dir / "none.txt").string()},
+      {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
+       "usage: mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"},
+       "[APPLICATION] INSTALL DLL: custom.dll ("},
+  };
+  for (const auto& [args, err] : command_lines) {
+    Outcome o = RunTool(args);
+    EXPECT_EQ(o.status, 1) << err;
+    EXPECT_EQ(o.err.substr(0, 15 + err.size()), "varnholt-prep: " + err) << o.err;
+  }
+}
+
+}  // namespace
+}  // namespace varnholt::prep
