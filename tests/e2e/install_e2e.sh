@@ -17,19 +17,21 @@ fail() {
   exit 1
 }
 
-# 1. Distribution disks.
-bash "$root/scripts/make-dist.sh" "$build" "$work/dist" 163840 >"$work/mkdist.out"
-disks="$work/dist/disks"
+# 1. Distribution disks, made straight into C:\DIST of a fresh prefix (short names throughout,
+# as the installer sees every folder by its 8.3 name).
+prefix="$work/prefix"
+mkdir -p "$prefix/drive_c"
+bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 163840 "$prefix/drive_c/DIST" >"$work/mkdist.out"
+disks="$prefix/drive_c/DIST"
 [[ -f "$disks/disk1/INSTALL.INF" ]] || fail "no INSTALL.INF on disk 1"
 [[ -d "$disks/disk2" ]] || fail "the calculator was not split across disks"
 disk_count=$(find "$disks" -mindepth 1 -maxdepth 1 -type d -name 'disk*' | wc -l)
 
 # 2. Unattended installation into a fresh prefix.
-prefix="$work/prefix"
 answers="$work/answers.ini"
 {
   printf '[Install]\nDirectory=C:\\TABULON\nComponents=all\nGroup=Tabulon\nReplace=yes\n[Disks]\n'
-  for ((n = 2; n <= disk_count; ++n)); do printf '%d=%s\n' "$n" "$disks/disk$n"; done
+  for ((n = 2; n <= disk_count; ++n)); do printf '%d=C:\\DIST\\DISK%d\n' "$n" "$n"; done
 } >"$answers"
 export VARNHOLT_PREFIX="$prefix"
 export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config"
@@ -47,7 +49,7 @@ installed() {  # the host file of a DOS name in the application directory, any c
 for name in TABULON.EXE TABULON.HLP SANDBLST.BMP README.TXT; do
   file="$(installed "$name")"
   [[ -n "$file" ]] || fail "$name was not installed"
-  cmp -s "$file" "$work/dist/source/$name" || fail "$name differs from the distributed file"
+  cmp -s "$file" "$work/stage/source/$name" || fail "$name differs from the distributed file"
 done
 listing="$(cd "$appdir" && ls | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')"
 [[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp " ]] ||
