@@ -6,18 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-bash scripts/make-dist.sh build build/dist "${1:-1457664}"
 
 prefix="$(mktemp -d /tmp/tabulon-demo.XXXXXX)"
+mkdir -p "$prefix/drive_c"
+# The disks go onto the new C: drive, where the installer finds them as C:\DISKS\DISK1, DISK2, ...
+bash scripts/make-dist.sh build build/dist "${1:-1457664}" "$prefix/drive_c/DISKS"
+
 export VARNHOLT_PREFIX="$prefix"
 # The demo's program group goes to a menu of its own, not to the desktop's applications menu.
 export XDG_DATA_HOME="$prefix/xdg/data" XDG_CONFIG_HOME="$prefix/xdg/config"
-disks="$PWD/build/dist/disks"
-echo "Distribution disks: $disks"
 echo "Fresh prefix: $prefix (drive C: is $prefix/drive_c)"
-echo "When the installer asks for another disk, enter Z:${disks//\//\\}\\diskN."
+echo "When the installer asks for another disk, enter C:\\DISKS\\DISK2 (and so on)."
 status=0
-(cd "$disks/disk1" && "$OLDPWD/build/bin/install") || status=$?
+(cd "$prefix/drive_c/DISKS/disk1" && "$OLDPWD/build/bin/install") || status=$?
 installed="$(find "$prefix/drive_c" -maxdepth 2 -iname tabulon.exe -print -quit)"
 if [[ -n "$installed" ]]; then
   echo "Installed. Start the calculator with: $installed"
