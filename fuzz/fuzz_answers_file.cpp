@@ -1,0 +1,25 @@
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "installer/unattended/answers.h"
+#include "platform/dos/dos_machine.h"
+
+// The input is the answers file of an unattended installation. Host paths in it are turned
+// into DOS paths, so the target runs on a machine of its own in a temporary prefix.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const std::filesystem::path prefix =
+      std::filesystem::temp_directory_path() / ("varnholt-fuzz-answers-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(prefix);
+  dos::InstallMachine(dos::Machine::Open(prefix));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string error;
+  installer::unattended::ParseAnswers(std::string_view(reinterpret_cast<const char*>(data), size), "/tmp", error);
+  return 0;
+}
