@@ -16,7 +16,8 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
   if (bytes.size() < 54) return std::nullopt;
   if (Read32(bytes, 14) != 40) return std::nullopt;
   const int bitCount = bytes[28] | bytes[29] << 8;
-  if (bitCount > 8 || bitCount == 0) return std::nullopt;
+  // Palette pictures come in 1, 4 or 8 bits per pixel; no screen bitmap is made from other depths.
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8) return std::nullopt;
   const auto width = static_cast<std::int32_t>(Read32(bytes, 18));
   const auto height = static_cast<std::int32_t>(Read32(bytes, 22));
   // Sizes beyond what a screen could show are refused rather than allocated.

@@ -18,7 +18,7 @@ struct DecodedBitmap {
   std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, top row first
 };
 
-// Decodes the file's bytes; nothing for a header size other than 40, more than 8 bits per
+// Decodes the file's bytes; nothing for a header size other than 40, a depth other than 1, 4 or 8 bits per
 // pixel, a height that is not positive or a truncated header. The rows are read from directly
 // behind the colour table; missing rows come out in colour 0.
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes);

@@ -128,6 +128,11 @@ TEST(BitmapFile, HeaderChecks) {
   EXPECT_EQ(BitmapRowSize(33, 8), 36u);
 }
 
+TEST(BitmapFile, OnlyPaletteDepthsOfOneFourAndEightBitsLoad) {
+  for (int bits : {2, 3, 5, 6, 7, 16, 24}) EXPECT_FALSE(DecodeBitmapFile(Bitmap(40, bits, 5, 2))) << bits;
+  for (int bits : {1, 4, 8}) EXPECT_TRUE(DecodeBitmapFile(Bitmap(40, bits, 5, 2))) << bits;
+}
+
 TEST(BitmapFile, HeaderAskingForTooManyPixelsIsRefused) {
   auto huge = Bitmap(40, 1, 8, 2);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
