@@ -12,6 +12,7 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/support/formats/tests/temp_dir.h"
 #include "installer/support/formats/tests/test_data.h"
+#include "tools/varnholt-prep/tests/run_tool.h"
 #include "platform/dos/dos_machine.h"
 #include "tools/varnholt-prep/prep_commands.h"
 
@@ -24,17 +25,8 @@ using formats::test::ReadBytes;
 using formats::test::TempDir;
 using formats::test::WriteBytes;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = RunPrep(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Outcome;
+using test::RunTool;
 
 const std::string kScript =
     "[APPLICATION]\r\n"

@@ -6,6 +6,7 @@
 
 #include "installer/support/formats/tests/temp_dir.h"
 #include "installer/support/formats/tests/test_data.h"
+#include "tools/varnholt-prep/tests/run_tool.h"
 
 namespace varnholt::prep {
 namespace {
@@ -15,17 +16,8 @@ using formats::test::ReadBytes;
 using formats::test::TempDir;
 using formats::test::WriteBytes;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunTool(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = RunPrep(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Outcome;
+using test::RunTool;
 
 TEST(VarnholtPrep, CompressExpandRoundTrip) {
   TempDir dir;
