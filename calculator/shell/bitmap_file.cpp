@@ -40,6 +40,12 @@ void UnpackRows(const std::vector<std::uint8_t>& block, std::size_t filled, std:
   }
 }
 
+// A picture the reader will make: no empty side, and no more than the limits allow.
+bool SizeAllowed(int width, int height) {
+  return width > 0 && height > 0 && width <= kLargestBitmapSide && height <= kLargestBitmapSide &&
+         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) <= kLargestBitmapPixels;
+}
+
 }  // namespace
 
 std::string_view BitmapStatusMessage(BitmapStatus status) {
@@ -71,14 +77,12 @@ BitmapReadResult DecodeBitmap(std::string_view file) {
   result.status = BitmapStatus::CannotCreate;
   if (file.size() < kColourTableOffset) return result;
   const std::uint16_t bits = ReadU16(file, 28);
-  if (bits > 8) return result;
   if (bits != 1 && bits != 4 && bits != 8) return result;
   const std::uint32_t compression = ReadU32(file, 30);
   if (compression != 0) return result;
   const int width = ReadU32(file, 18) & 0xFFFF;
   const int height = ReadU32(file, 22) & 0xFFFF;
-  if (width == 0 || height == 0 || width > kLargestBitmapSide || height > kLargestBitmapSide) return result;
-  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kLargestBitmapPixels) return result;
+  if (!SizeAllowed(width, height)) return result;
 
   const std::size_t colours = std::size_t{1} << bits;
   if (file.size() < kColourTableOffset + 4 * colours) return result;
@@ -136,9 +140,7 @@ BitmapReadResult ReadBitmapFile(const std::string& path) {
   const std::size_t wanted = kColourTableOffset + 4 * (std::size_t{1} << bits) +
                              static_cast<std::size_t>(BitmapStride(static_cast<std::uint32_t>(width), bits)) *
                                  static_cast<std::size_t>(height);
-  if (width == 0 || height == 0 || width > kLargestBitmapSide || height > kLargestBitmapSide ||
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kLargestBitmapPixels)
-    return DecodeBitmap(head);
+  if (!SizeAllowed(width, height)) return DecodeBitmap(head);
   std::string content = std::move(head);
   try {
     char piece[kBitmapReadPiece];
