@@ -18,7 +18,7 @@ export XDG_DATA_HOME="$prefix/xdg/data" XDG_CONFIG_HOME="$prefix/xdg/config"
 echo "Fresh prefix: $prefix (drive C: is $prefix/drive_c)"
 echo "When the installer asks for another disk, enter C:\\DISKS\\DISK2 (and so on)."
 status=0
-(cd "$prefix/drive_c/DISKS/disk1" && "$OLDPWD/build/bin/install") || status=$?
+(cd "$prefix/drive_c/DISKS/disk1" && "$OLDPWD/build/bin/varnholt-install") || status=$?
 installed="$(find "$prefix/drive_c" -maxdepth 2 -iname tabulon.exe -print -quit)"
 if [[ -n "$installed" ]]; then
   echo "Installed. Start the calculator with: $installed"

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
       std::fputs(un::UsageText().c_str(), stdout);
       return 0;
     case un::InstallArguments::Mode::Bad:
-      std::fprintf(stderr, "install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
+      std::fprintf(stderr, "varnholt-install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
       return un::kExitBadUsage;
     case un::InstallArguments::Mode::Unattended:
       return un::RunUnattended(arguments.answersPath, arguments.script);

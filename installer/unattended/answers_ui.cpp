@@ -52,7 +52,7 @@ AnswersUi::AnswersUi(Answers answers, std::ostream& out)
     : answers_(std::move(answers)), out_(out) {}
 
 void AnswersUi::Say(std::string_view caption, std::string_view text) {
-  out_ << "install: " << Flattened(caption) << ": " << Flattened(text) << '\n';
+  out_ << "varnholt-install: " << Flattened(caption) << ": " << Flattened(text) << '\n';
   out_.flush();
 }
 

@@ -12,7 +12,7 @@
 namespace installer::unattended {
 
 // An installer UI that shows nothing: every dialog takes its answer from the answers file,
-// and every message goes to the stream as one line "install: <caption>: <text>".
+// and every message goes to the stream as one line "varnholt-install: <caption>: <text>".
 class AnswersUi final : public engine::InstallerUi {
  public:
   AnswersUi(Answers answers, std::ostream& out);
@@ -48,7 +48,7 @@ class AnswersUi final : public engine::InstallerUi {
   // Nothing is painted, so the background is not loaded.
   bool LoadBackdrop(std::string_view) override { return true; }
 
-  // One line "install: <caption>: <text>" with line breaks turned into spaces.
+  // One line "varnholt-install: <caption>: <text>" with line breaks turned into spaces.
   void Say(std::string_view caption, std::string_view text);
 
  private:

@@ -100,7 +100,7 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
   if (!installer.Start(where.name)) return kExitFailed;
   std::string error;
   if (!CheckComponents(answers, installer.Script(), error)) {
-    messages << "install: " << error << '\n';
+    messages << "varnholt-install: " << error << '\n';
     return kExitBadUsage;
   }
   installer.RunSequence();
@@ -117,7 +117,7 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
     std::optional<ScriptLocation> where;
     if (answers) where = LocateScript(scriptArg, error);
     if (!answers || !where || !EnterDirectory(where->directory, error)) {
-      messages << "install: " << error << '\n';
+      messages << "varnholt-install: " << error << '\n';
       return kExitBadUsage;
     }
     return Install(*answers, *where, messages);
@@ -177,9 +177,9 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
 }
 
 std::string UsageText() {
-  return "Usage: install [SCRIPT]\n"
-         "       install --answers FILE [SCRIPT]\n"
-         "       install --help\n"
+  return "Usage: varnholt-install [SCRIPT]\n"
+         "       varnholt-install --answers FILE [SCRIPT]\n"
+         "       varnholt-install --help\n"
          "\n"
          "Installs the application that the installation script SCRIPT describes (default:\n"
          "INSTALL.INF in the current directory). With --answers no window is shown: every\n"

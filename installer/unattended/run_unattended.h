@@ -18,7 +18,7 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
                   std::ostream& messages);
 int RunUnattended(const std::string& answersPath, const std::string& scriptArg);
 
-// The program's arguments (without the program name) as `install` reads them.
+// The program's arguments (without the program name) as `varnholt-install` reads them.
 struct InstallArguments {
   enum class Mode { Interactive, Unattended, Help, Bad } mode = Mode::Interactive;
   std::string answersPath;
@@ -27,7 +27,7 @@ struct InstallArguments {
 };
 InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments);
 
-// The short usage text of `install --help`.
+// The short usage text of `varnholt-install --help`.
 std::string UsageText();
 
 }  // namespace installer::unattended

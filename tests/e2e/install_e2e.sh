@@ -36,9 +36,9 @@ answers="$work/answers.ini"
 export VARNHOLT_PREFIX="$prefix"
 export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config"
 status=0
-(cd "$disks/disk1" && env -u DISPLAY -u WAYLAND_DISPLAY "$bin/install" --answers "$answers") \
+(cd "$disks/disk1" && env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnholt-install" --answers "$answers") \
   >"$work/install.out" 2>"$work/install.err" || status=$?
-[[ $status -eq 0 ]] || { cat "$work/install.err" >&2; fail "install --answers ended with status $status"; }
+[[ $status -eq 0 ]] || { cat "$work/install.err" >&2; fail "varnholt-install --answers ended with status $status"; }
 
 # 3. The installed tree: every file of the distribution with the staged bytes, and the log.
 appdir="$(find "$prefix/drive_c" -maxdepth 1 -type d -iname tabulon -print -quit)"

@@ -222,11 +222,11 @@ TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
 
   const std::string messages = Messages();
   EXPECT_NE(
-      messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
+      messages.find("varnholt-install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
       std::string::npos)
       << messages;
   EXPECT_NE(messages.find(
-                "install: Tabulon Setup: The installation is complete and the application has been "
+                "varnholt-install: Tabulon Setup: The installation is complete and the application has been "
                 "properly set up.\n"),
             std::string::npos)
       << messages;
@@ -333,7 +333,7 @@ TEST_F(UnattendedTest, DiskWithoutAnswerCancels) {
   EXPECT_EQ(Run("[Install]\nComponents=all\n"), kExitFailed);
   const std::string messages = Messages();
   EXPECT_NE(
-      messages.find("install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
+      messages.find("varnholt-install: Tabulon Setup: The following disk is required: Tabulon disk 2\n"),
       std::string::npos)
       << messages;
   EXPECT_NE(messages.find("The application has not been properly set up."), std::string::npos)
@@ -460,7 +460,7 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
   // A DOS answer for disk 2 that does not hold it: the run fails after the first files.
   EXPECT_EQ(run("--answers answers.ini disk1/INSTALL.INF"), kExitFailed);
   EXPECT_NE(
-      ReadHost(err).find("install: Tabulon Setup: The following disk is required: Tabulon disk 2"),
+      ReadHost(err).find("varnholt-install: Tabulon Setup: The following disk is required: Tabulon disk 2"),
       std::string::npos)
       << ReadHost(err);
 
