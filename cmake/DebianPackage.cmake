@@ -7,14 +7,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Varnholt developers")
 set(CPACK_PACKAGE_CONTACT "The Varnholt developers <tabulon@varnholt.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "adding-machine calculator with a tally roll")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tabulon is a desktop calculator that works like an adding machine: every number, operator and result is \
-written on a tally roll that can be saved, loaded, printed and copied. It has memory, constant, percent, \
-power and root functions, time-value-of-money registers, loan balances and macros.\n\
-The package also holds varnholt-install, the script-driven setup program that installs applications from \
-distribution disks (with windows, or unattended from an answers file), varnholt-prep, which makes such \
-disks, progman, which keeps the setup program's program groups in the desktop menu, and tabulon-replay, \
-which runs key scripts through the calculator without a window.")
+# Lines of the long description stay below 80 characters; an empty line is a paragraph break.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Tabulon is a desktop calculator that works like an adding machine: every"
+  "number, operator and result is written on a tally roll that can be saved,"
+  "loaded, printed and copied. It has memory, constant, percent, power and root"
+  "functions, time-value-of-money registers, loan balances and macros."
+  ""
+  "The package also holds varnholt-install, the script-driven setup program that"
+  "installs applications from distribution disks (with windows, or unattended"
+  "from an answers file); varnholt-prep, which makes such disks; progman, which"
+  "keeps the setup program's program groups in the desktop menu; and"
+  "tabulon-replay, which runs key scripts through the calculator's engine.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
