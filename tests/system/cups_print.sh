@@ -40,8 +40,8 @@ check_listing() {  # PDF
 }
 
 # 1. No print server: the listing goes to tabulon-listing.pdf in the home folder.
-mkdir -p "$work/home"
-output="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" CUPS_SERVER="$work/no-server.sock" \
+mkdir -p "$work/home" && mkdir -p -m 700 "$work/run"
+output="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" CUPS_SERVER="$work/no-server.sock" \
   QT_QPA_PLATFORM=offscreen timeout 120 "$probe" "$title" "$keys")" || fail "printing without a print server failed"
 [[ "$(head -n 1 <<<"$output")" == "printer: pdf $work/home/tabulon-listing.pdf" ]] || fail "without a print server: $output"
 check_listing "$work/home/tabulon-listing.pdf"
@@ -55,7 +55,7 @@ fi
 for tool in cupsd lpadmin lpstat pdftotext /usr/lib/cups/backend/cups-pdf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/setup.sh --test installs it)"
 done
-ppd="$(find /usr/share/ppd/cups-pdf -name 'CUPS-PDF_opt.ppd' -print -quit 2>/dev/null)"
+ppd="$(find /usr/share/ppd/cups-pdf -name 'CUPS-PDF_noopt.ppd' -print -quit 2>/dev/null)"
 [[ -n "$ppd" ]] || fail "the cups-pdf driver is missing (printer-driver-cups-pdf)"
 
 # Filters run as the user lp: the folders they use must be reachable for it.
@@ -89,11 +89,13 @@ DefaultAuthType None
   </Limit>
 </Policy>
 CONF
+# PDF 1.4 keeps the text's Unicode mapping (1.2 turns the fonts into unreadable Type 3 ones).
 cat >"$cups_pdf_conf" <<CONF
 Out $work/out
 AnonDirName $work/out
 Spool $work/pdf-log/spool
 Log $work/pdf-log
+PDFVer 1.4
 CONF
 cupsd -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
 cupsd_pid=$!
@@ -104,10 +106,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 lpstat -r | grep -q 'is running' || fail "the print server did not start"
-lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>"$work/lpadmin.err" || { cat "$work/lpadmin.err" >&2; fail "lpadmin failed"; }
+# cups-pdf reads PostScript; the cairo renderer turns the calculator's PDF into PostScript whose
+# text pdftotext can still read at the other end.
+lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" -o pdftops-renderer-default=pdftocairo 2>"$work/lpadmin.err" || { cat "$work/lpadmin.err" >&2; fail "lpadmin failed"; }
 lpadmin -d "$queue" 2>>"$work/lpadmin.err" || { cat "$work/lpadmin.err" >&2; fail "lpadmin -d failed"; }
 
-output="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+output="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
   timeout 120 "$probe" "$title" "$keys")" || fail "printing to $queue failed"
 [[ "$(head -n 1 <<<"$output")" == "printer: $queue" ]] || fail "the calculator did not print to the server's queue: $output"
 
