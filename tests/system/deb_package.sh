@@ -20,9 +20,10 @@ deb="$(find "$work/out" -maxdepth 1 -name 'tabulon_*.deb' -print -quit)"
 [[ -n "$deb" ]] || { cat "$work/cpack.out" >&2; fail "cpack made no tabulon_*.deb"; }
 
 depends="$(dpkg-deb -f "$deb" Depends)"
+depends_names="$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')"
 for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6printsupport6 libqt6network6 \
   qt6-qpa-plugins qt6-wayland fonts-liberation2; do
-  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+  grep -Fqx "$package" <<<"$depends_names" || fail "Depends lacks $package: $depends"
 done
 
 programs="$(dpkg-deb -c "$deb" | awk '{print $NF}' | grep '^\./usr/bin/.' | sort | tr '\n' ' ')"
@@ -38,7 +39,7 @@ run_installed_calculator "$root/usr/bin/tabulon" "$work/home" || fail "the packa
 [[ -f "$work/home/config/tabulon/Tabulon.ini" ]] || fail "the packaged calculator wrote no Tabulon.ini under XDG_CONFIG_HOME"
 
 # Errors fail the check; warnings are printed for the log.
-lintian --allow-root --fail-on error --display-level '>=warning' "$deb" >"$work/lintian.out" 2>&1 ||
+lintian --fail-on error --display-level '>=warning' "$deb" >"$work/lintian.out" 2>&1 ||
   { cat "$work/lintian.out" >&2; fail "lintian reports errors"; }
 cat "$work/lintian.out"
 echo "deb_package: $(basename "$deb") built, runs unpacked, lintian without errors"
