@@ -16,7 +16,10 @@ queue="tabulon-check-$$"
 cups_pdf_conf="/etc/cups/cups-pdf-$queue.conf"
 cupsd_pid=""
 cleanup() {
-  [[ -n "$cupsd_pid" ]] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
+  if [[ -n "$cupsd_pid" ]]; then
+    kill "$cupsd_pid" 2>/dev/null || true
+    wait "$cupsd_pid" 2>/dev/null || true
+  fi
   rm -f "$cups_pdf_conf"
   rm -rf "$work"
 }
