@@ -6,16 +6,21 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-qpa-plugins fonts-liberation2 scdoc
+  qt6-base-dev qt6-qpa-plugins fonts-liberation2
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb imagemagick poppler-utils desktop-file-utils clang libclang-rt-14-dev)
-  # The packaging and printing checks: metadata validators, manual page renderer, Debian
-  # package tools, and a print server with a PDF queue.
-  packages+=(appstream groff-base dpkg-dev file lintian cups printer-driver-cups-pdf)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(gzip mscompress)
+fi
+
+# The manual pages are built from scdoc sources. The packaging and printing checks of the test
+# suite need the metadata validators, the manual page renderer, the Debian package tools and a
+# print server with a PDF queue.
+packages+=(scdoc)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(appstream groff-base dpkg-dev file lintian cups printer-driver-cups-pdf)
 fi
 
 missing=()
