@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -11,6 +12,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/runnable.h"
+#include "platform/files/temporaries.h"
 
 namespace installer::engine {
 namespace {
@@ -33,12 +35,21 @@ bool Newer(std::string_view source, std::string_view found) {
 class StagingDirectory {
  public:
   explicit StagingDirectory(const std::string& parent) {
+    dos::Machine& machine = dos::CurrentMachine();
+    if (auto where = machine.Resolve(parent); where.ok() && where.value.isDirectory) {
+      files::RemoveLeftovers(where.value.host, "~");
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
       char name[16];
       std::snprintf(name, sizeof name, "~vj%05x", static_cast<unsigned>(random() & 0xFFFFF));
       std::string candidate = Joined(parent, name);
       if (FileState(candidate) == -1 && DosMakeDirectory(candidate) == 0) path_ = candidate;
+    }
+    if (path_.empty()) return;
+    if (auto where = machine.Resolve(path_); where.ok()) {
+      host_ = where.value.host;
+      files::AddTemporary(host_);
     }
   }
   ~StagingDirectory() {
@@ -51,6 +62,7 @@ class StagingDirectory {
       machine.DeleteFile(file);
     }
     machine.RemoveDirectory(path_);
+    if (!host_.empty()) files::DropTemporary(host_);
   }
   StagingDirectory(const StagingDirectory&) = delete;
   StagingDirectory& operator=(const StagingDirectory&) = delete;
@@ -58,6 +70,7 @@ class StagingDirectory {
 
  private:
   std::string path_;
+  std::filesystem::path host_;
 };
 
 }  // namespace
