@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <new>
+
+#include "platform/files/regular_file.h"
 
 namespace calculator::shell {
 namespace {
@@ -120,13 +123,13 @@ BitmapReadResult DecodeBitmap(std::string_view file) {
 }
 
 BitmapReadResult ReadBitmapFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Only a regular file: a FIFO or device under the picture's name would block or never end.
+  files::RegularFile in(path, std::numeric_limits<std::size_t>::max());
   BitmapReadResult result;
-  if (!in) return result;
+  if (!in.ok()) return result;
   // Read the headers first, so a huge file that is no bitmap is never read whole.
   std::string head(kColourTableOffset, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  head.resize(in.Read(head.data(), head.size()));
   if (head.size() >= 30) {
     const std::uint32_t headerSize = ReadU32(head, kInfoHeaderOffset);
     const std::uint16_t bits = ReadU16(head, 28);
@@ -144,10 +147,11 @@ BitmapReadResult ReadBitmapFile(const std::string& path) {
   std::string content = std::move(head);
   try {
     char piece[kBitmapReadPiece];
-    while (content.size() < wanted && in) {
+    while (content.size() < wanted) {
       const std::size_t ask = std::min(sizeof piece, wanted - content.size());
-      in.read(piece, static_cast<std::streamsize>(ask));
-      content.append(piece, static_cast<std::size_t>(in.gcount()));
+      const std::size_t got = in.Read(piece, ask);
+      content.append(piece, got);
+      if (got < ask) break;
     }
   } catch (const std::bad_alloc&) {
     result.status = BitmapStatus::CannotCreate;

@@ -1,5 +1,7 @@
 #include "calculator/shell/settings.h"
 
+#include "platform/files/regular_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,13 +76,20 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  content = buffer.str();
-  return true;
+// The settings file is a few hundred bytes; one far larger, or a FIFO or device under its name,
+// is not a settings file and is treated like unreadable content.
+constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
+
+enum class SettingsFile { Missing, Read, Unusable };
+
+SettingsFile ReadWholeFile(const std::string& path, std::string& content) {
+  files::ReadResult read = files::ReadRegularFile(path, kMaxSettingsFileBytes);
+  switch (read.status) {
+    case files::OpenStatus::Ok: content = std::move(read.content); return SettingsFile::Read;
+    case files::OpenStatus::NotRegular:
+    case files::OpenStatus::TooLarge: return SettingsFile::Unusable;
+    default: return SettingsFile::Missing;
+  }
 }
 
 // The replaced file keeps its permissions; a new one gets what the user's
@@ -273,8 +282,8 @@ ReadOutcome ReadSettings(Settings& settings, const std::string& programDirectory
                          const std::function<void(std::string_view)>& showMessage) {
   std::string content;
   ReadOutcome outcome = ReadOutcome::Created;
-  if (ReadWholeFile(SettingsFilePath(programDirectory), content)) {
-    if (ParseSettings(content, settings)) return ReadOutcome::Read;
+  if (SettingsFile file = ReadWholeFile(SettingsFilePath(programDirectory), content); file != SettingsFile::Missing) {
+    if (file == SettingsFile::Read && ParseSettings(content, settings)) return ReadOutcome::Read;
     if (showMessage) showMessage(kBadSettingsMessage);
     outcome = ReadOutcome::Recreated;
   }

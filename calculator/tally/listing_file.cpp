@@ -1,5 +1,7 @@
 #include "calculator/tally/listing_file.h"
 
+#include "platform/files/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,9 @@
 
 namespace calculator {
 namespace {
+
+// A listing holds at most a thousand short tally lines; a file far larger is not a listing.
+constexpr std::size_t kMaxListingFileBytes = 1 << 20;
 
 bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
 
@@ -121,21 +126,19 @@ Listing ParseListing(std::string_view content) {
 }
 
 std::optional<Listing> ReadListingFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return ParseListing(content.str());
+  files::ReadResult read = files::ReadRegularFile(path, kMaxListingFileBytes);
+  if (read.status != files::OpenStatus::Ok) return std::nullopt;
+  return ParseListing(read.content);
 }
 
 std::optional<std::string> ReadListingName(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string line;
-  std::getline(file, line);
-  if (file.bad()) return std::nullopt;
-  return CutText(WithoutCarriageReturn(line), kListingNameCapacity);
+  files::RegularFile file(path, kMaxListingFileBytes);
+  if (!file.ok()) return std::nullopt;
+  // The name is the first line; only as much is read as a name line can hold.
+  char head[256];
+  std::string first(head, file.Read(head, sizeof head));
+  if (!file.good()) return std::nullopt;
+  return CutText(WithoutCarriageReturn(first.substr(0, first.find('\n'))), kListingNameCapacity);
 }
 
 std::vector<ListingEntry> AvailableListings(const std::string& programDirectory) {

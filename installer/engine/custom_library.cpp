@@ -15,6 +15,7 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/files/temporaries.h"
 
 namespace installer::engine {
 
@@ -24,6 +25,10 @@ std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& 
   if (auto temp = machine.EnvironmentValue("TEMP")) {
     auto r = machine.Resolve(*temp);
     if (r.ok() && r.value.exists && r.value.isDirectory) dir = machine.FullPath(*temp);
+  }
+  StripBackslash(dir);
+  if (auto where = machine.Resolve(dir); where.ok() && where.value.isDirectory) {
+    files::RemoveLeftovers(where.value.host, "~");
   }
   if (dir.back() != '\\') dir += '\\';
   std::random_device random;
@@ -42,6 +47,7 @@ std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& 
     }
     ::close(fd);
     host = r.value.host;
+    files::AddTemporary(host);
     return path;
   }
   return {};
@@ -72,6 +78,7 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
   }
   tempHost_ = resolved.value.host;
   ::chmod(tempHost_.c_str(), 0600);
+  files::AddTemporary(tempHost_);  // the copy replaced the file that carried the mark
   handle_ = ::dlopen(tempHost_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     Release();
@@ -91,6 +98,7 @@ void CustomLibrary::Release() {
     handle_ = nullptr;
   }
   if (!tempHost_.empty()) {
+    files::DropTemporary(tempHost_);
     std::error_code ignored;
     std::filesystem::remove(tempHost_, ignored);
     tempHost_.clear();

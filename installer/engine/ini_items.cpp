@@ -1,6 +1,7 @@
 #include "installer/engine/installer.h"
 #include "installer/support/dos_file.h"
 #include "installer/support/drives.h"
+#include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/profile/profile.h"
 
@@ -31,14 +32,18 @@ std::string Installer::MacroText(char letter) const {
 }
 
 std::string Installer::ExpandMacros(std::string_view text) const {
+  std::string out = ExpandMacrosWhole(text);
+  if (out.size() > kMaxText) out.resize(kMaxText);
+  return out;
+}
+
+std::string Installer::ExpandMacrosWhole(std::string_view text) const {
   std::string out;
   bool macro = false;
   for (char c : text) {
-    if (out.size() >= kMaxText) break;
     if (macro) {
       macro = false;
-      std::string insert = AnsiLower(MacroText(c));
-      out.append(insert, 0, kMaxText - out.size());
+      out += AnsiLower(MacroText(c));
     } else if (c == '%') {
       macro = true;
     } else {
@@ -53,11 +58,18 @@ bool Installer::ApplyIniItems() {
   int count = script_.EntryCount(kSection);
   for (int i = 0; i < count; ++i) {
     std::string key = script_.GetIndexedKey(kSection, i);
-    std::string value = ExpandMacros(script_.GetIndexedValue(kSection, i, ""));
+    const std::string raw = script_.GetIndexedValue(kSection, i, "");
+    std::string value = ExpandMacros(raw);
     auto fields = SplitFields(value);
     if (!fields) continue;
     const FieldList& f = *fields;
     if (!ComponentSelected(LimitComponent(TextToLong(f[0])))) continue;
+    // A line cut to the value buffer, or a file name cut to the path buffer, would change
+    // another file than the one meant: refused instead.
+    if (ExpandMacrosWhole(raw).size() > kMaxText || (f.size() >= 2 && !FitsPathBuffer(profile::ProfilePath(f[1])))) {
+      SyntaxError(kSection, key);
+      return false;
+    }
     std::string text;
     switch (f.size()) {
       case 2:

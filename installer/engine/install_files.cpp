@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -11,6 +12,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/runnable.h"
+#include "platform/files/temporaries.h"
 
 namespace installer::engine {
 namespace {
@@ -27,17 +29,27 @@ bool Newer(std::string_view source, std::string_view found) {
   return static_cast<std::int32_t>(FileDateTime(source)) > static_cast<std::int32_t>(FileDateTime(found));
 }
 
-// A private directory in the destination directory where a split file is joined, so that a file
-// it is to replace stays untouched while the line's action is decided. Removed with what it holds.
+// A private directory in the destination directory where a split file is joined (and, for a
+// compressed one, kept until it is expanded), so that the file it is to replace stays untouched
+// while the line's action is decided. Removed with what it holds.
 class StagingDirectory {
  public:
   explicit StagingDirectory(const std::string& parent) {
+    dos::Machine& machine = dos::CurrentMachine();
+    if (auto where = machine.Resolve(parent); where.ok() && where.value.isDirectory) {
+      files::RemoveLeftovers(where.value.host, "~");
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
       char name[16];
       std::snprintf(name, sizeof name, "~vj%05x", static_cast<unsigned>(random() & 0xFFFFF));
       std::string candidate = Joined(parent, name);
       if (FileState(candidate) == -1 && DosMakeDirectory(candidate) == 0) path_ = candidate;
+    }
+    if (path_.empty()) return;
+    if (auto where = machine.Resolve(path_); where.ok()) {
+      host_ = where.value.host;
+      files::AddTemporary(host_);
     }
   }
   ~StagingDirectory() {
@@ -50,6 +62,7 @@ class StagingDirectory {
       machine.DeleteFile(file);
     }
     machine.RemoveDirectory(path_);
+    if (!host_.empty()) files::DropTemporary(host_);
   }
   StagingDirectory(const StagingDirectory&) = delete;
   StagingDirectory& operator=(const StagingDirectory&) = delete;
@@ -57,6 +70,7 @@ class StagingDirectory {
 
  private:
   std::string path_;
+  std::filesystem::path host_;
 };
 
 }  // namespace
@@ -131,11 +145,19 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   Progress(copying, std::string(key));
 
   std::string source = Joined(Joined(sourcePath_, subdir), f[0]);
+  // A path longer than the path buffers would be cut to another file's name: refused, not cut.
+  auto tooLong = [&](std::string_view path) {
+    if (FitsPathBuffer(path)) return false;
+    SyntaxError(kFiles, key);
+    return true;
+  };
+  if (tooLong(source)) return LineResult::Fail;
   while (FileState(source) != 0) {
     std::string entered = sourcePath_;
     if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", f[5], ""), entered) != kButtonOk) break;
     sourcePath_ = entered.substr(0, 255);
     source = Joined(Joined(sourcePath_, subdir), f[0]);
+    if (tooLong(source)) return LineResult::Fail;
   }
   ui_.PumpMessages();
   source = AnsiLower(ExpandPath(source));
@@ -153,6 +175,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       SyntaxError(kFiles, key);
       return LineResult::Fail;
   }
+  if (tooLong(Joined(base, subdir))) return LineResult::Fail;
   std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
   if (BuildDirPath(destDirectory) != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
@@ -162,20 +185,21 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   const std::string storage = dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
   const bool compressed = storage == "C" || storage == "SC";
-  // A plain split file is joined aside and moved into place only when it is installed.
+  // A split file is joined aside; only the line's own action touches the destination.
   std::optional<StagingDirectory> staging;
-  if (storage == "S") {
+  if (split) {
     staging.emplace(destDirectory);
     if (staging->path().empty()) {
       ShowMessage(33, {ShortenPath(destDirectory, 34)});
       return LineResult::Fail;
     }
+    if (tooLong(Joined(staging->path(), "FILENAME.EXT"))) return LineResult::Fail;
   }
   if (split) {
     JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
                         [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
                         caption_, ui_};
-    std::uint16_t code = JoinSplitDosFile(source, staging ? staging->path() : destDirectory, request);
+    std::uint16_t code = JoinSplitDosFile(source, staging->path(), request);
     source = AnsiLower(source);
     if (code != 0) {
       LastDosError = code;
@@ -185,6 +209,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
 
   std::string name = compressed ? ReadCompressedDosName(source) : split ? NamePart(source) : f[0];
+  if (tooLong(Joined(destDirectory, name))) return LineResult::Fail;
   std::string dest = AnsiLower(ExpandPath(Joined(destDirectory, name)));
 
   bool install = true;
@@ -250,7 +275,6 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
         LastDosError = dos::CurrentMachine().ReplaceFile(source, dest);
         if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
       }
-      if (storage == "SC") RemoveFile(source);
       ui_.SetHourglass(false);
     }
     if (u == kHookEnd) return LineResult::Fail;

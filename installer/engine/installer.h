@@ -81,9 +81,13 @@ class Installer {
  private:
   bool Fail(std::uint16_t message);
   std::string MacroText(char letter) const;
+  // ExpandMacros without the cut to 255 characters.
+  std::string ExpandMacrosWhole(std::string_view text) const;
   void ReadSettings();
   void SumComponentSizes();
   bool ValidateDirectory(std::string_view text);
+  // False, after message 33, when files in the directory would not fit the path buffers.
+  bool DirectoryFits(std::string_view directory);
   bool CheckSpace(std::int32_t totalKB, std::int32_t freeKB);
   void RunComponentsStep(int& result);
   void ShowReadmeFile();

@@ -6,6 +6,7 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/profile/file_lock.h"
 #include "platform/profile/profile.h"
 
 namespace installer::engine {
@@ -32,8 +33,18 @@ bool Installer::CheckSpace(std::int32_t totalKB, std::int32_t freeKB) {
 bool Installer::ValidateDirectory(std::string_view text) {
   std::string path(text.substr(0, 255));
   TrimSpaces(path);
+  if (!DirectoryFits(path)) return false;
   path = ExpandPath(path);
   return CheckSpace(totalKB_, FreeKB(path[0]));
+}
+
+bool Installer::DirectoryFits(std::string_view directory) {
+  // Room for the files' own names after the directory: a longer one would be cut elsewhere.
+  std::string probe(directory);
+  AppendPath(probe, "FILENAME.EXT");
+  if (FitsPathBuffer(probe)) return true;
+  ShowMessage(33, {ShortenPath(AnsiLower(ExpandPath(directory)), 34)});
+  return false;
 }
 
 void Installer::RunSequence() {
@@ -59,6 +70,8 @@ void Installer::RunSequence() {
     if (result == kButtonContinue || result == kButtonCustom) destDir_ = answer.directory.substr(0, 255);
     if (result != kButtonCancel) r = CallHook(20);
   }
+  // The directory the dialog's validation did not see (Custom Install, a hook, the script's own).
+  if (r != kHookEnd && result != kButtonCancel && !DirectoryFits(destDir_)) result = kButtonCancel;
   destDir_ = AnsiLower(ExpandPath(destDir_));
 
   if (r == 2 || (r != kHookEnd && result == kButtonCustom)) {
@@ -100,6 +113,8 @@ void Installer::RunSequence() {
     }
     std::string logPath = destDir_;
     AppendPath(logPath, "INSTALL.LOG");
+    // One installation's log at a time, as with the profile files.
+    profile::FileLock lock(logPath);
     log_.Save(logPath, false);
   }
   CallHook(130);

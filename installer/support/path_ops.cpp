@@ -24,7 +24,10 @@ std::size_t NameStart(std::string_view path) {
 
 }  // namespace
 
-std::string ExpandPath(std::string_view path) {
+namespace {
+
+// ExpandPath before the cut to the path buffer's length.
+std::string ExpandUncut(std::string_view path) {
   dos::Machine& machine = dos::CurrentMachine();
   char drive = machine.CurrentDrive();
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
@@ -55,9 +58,18 @@ std::string ExpandPath(std::string_view path) {
   }
   bool trailing = !path.empty() && (path.back() == '\\' || path.back() == '/');
   if (trailing && !parts.empty()) out += '\\';
+  return out;
+}
+
+}  // namespace
+
+std::string ExpandPath(std::string_view path) {
+  std::string out = ExpandUncut(path);
   if (out.size() > kMaxPath) out.resize(kMaxPath);
   return dos::AnsiUpper(out);
 }
+
+bool FitsPathBuffer(std::string_view path) { return ExpandUncut(path).size() <= kMaxPath; }
 
 void AppendPath(std::string& path, std::string_view name) {
   if (!path.empty() && path.back() != '\\') path += '\\';

@@ -14,6 +14,9 @@ namespace installer {
 // "." removed, ".." removing the previous component but never the drive. A trailing
 // backslash is kept.
 std::string ExpandPath(std::string_view path);
+// True when ExpandPath gives the whole path, not one cut to 79 characters: a longer path would
+// name another file than the one meant.
+bool FitsPathBuffer(std::string_view path);
 // Appends name, with a backslash between unless path is empty or already ends in one.
 void AppendPath(std::string& path, std::string_view name);
 // Removes one trailing backslash, except from a drive root ("C:\").

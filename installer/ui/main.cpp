@@ -10,6 +10,7 @@
 #include "installer/engine/progman_groups.h"
 #include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/files/temporaries.h"
 #include "installer/ui/install_window.h"
 #include "installer/unattended/run_unattended.h"
 
@@ -27,6 +28,8 @@ int FatalError(int code, QWidget* owner) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted installation leaves no temporary file behind.
+  files::CleanUpTemporariesOnSignals();
   namespace un = installer::unattended;
   // The modes without a window are decided before any display is opened.
   const un::InstallArguments arguments = un::ParseInstallArguments(std::vector<std::string>(argv + 1, argv + argc));

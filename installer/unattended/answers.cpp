@@ -7,6 +7,7 @@
 
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/files/regular_file.h"
 #include "platform/dos/dos_names.h"
 #include "platform/profile/ini_document.h"
 
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kInstall = "Install";
 constexpr std::string_view kDisks = "Disks";
+// An answers file is a dozen lines; anything far larger is not one.
+constexpr std::size_t kMaxAnswersFileBytes = 1 << 20;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -176,7 +179,21 @@ std::string HostPathToDos(const fs::path& host) {
 
 std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir,
                                     std::string& error) {
+  // Editors on other systems often begin a UTF-8 file with a byte order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const profile::IniDocument doc = profile::IniDocument::Parse(text);
+  // A file that is not an answers file must not install with every default answer.
+  for (const std::string& section : doc.Sections()) {
+    if (Upper(section) != Upper(kInstall) && Upper(section) != Upper(kDisks)) {
+      error = "[" + section + "]: unknown section; an answers file has [Install] and [Disks]";
+      return std::nullopt;
+    }
+  }
+  if (!doc.HasSection(kInstall)) {
+    error = "no [Install] section";
+    return std::nullopt;
+  }
   Answers answers;
   std::vector<std::string> seen;
   for (const std::string& key : doc.Keys(kInstall)) {
@@ -205,16 +222,16 @@ std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseD
 }
 
 std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
-  std::error_code ec;
-  std::ifstream in(file, std::ios::binary);
-  if (!fs::is_regular_file(file, ec) || !in) {
-    error = "cannot read the answers file " + file.string();
-    return std::nullopt;
+  files::ReadResult read = files::ReadRegularFile(file, kMaxAnswersFileBytes);
+  switch (read.status) {
+    case files::OpenStatus::Ok: break;
+    case files::OpenStatus::NotRegular: error = "the answers file " + file.string() + " is not a regular file"; return std::nullopt;
+    case files::OpenStatus::TooLarge: error = "the answers file " + file.string() + " is too large"; return std::nullopt;
+    default: error = "cannot read the answers file " + file.string(); return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::error_code ec;
   fs::path base = fs::absolute(file, ec).parent_path();
-  return ParseAnswers(text.str(), base, error);
+  return ParseAnswers(read.content, base, error);
 }
 
 }  // namespace installer::unattended

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/dos/dos_names.h"
+#include "platform/files/temporaries.h"
 
 extern char** environ;
 
@@ -667,6 +668,7 @@ ErrorCode Machine::DeleteFile(std::string_view path) {
   if ((st.st_mode & S_IWUSR) == 0) return kAccessDenied;
   if (ErrorCode w = CheckWritable(r.value.drive)) return w;
   if (::unlink(r.value.host.c_str()) != 0) return ErrorFromErrno(errno);
+  files::DropTemporary(r.value.host);
   if (st.st_nlink <= 1) {
     extraAttributes_.erase({st.st_dev, st.st_ino});
     AccountBytes(r.value.drive, -static_cast<std::int64_t>(st.st_size));
@@ -712,6 +714,10 @@ ErrorCode Machine::RenameFile(std::string_view from, std::string_view to) {
 Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPath) {
   std::string full = FullPath(path);
   std::string dir = full.substr(0, full.rfind('\\') + 1);
+  const std::string folder = dir.size() > 3 ? dir.substr(0, dir.size() - 1) : dir;
+  if (auto where = ResolveFull(folder); where.ok() && where.value.isDirectory && CheckWritable(where.value.drive) == kOk) {
+    files::RemoveLeftovers(where.value.host, "~");
+  }
   for (int attempt = 0; attempt < 0x10000; ++attempt) {
     unsigned unique = (static_cast<unsigned>(::getpid()) + tempCounter_++) & 0xFFFF;
     char name[16];
@@ -720,7 +726,10 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
     if (!r.ok()) return Result<int>::Fail(r.error);
     if (r.value.exists) continue;
     auto h = CreateFile(dir + name, 0);
-    if (h.ok()) tempPath = dir + name;
+    if (h.ok()) {
+      tempPath = dir + name;
+      files::AddTemporary(r.value.host);
+    }
     return h;
   }
   return Result<int>::Fail(kAccessDenied);
@@ -738,6 +747,7 @@ ErrorCode Machine::ReplaceFile(std::string_view from, std::string_view to) {
   struct stat old {};
   bool replacing = b.value.exists && ::stat(b.value.host.c_str(), &old) == 0;
   if (replacing && (old.st_mode & S_IWUSR) == 0) return kAccessDenied;
+  files::DropTemporary(a.value.host);
   if (::rename(a.value.host.c_str(), b.value.host.c_str()) != 0) return ErrorFromErrno(errno);
   if (replacing && old.st_nlink <= 1) {
     extraAttributes_.erase({old.st_dev, old.st_ino});

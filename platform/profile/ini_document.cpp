@@ -50,6 +50,9 @@ std::string ValueOf(std::string_view line) {
 
 IniDocument IniDocument::Parse(std::string_view text) {
   IniDocument doc;
+  if (std::size_t eol = text.find('\n'); eol != std::string_view::npos && (eol == 0 || text[eol - 1] != '\r')) {
+    doc.lineEnd_ = "\n";
+  }
   while (!text.empty()) {
     std::size_t eol = text.find('\n');
     std::string_view line = text.substr(0, eol);
@@ -64,7 +67,7 @@ std::string IniDocument::Serialize() const {
   std::string out;
   for (const std::string& line : lines_) {
     out += line;
-    out += "\r\n";
+    out += lineEnd_;
   }
   return out;
 }
@@ -104,6 +107,14 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
     if (auto k = KeyOf(lines_[i])) keys.emplace_back(*k);
   }
   return keys;
+}
+
+std::vector<std::string> IniDocument::Sections() const {
+  std::vector<std::string> names;
+  for (const std::string& line : lines_) {
+    if (auto name = HeaderName(line)) names.emplace_back(*name);
+  }
+  return names;
 }
 
 bool IniDocument::HasSection(std::string_view section) const { return FindSection(section).has_value(); }

@@ -10,8 +10,9 @@ namespace profile {
 
 class IniDocument {
  public:
+  // The line end of the text's first line becomes the document's (CR LF for a text without one).
   static IniDocument Parse(std::string_view text);
-  // Lines joined with CR LF, the last one too.
+  // Lines joined with the document's line end, the last one too.
   std::string Serialize() const;
 
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -24,6 +25,9 @@ class IniDocument {
   bool RemoveSection(std::string_view section);
 
   const std::vector<std::string>& lines() const { return lines_; }
+  const std::string& lineEnd() const { return lineEnd_; }
+  // The names of the section header lines, in file order.
+  std::vector<std::string> Sections() const;
 
  private:
   // Index of the section's header line, and one past its last line.
@@ -31,6 +35,7 @@ class IniDocument {
   std::optional<std::size_t> FindKey(std::size_t begin, std::size_t end, std::string_view key) const;
 
   std::vector<std::string> lines_;
+  std::string lineEnd_ = "\r\n";
 };
 
 }  // namespace profile

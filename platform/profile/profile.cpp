@@ -1,10 +1,14 @@
 #include "platform/profile/profile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <span>
 #include <sstream>
 
 #include "platform/dos/dos_machine.h"
+#include "platform/profile/file_lock.h"
 #include "platform/profile/ini_document.h"
 
 namespace profile {
@@ -21,10 +25,23 @@ std::optional<IniDocument> Load(std::string_view file) {
   return IniDocument::Parse(text.str());
 }
 
-// Writes the whole file beside the old one and puts it in its place.
+// Gives the new file the mode and owner of the one it replaces (as far as this user may).
+void KeepModeAndOwner(const std::filesystem::path& fresh, const std::filesystem::path& old) {
+  struct stat st {};
+  if (::stat(old.c_str(), &st) != 0) return;
+  if (::chown(fresh.c_str(), st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] int ignored = ::chown(fresh.c_str(), static_cast<uid_t>(-1), st.st_gid);
+  }
+  ::chmod(fresh.c_str(), st.st_mode & 07777);
+}
+
+// Writes the whole file beside the old one (beside a link's target, which it replaces) and puts
+// it in its place.
 bool Store(std::string_view file, const IniDocument& doc) {
   dos::Machine& m = dos::CurrentMachine();
-  std::string path = ProfilePath(file);
+  std::optional<FileTarget> target = TargetOf(ProfilePath(file));
+  if (!target) return false;
+  const std::string& path = target->dosPath;
   std::string temp;
   auto h = m.CreateTempBeside(path, temp);
   if (!h.ok()) return false;
@@ -32,7 +49,10 @@ bool Store(std::string_view file, const IniDocument& doc) {
   auto written = m.WriteFile(h.value, std::as_bytes(std::span(text.data(), text.size())));
   bool ok = written.ok() && written.value == text.size();
   ok = m.CloseFile(h.value) == dos::kOk && ok;
-  if (ok) ok = m.ReplaceFile(temp, path) == dos::kOk;
+  if (ok) {
+    if (auto fresh = m.Resolve(temp); fresh.ok()) KeepModeAndOwner(fresh.value.host, target->host);
+    ok = m.ReplaceFile(temp, path) == dos::kOk;
+  }
   if (!ok) m.DeleteFile(temp);
   return ok;
 }
@@ -97,6 +117,8 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file) {
+  // Another process may be changing the same file: its change and this one both stay.
+  FileLock lock(ProfilePath(file));
   std::optional<IniDocument> loaded = Load(file);
   if (!key || !value) {
     if (!loaded) return true;  // nothing to delete

@@ -1,8 +1,10 @@
 #include <iostream>
 
+#include "platform/files/temporaries.h"
 #include "tools/varnholt-prep/prep_commands.h"
 
 int main(int argc, char** argv) {
+  files::CleanUpTemporariesOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   return varnholt::prep::RunPrep(args, std::cout, std::cerr);
 }

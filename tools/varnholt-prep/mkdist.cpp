@@ -19,6 +19,7 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/files/temporaries.h"
 
 namespace varnholt::prep {
 namespace {
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 // Marks an output directory as written by mkdist, so that a later run may replace its disks.
 constexpr const char kMarkerName[] = ".varnholt-mkdist";
+constexpr std::string_view kWorkPrefix = ".varnholt-mkdist-work-";
 constexpr const char kScriptName[] = "INSTALL.INF";
 // Byte counts in the script are signed 32-bit numbers.
 constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
@@ -208,15 +210,17 @@ class ScratchDir {
     if (!path_.empty()) {
       std::error_code ec;
       fs::remove_all(path_, ec);
+      files::DropTemporary(path_);
     }
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   bool Create(const fs::path& parent) {
-    std::string pattern = (parent / ".varnholt-mkdist-work-XXXXXX").string();
+    std::string pattern = (parent / (std::string(kWorkPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     path_ = pattern;
+    files::AddTemporary(path_);
     return true;
   }
   const fs::path& path() const { return path_; }
@@ -300,6 +304,8 @@ class Builder {
       return std::nullopt;
     }
     if (!fs::is_directory(out_dir_, ec)) return Failure{out_dir_.string() + " is not a directory"};
+    // The work folder of an earlier run that was killed is no reason to refuse the folder.
+    files::RemoveLeftovers(out_dir_, kWorkPrefix);
     bool marked = fs::is_regular_file(out_dir_ / kMarkerName, ec);
     for (fs::directory_iterator it(out_dir_, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();

@@ -83,6 +83,26 @@ TEST_F(IniItemsTest, WrongFieldCountsStopWithMessage8) {
   }
 }
 
+// An INI file name longer than the path buffers, or a line longer than the value buffer after
+// its macros, would write somewhere else than the script says: message 8, nothing written.
+TEST_F(IniItemsTest, LinesTooLongForTheirBuffersStopWithMessage8) {
+  const std::string deep = "C:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" + std::string(8, 'C') + "\\" +
+                           std::string(8, 'D') + "\\" + std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
+                           std::string(8, 'G') + "\\" + std::string(8, 'H') + "\\SETTINGS.INI";
+  for (const std::string& bad : {"0 " + deep + " s k v", "0 demo.ini s k " + std::string(230, 'v') + "%d"}) {
+    FakeUi fresh;
+    Installer run(fresh);
+    WriteScript(kApplication + "[INI ITEMS]\nBad=" + bad + "\n");
+    ASSERT_TRUE(StartOf(run));
+    run.DestDir() = "c:\\programs\\demo\\longer";
+    EXPECT_FALSE(run.ApplyIniItems()) << bad;
+    ASSERT_EQ(fresh.errors.size(), 1u);
+    EXPECT_EQ(fresh.errors[0].text, "Syntax error in INF file, section [INI ITEMS], with entry \"Bad\".");
+    EXPECT_FALSE(ExistsDos("C:\\WINDOWS\\DEMO.INI"));
+    EXPECT_FALSE(ExistsDos("C:\\AAAAAAAA"));
+  }
+}
+
 // A sequence with INI items in DEBUG MODE: files are not copied, INI items still apply, and the
 // log holds both sections in the order they were first written.
 TEST_F(IniItemsTest, SequenceAppliesItemsAfterFilesEvenInDebugMode) {

@@ -235,6 +235,39 @@ TEST_F(InstallFilesTest, SplitFilesAreJoinedAsideBeforeTheirAction) {
   EXPECT_EQ(Log(), (Lines{"[BACKED UP FILES]", "New=c:\\demo\\new.OLD", "[INSTALLED FILES]", "New=c:\\demo\\new.dat"}));
 }
 
+// A split, compressed file whose split header names a file that is already there: the joined
+// file stays in the staging directory, so a "No" to the replace prompt, or a joined file that
+// does not expand, leaves the existing file as it was.
+TEST_F(InstallFilesTest, SplitCompressedFilesNeverTouchTheDestinationBeforeTheirAction) {
+  struct Case {
+    const char* name;
+    bool validPayload;
+    const char* action;
+    bool succeeds;
+  };
+  for (const Case& c : {Case{"declined", true, "C", true}, Case{"damaged", false, "A", false}}) {
+    SCOPED_TRACE(c.name);
+    WriteDos("C:\\WINDOWS\\WIN.INI", "[windows]\r\nkept=1\r\n");
+    if (c.validPayload) {
+      WriteCompressed("C:\\win.tmp", "new settings", "WIN.INI");
+    } else {
+      WriteDos("C:\\win.tmp", "not a compressed file at all");
+    }
+    WriteSplit({"C:\\DISK1"}, "WIN.IN0", ReadDos("C:\\win.tmp"), "WIN.INI", 500);
+    WriteScript(kHead + "[FILES]\nSettings=WIN.IN0 10 0 W 0 1 0 SC " + c.action + "\n");
+    FakeUi fresh;
+    fresh.replaceAnswers = {kButtonNo};
+    Installer run(fresh);
+    ASSERT_TRUE(StartOf(run));
+    EXPECT_EQ(run.InstallFiles(), c.succeeds);
+    EXPECT_EQ(ReadDos("C:\\WINDOWS\\WIN.INI"), "[windows]\r\nkept=1\r\n");
+    EXPECT_EQ(fresh.errors.empty(), c.succeeds);
+    for (const auto& entry : std::filesystem::directory_iterator(Host("C:\\WINDOWS"))) {
+      EXPECT_EQ(entry.path().filename().string().rfind("~vj", 0), std::string::npos) << entry.path();
+    }
+  }
+}
+
 TEST_F(InstallFilesTest, MissingPieceAfterCancelledPromptFailsAndLeavesNothing) {
   WriteSplit({"C:\\DISK1", "C:\\DISK2"}, "DATA.DA0", Content("data", 3000), "DATA.DAT", 2000);
   ui.diskAnswers = {std::nullopt};
@@ -262,10 +295,10 @@ TEST_F(InstallFilesTest, DebugModePreparesButCopiesNothing) {
   EXPECT_EQ(ReadDos("C:\\DEMO\\ONE.OLD"), "old one");
   EXPECT_TRUE(ExistsDos("C:\\DEMO\\SUB"));
   EXPECT_FALSE(ExistsDos("C:\\DEMO\\SUB\\TWO.TXT"));
-  EXPECT_TRUE(ExistsDos("C:\\DEMO\\PACK.DA_"));  // the joined file in between stays
+  EXPECT_FALSE(ExistsDos("C:\\DEMO\\PACK.DA_"));  // joined aside and removed with the staging directory
   EXPECT_FALSE(ExistsDos("C:\\DEMO\\PACK.DAT"));
   EXPECT_FALSE(ExistsDos("C:\\DEMO\\JOIN.DAT"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("C:\\DEMO")), {}), 4);  // one, one.old, sub, pack.da_
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("C:\\DEMO")), {}), 3);  // one, one.old, sub
   EXPECT_EQ(Log(), (Lines{"[BACKED UP FILES]", "One=c:\\demo\\one.OLD"}));
 }
 
@@ -335,6 +368,33 @@ TEST_F(InstallFilesTest, CopyErrorsShowMessage41) {
   EXPECT_FALSE(Install("Bad=BAD.EX_ 10 0 A 0 1 0 C A\n"));
   ASSERT_EQ(ui.errors.size(), 1u);
   EXPECT_EQ(ui.errors[0].text.substr(0, 33), "Unable to copy \"c:\\disk1\\bad.ex_\"");
+}
+
+// A compressed file cut short on the disk would expand to a shorter file: the line fails with
+// "Invalid format" and installs nothing.
+TEST_F(InstallFilesTest, CompressedFileCutShortFailsAndInstallsNothing) {
+  WriteCompressed("C:\\whole.tmp", Content("program", 20000), "APP.EXE");
+  std::string packed = ReadDos("C:\\whole.tmp");
+  WriteDos("C:\\DISK1\\APP.EX_", packed.substr(0, packed.size() / 2));
+  EXPECT_FALSE(Install("Program=APP.EX_ 20000 0 A 0 1 0 C A\n"));
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0].text, "Unable to copy \"c:\\disk1\\app.ex_\".\n\nInvalid format.");
+  EXPECT_FALSE(ExistsDos("C:\\DEMO\\APP.EXE"));
+  EXPECT_TRUE(Log().empty());
+}
+
+// A destination or source path longer than the path buffers is refused with message 8 instead
+// of being cut to a path that names another file.
+TEST_F(InstallFilesTest, PathsTooLongForThePathBuffersAreRefusedWithMessage8) {
+  const std::string deep = "1=" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\" + std::string(8, 'C') + "\\" +
+                           std::string(8, 'D') + "\\" + std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
+                           std::string(8, 'G') + "\\" + std::string(8, 'H') + "\n";
+  WriteDos("C:\\DISK1\\ONE.TXT", "one");
+  EXPECT_FALSE(Install("Deep=ONE.TXT 10 0 A 0 1 1 - A\n", "[DIRECTORIES]\n" + deep));
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0].text, "Syntax error in INF file, section [FILES], with entry \"Deep\".");
+  EXPECT_FALSE(ExistsDos("C:\\DEMO\\AAAAAAAA"));
+  EXPECT_TRUE(ui.diskPrompts.empty());
 }
 
 TEST_F(InstallFilesTest, UncreatableDirectoryShowsMessage33) {

@@ -225,6 +225,38 @@ TEST_F(SequenceTest, DirectoryFormsAndValidationAgainstFreeSpace) {
   }
 }
 
+// A directory too long for the path buffers would be cut and the files would land elsewhere:
+// "Continue" keeps the dialog open with message 33, "Custom Install" ends the installation.
+TEST_F(SequenceTest, DirectoriesTooLongForThePathBuffersAreRefused) {
+  const std::string tooLong = "C:\\" + std::string(8, 'L') + "\\" + std::string(8, 'O') + "\\" + std::string(8, 'N') +
+                              "\\" + std::string(8, 'G') + "\\" + std::string(8, 'E') + "\\" + std::string(8, 'R') +
+                              "\\" + std::string(8, 'D') + "\\" + std::string(8, 'I');
+  const std::string refusal = "Unable to create \"c:\\...\\rrrrrrrr\\dddddddd\\iiiiiiii\".\n\nPlease verify that the directory name you entered is correct.";
+  {
+    FakeUi fresh;
+    fresh.directorySteps = {{kButtonContinue, tooLong}, {kButtonContinue, std::string("C:\\SHORT")}};
+    Installer run(fresh);
+    WriteScript(kApplication + Files());
+    ASSERT_TRUE(StartOf(run));
+    run.RunSequence();
+    ASSERT_EQ(fresh.errors.size(), 1u);
+    EXPECT_EQ(fresh.errors[0].text, refusal);
+    EXPECT_TRUE(ExistsDos("C:\\SHORT\\BASE.TXT"));
+  }
+  {
+    FakeUi fresh;
+    fresh.directorySteps = {{kButtonCustom, tooLong}};
+    Installer run(fresh);
+    WriteScript(kApplication + Files() + Components());
+    ASSERT_TRUE(StartOf(run));
+    run.RunSequence();
+    ASSERT_EQ(fresh.errors.size(), 1u);
+    EXPECT_EQ(fresh.errors[0].text, refusal);
+    EXPECT_FALSE(run.Succeeded());
+    EXPECT_FALSE(ExistsDos("C:\\LLLLLLLL"));
+  }
+}
+
 TEST_F(SequenceTest, ComponentsDialogChecksSpaceAndAppliesTheSelection) {
   WriteDos("C:\\DISK1\\BIG.TXT", "big");
   ui.directorySteps = {{kButtonCustom, std::string("E:\\APP")}};  // 4 KB free

@@ -62,10 +62,13 @@ ResultCode ExpandFile(FilePort& files, const std::string& source, const std::str
       !ReadExactly(*in, name, sizeof name) || !ReadExactly(*in, size, sizeof size)) {
     return kInvalidFormat;
   }
-  return DecodeInto(*in, *out, in->Stamp());
+  const std::uint32_t expected_size = static_cast<std::uint32_t>(size[0]) | static_cast<std::uint32_t>(size[1]) << 8 |
+                                      static_cast<std::uint32_t>(size[2]) << 16 |
+                                      static_cast<std::uint32_t>(size[3]) << 24;
+  return DecodeInto(*in, *out, in->Stamp(), expected_size);
 }
 
-ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stamp) {
+ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stamp, std::uint32_t expected_size) {
   StreamStatus status;
   try {
     status = LzssDecode(stream, out);
@@ -77,6 +80,8 @@ ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stam
     case StreamStatus::kReadFailed: return kReadError;
     case StreamStatus::kWriteFailed: return WriteFailureCode(out, kAccessDenied);
   }
+  // A stream that ends before the size in the header was cut short: the file is damaged.
+  if (out.written() < expected_size) return kInvalidFormat;
   out.SetStamp(stamp);
   ResultCode code = out.Commit();
   return code == kWriteError ? kAccessDenied : code;

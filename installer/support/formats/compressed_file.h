@@ -30,11 +30,13 @@ std::string DosNameOf(const std::string& host_name);
 ResultCode ReadCompressedName(FilePort& files, std::string& name, const std::string& path);
 
 // Expands a compressed file with the source's time; on any failure nothing stands under
-// `dest`'s name that was not there before.
+// `dest`'s name that was not there before. A stream that gives fewer bytes than the header's
+// size is a damaged file: 11, and no output.
 ResultCode ExpandFile(FilePort& files, const std::string& source, const std::string& dest);
 
-// The decoding stage of ExpandFile: decodes `stream` into `out`, stamps and commits it.
-ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stamp);
+// The decoding stage of ExpandFile: decodes `stream` into `out`, stamps and commits it; 11
+// without a commit when fewer than `expected_size` bytes came out.
+ResultCode DecodeInto(ByteSource& stream, OutputFile& out, const FileStamp& stamp, std::uint32_t expected_size);
 
 // The same on host paths, for the preparation tool.
 namespace host {

@@ -345,7 +345,7 @@ TEST_F(UnattendedTest, DiskWithoutAnswerCancels) {
 
 // A disk answer that does not hold the disk's files is not given twice.
 TEST_F(UnattendedTest, WrongDiskAnswerIsNotRepeated) {
-  EXPECT_EQ(Run("[Disks]\n2=./disk1\n"), kExitFailed);
+  EXPECT_EQ(Run("[Install]\n[Disks]\n2=./disk1\n"), kExitFailed);
   EXPECT_NE(Messages().find("The disk's files are not in"), std::string::npos) << Messages();
 }
 
@@ -362,7 +362,12 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
       {"[Install]\nComponents=32\n", "Components=32"},
       {"[Install]\nComponents=3\n", "[Install] Components: the script offers no component 3"},
       {"[Install]\nDirectroy=C:\\X\n", "[Install] Directroy=C:\\X: unknown key"},
-      {"[Disks]\ntwo=/tmp\n", "[Disks] two=/tmp: the key must be a disk number"},
+      {"[Install]\n[Disks]\ntwo=/tmp\n", "[Disks] two=/tmp: the key must be a disk number"},
+      // A byte order mark is no part of the first section's name.
+      {"\xEF\xBB\xBF[Install]\nReplace=maybe\n", "[Install] Replace=maybe: expected yes, all, no or cancel"},
+      {"", "no [Install] section"},
+      {"[Disks]\n2=./disk1\n", "no [Install] section"},
+      {"[Install]\n[Instal]\nReplace=no\n", "[Instal]: unknown section"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -374,6 +379,11 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
   messages_.str("");
   EXPECT_EQ(RunUnattended((media_ / "missing.ini").string(), "", messages_), kExitBadUsage);
   EXPECT_NE(Messages().find("cannot read the answers file"), std::string::npos) << Messages();
+  // A FIFO where the answers file should be is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo((media_ / "fifo.ini").c_str(), 0600), 0);
+  messages_.str("");
+  EXPECT_EQ(RunUnattended((media_ / "fifo.ini").string(), "", messages_), kExitBadUsage);
+  EXPECT_NE(Messages().find("is not a regular file"), std::string::npos) << Messages();
 }
 
 TEST(InstallArgumentsTest, Forms) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -65,6 +69,74 @@ TEST(Profile, WriteFailsOnAWriteProtectedDisk) {
   dos::testing::TempPrefix p;
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "R:\\A.INI"));
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "C:\\MISSING\\A.INI"));
+}
+
+// A changed file keeps what the user gave it: its mode, its owner, its line ends; a symbolic
+// link stays a link and its target is replaced whole, beside itself.
+TEST(Profile, WritesKeepModeOwnerLineEndsAndLinks) {
+  dos::testing::TempPrefix p;
+  const auto dir = p.c() / "APP";
+  p.Write("drive_c/APP/PRIVATE.INI", "[s]\nold=1\n");
+  std::filesystem::permissions(dir / "PRIVATE.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_EQ(::chown((dir / "PRIVATE.INI").c_str(), 4242, 4343), 0);
+  EXPECT_TRUE(WritePrivateProfileString("s", "new", "2", "C:\\APP\\PRIVATE.INI"));
+  EXPECT_EQ(Read(dir / "PRIVATE.INI"), "[s]\nold=1\nnew=2\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "PRIVATE.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+
+  p.Write("drive_c/APP/REAL/TARGET.INI", "[s]\r\nold=1\r\n");
+  std::filesystem::create_symlink("REAL/TARGET.INI", dir / "LINKED.INI");
+  EXPECT_TRUE(WritePrivateProfileString("s", "new", "2", "C:\\APP\\LINKED.INI"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINKED.INI"));
+  EXPECT_EQ(Read(dir / "REAL" / "TARGET.INI"), "[s]\r\nold=1\r\nnew=2\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "REAL"), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3);  // no temporary or lock left
+
+  // A link that leads off its drive is refused, and its target is left alone.
+  p.Write("outside.ini", "[s]\r\n");
+  std::filesystem::create_symlink(p.root() / "outside.ini", dir / "AWAY.INI");
+  EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "C:\\APP\\AWAY.INI"));
+  EXPECT_EQ(Read(p.root() / "outside.ini"), "[s]\r\n");
+}
+
+TEST(IniDocument, KeepsTheLineEndOfItsFirstLine) {
+  struct Case {
+    std::string text, expected;
+  };
+  for (const Case& c : {Case{"[a]\nk=1\n", "[a]\nk=1\nn=2\n"}, Case{"[a]\r\nk=1", "[a]\r\nk=1\r\nn=2\r\n"},
+                        Case{"[a]", "[a]\r\nn=2\r\n"}, Case{"", "[a]\r\nn=2\r\n"}}) {
+    IniDocument doc = IniDocument::Parse(c.text);
+    doc.Set("a", "n", "2");
+    EXPECT_EQ(doc.Serialize(), c.expected) << c.text;
+  }
+}
+
+// Two processes that add keys to one file at the same time: every key of both is there.
+TEST(Profile, ConcurrentWritersLoseNoKey) {
+  dos::testing::TempPrefix p;
+  constexpr int kKeys = 150;
+  std::vector<pid_t> children;
+  for (const char* who : {"first", "second"}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) {
+        ok = WriteProfileString("race", std::string(who) + std::to_string(i), "1") && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(GetPrivateProfileKeys("race", "WIN.INI").size(), 2u * kKeys);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "tools/varnholt-prep/mkdist.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -229,6 +232,37 @@ TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("is not empty and not an earlier distribution"), std::string::npos) << refused.err;
   EXPECT_EQ(user.Names(), (std::vector<std::string>{"disk1", "notes.txt"}));
+}
+
+// A run killed outright leaves its work folder in OUT-DIR; the next run removes it (it is
+// marked as a dead mkdist run's) instead of refusing the folder.
+TEST(Mkdist, TheWorkFolderOfAKilledRunIsRemovedByTheNext) {
+  Sources s;
+  s.Put("tabulon.exe", Noise(8u << 20));  // long enough to be killed while compressing
+  TempDir out;
+  auto workFolder = [&] {
+    for (const auto& e : fs::directory_iterator(out.path())) {
+      if (e.path().filename().string().rfind(".varnholt-mkdist-work-", 0) == 0) return true;
+    }
+    return false;
+  };
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Build(s, out.path(), "100000000");
+    ::_exit(0);
+  }
+  for (int wait = 0; wait < 100000 && !workFolder(); ++wait) ::usleep(100);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+  ASSERT_TRUE(workFolder());
+
+  s.Put("tabulon.exe", formats::test::TextBytes(std::string(1500, 'T')));
+  Outcome next = Build(s, out.path());
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3", "disk4"}));
 }
 
 TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnceAndLfEndsALine) {

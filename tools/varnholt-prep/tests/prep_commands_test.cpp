@@ -36,6 +36,14 @@ TEST(VarnholtPrep, CompressExpandRoundTrip) {
   EXPECT_EQ(RunTool({"compress", "--name", "OTHER.DLL", dir / "tabulon.exe", dir / "O.DL_"}).status, 0);
   Bytes other = ReadBytes(dir / "O.DL_");
   EXPECT_EQ(std::string(other.begin() + 8, other.begin() + 18), std::string("OTHER.DLL\0", 10));
+
+  // A compressed file cut short is damaged: it expands to nothing.
+  packed.resize(packed.size() / 2);
+  WriteBytes(dir / "CUT.EX_", packed);
+  Outcome cut = RunTool({"expand", dir / "CUT.EX_", dir / "cut"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "varnholt-prep: Invalid format: " + (dir / "CUT.EX_").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "cut"));
 }
 
 TEST(VarnholtPrep, SplitJoinRoundTripAcrossDisks) {

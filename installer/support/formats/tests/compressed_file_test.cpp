@@ -44,7 +44,7 @@ TEST(ExpandFile, HandMadeFileExpandsWithItsTime) {
 
 TEST(ExpandFile, HeaderOnlyGivesAnEmptyFile) {
   test::TempDir dir;
-  WriteBytes(dir / "E", Header());
+  WriteBytes(dir / "E", Header("ZANLZSS2", "HELLO.TXT", 0));
   EXPECT_EQ(host::ExpandFile(dir / "E", dir / "out"), kOk);
   EXPECT_TRUE(std::filesystem::exists(dir / "out"));
   EXPECT_EQ(std::filesystem::file_size(dir / "out"), 0u);
@@ -136,12 +136,14 @@ TEST(ExpandFile, ReadFailureWhileDecodingGives29AndNoFile) {
     ResultCode error = kOk;
     std::unique_ptr<OutputFile> out = files.CreateReplacing(dir / "out", error);
     ASSERT_TRUE(out);
-    EXPECT_EQ(DecodeInto(source, *out, FileStamp()), kReadError);
+    EXPECT_EQ(DecodeInto(source, *out, FileStamp(), static_cast<std::uint32_t>(plain.size())), kReadError);
   }
   EXPECT_TRUE(dir.Names().empty());
 }
 
-TEST(ExpandFile, ATruncatedFileExpandsToAPrefixOfTheData) {
+// A file cut short decodes to fewer bytes than its header's size: it is damaged, the result is
+// 11 and the file that stood under the destination's name stays.
+TEST(ExpandFile, ATruncatedFileIsInvalidFormatAndLeavesTheDestination) {
   test::TempDir dir;
   Bytes data = test::MixedData(40000, 6);
   WriteBytes(dir / "plain", data);
@@ -149,11 +151,11 @@ TEST(ExpandFile, ATruncatedFileExpandsToAPrefixOfTheData) {
   const Bytes full = ReadBytes(dir / "FULL");
   for (std::size_t cut : {std::size_t{25}, std::size_t{26}, std::size_t{27}, full.size() / 2, full.size() - 1}) {
     WriteBytes(dir / "CUT", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut)));
-    ASSERT_EQ(host::ExpandFile(dir / "CUT", dir / "out"), kOk) << cut;
-    Bytes out = ReadBytes(dir / "out");
-    ASSERT_LE(out.size(), data.size());
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << cut;
+    WriteBytes(dir / "out", TextBytes("earlier"));
+    EXPECT_EQ(host::ExpandFile(dir / "CUT", dir / "out"), kInvalidFormat) << cut;
+    EXPECT_EQ(ReadBytes(dir / "out"), TextBytes("earlier")) << cut;
   }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"CUT", "FULL", "out", "plain"}));
 }
 
 TEST(ExpandFile, RoundTripsThroughCompressFile) {

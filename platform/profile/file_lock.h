@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// An exclusive lock that processes take around a read-modify-write of one file. A file that is
+// replaced by renaming cannot carry the lock itself, so the lock is held on a hidden lock file
+// beside it (".NAME.lock", beside the target when the name is a symbolic link), removed again
+// when the lock ends. Readers need no lock: the file they read is always whole.
+namespace profile {
+
+// Where the bytes of a DOS path live: the path itself, or the target of a symbolic link (which
+// name resolution has kept on the same drive). Nothing when the path does not resolve.
+struct FileTarget {
+  std::string dosPath;
+  std::filesystem::path host;
+};
+std::optional<FileTarget> TargetOf(std::string_view dosPath);
+
+class FileLock {
+ public:
+  // Waits for the lock of the file at that DOS path. A path that does not resolve, or a drive
+  // that cannot be written, gives no lock: whatever write follows fails on its own.
+  explicit FileLock(std::string_view dosPath);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  std::filesystem::path lockPath_;
+  int fd_ = -1;
+};
+
+}  // namespace profile

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "calculator/shell/bitmap_file.h"
+#include "calculator/shell/settings.h"
+#include "calculator/tally/listing_file.h"
+#include "installer/support/formats/tests/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The calculator's settings file, a listing and the background picture are named by the user;
+// a FIFO or a device under such a name is refused at once instead of blocking the program, and
+// a settings or listing file far larger than the format allows is not read into memory.
+TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
+  varnholt::formats::test::TempDir dir;
+  const std::string program = dir.path().string();
+  const std::string listing = calculator::ListingFilePath(program, calculator::kFirstListingSlot);
+  const std::string picture = (dir.path() / "back.bmp").string();
+  for (const std::string& path : {calculator::shell::SettingsFilePath(program), listing, picture}) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  }
+  calculator::shell::Settings settings;
+  std::string shown;
+  EXPECT_EQ(calculator::shell::ReadSettings(settings, program, [&](std::string_view m) { shown = m; }),
+            calculator::shell::ReadOutcome::Recreated);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_FALSE(calculator::ReadListingFile(listing));
+  EXPECT_FALSE(calculator::ReadListingName(listing));
+  EXPECT_EQ(calculator::shell::ReadBitmapFile(picture).status, calculator::shell::BitmapStatus::CannotOpen);
+  EXPECT_EQ(calculator::shell::ReadBitmapFile("/dev/zero").status, calculator::shell::BitmapStatus::CannotOpen);
+
+  fs::remove(listing);
+  std::ofstream(listing, std::ios::binary) << "Huge\r\n" << std::string(4 << 20, '1');
+  EXPECT_FALSE(calculator::ReadListingFile(listing));
+}
+
+}  // namespace
