@@ -305,6 +305,27 @@ TEST(KeyboardGroupDialog, EnterEscapeAndMnemonics) {
   }
 }
 
+// The readme's text view leaves Enter and Escape to the dialog.
+TEST(KeyboardReadme, EnterAndEscapeCloseIt) {
+  const struct {
+    bool sizeable;
+    Qt::Key key;
+  } cases[] = {{false, Qt::Key_Return}, {false, Qt::Key_Escape}, {true, Qt::Key_Escape}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizeable ? "sizeable" : "fixed");
+    InstallWindow window;
+    bool closedByKey = false;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, 0);
+      PressKey(c.key);
+      closedByKey = QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000);
+      CloseIfStillOpen(dialog);
+    });
+    window.ShowReadme("Setup", c.sizeable, installer::engine::ReadmeFont::Dialog, "Read me.\nSecond line.\n");
+    EXPECT_TRUE(closedByKey);
+  }
+}
+
 TEST(PathComboBoxTest, BrowsesDownAndUp) {
   dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
