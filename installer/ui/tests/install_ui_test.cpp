@@ -25,6 +25,23 @@ TEST(Resources, EveryDialogAndMessage) {
   EXPECT_EQ(InstallDialog(100).FindControl(120)->text.find("%ld\xA0Kb"), 12u);
 }
 
+// Every button of every installer dialog can be pressed with Alt and a letter of its own.
+TEST(Resources, EveryButtonHasItsOwnMnemonic) {
+  for (int n : {100, 110, 120, 130, 140, 160, 180, 190, 200, 210, 220, 230, 500}) {
+    SCOPED_TRACE(n);
+    platform::ui::DialogWindow dialog(InstallDialog(n), nullptr, platform::ui::WindowKind::Dialog,
+                                      InstallBuildOptions());
+    SetUpInstallDialog(dialog, nullptr, {}, n);
+    QStringList keys;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      const QString key = button->shortcut().toString();
+      EXPECT_TRUE(key.startsWith("Alt+")) << button->text().toStdString();
+      EXPECT_FALSE(keys.contains(key)) << key.toStdString();
+      keys << key;
+    }
+  }
+}
+
 TEST(MeterBarWidget, ClampsAndPaints) {
   MeterBar bar(nullptr);
   bar.resize(103, 22);  // a client area of 101 pixels inside the border
