@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-liberation2
 )
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb imagemagick poppler-utils desktop-file-utils clang libclang-rt-14-dev)
+  packages+=(xvfb xdotool imagemagick poppler-utils desktop-file-utils clang libclang-rt-14-dev)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(gzip mscompress)

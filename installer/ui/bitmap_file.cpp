@@ -1,6 +1,10 @@
 #include "installer/ui/bitmap_file.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "installer/ui/ui_logic.h"
+#include "platform/dos/dos_machine.h"
 
 namespace installer::ui {
 namespace {
@@ -50,6 +54,16 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
     }
   }
   return out;
+}
+
+std::optional<DecodedBitmap> ReadBitmapFile(const std::string& dosPath) {
+  auto resolved = dos::CurrentMachine().Resolve(dosPath);
+  if (!resolved.ok() || !resolved.value.exists || resolved.value.isDirectory) return std::nullopt;
+  std::ifstream in(resolved.value.host, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return DecodeBitmapFile(bytes);
 }
 
 }  // namespace installer::ui

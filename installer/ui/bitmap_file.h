@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,10 @@ struct DecodedBitmap {
 // pixel, a height that is not positive or a truncated header. The rows are read from directly
 // behind the colour table; missing rows come out in colour 0.
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes);
+
+// Reads and decodes the bitmap file that a DOS path names on the current DOS machine; nothing when
+// the file is missing, unreadable or not a bitmap the decoder accepts. Both installer modes load
+// the background bitmap through this, so a distribution is accepted or refused alike.
+std::optional<DecodedBitmap> ReadBitmapFile(const std::string& dosPath);
 
 }  // namespace installer::ui

@@ -83,8 +83,15 @@ QImage RecolorImages(const QImage& strip, QColor windowColour) {
 
 PathEntry::PathEntry(QWidget* parent) : QLineEdit(parent) { setMaxLength(255); }
 
+bool PathEntry::TakesAllKeys(const QKeyEvent& event) const {
+  return (dropShowing && dropShowing()) || (event.modifiers() & Qt::ControlModifier);
+}
+
 void PathEntry::keyPressEvent(QKeyEvent* event) {
   const bool dropped = dropShowing && dropShowing();
+  // Ignored keys go on to the dialog: Enter to its default button, Escape to Cancel, Alt and a
+  // letter to the button of that mnemonic.
+  const bool altOnly = (event->modifiers() & Qt::AltModifier) && !(event->modifiers() & Qt::ControlModifier);
   switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -92,13 +99,13 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (!text().isEmpty() && onEnter) onEnter();
-      return;
-    case Qt::Key_Escape:
-      if (dropped) {
+      if (!TakesAllKeys(*event)) {
         event->ignore();
         return;
       }
+      if (!text().isEmpty() && onEnter) onEnter();
+      return;
+    case Qt::Key_Escape:
       event->ignore();
       return;
     case Qt::Key_Space:
@@ -107,6 +114,10 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
       return;
     default:
       break;
+  }
+  if (altOnly) {
+    event->ignore();
+    return;
   }
   const QString typed = event->text();
   if (typed.size() == 1 && typed[0].unicode() < 256 && !(event->modifiers() & Qt::ControlModifier)) {

@@ -37,9 +37,13 @@ class MeterBar : public QWidget {
 // Repaints the strip's background (the area of the colour at (0, 0)) in the given colour.
 QImage RecolorImages(const QImage& strip, QColor windowColour);
 
+// The path entry field. With its drop list closed and Ctrl up it leaves Enter, Escape and Alt
+// with a letter to the dialog (default button, Cancel, mnemonics); with the list showing, or Ctrl
+// held, Enter fills the list from the typed path.
 class PathEntry : public QLineEdit {
  public:
   explicit PathEntry(QWidget* parent);
+  bool TakesAllKeys(const QKeyEvent& event) const;
   std::function<void()> onEnter;
   std::function<bool()> onSpace;  // true when an entry was taken
   std::function<bool()> dropShowing;

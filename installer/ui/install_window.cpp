@@ -14,8 +14,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <fstream>
-#include <iterator>
+#include <cctype>
 
 #include "installer/support/messages.h"
 #include "installer/support/path_ops.h"
@@ -45,6 +44,34 @@ QLabel* Label(DialogWindow& dialog, int id) { return dialog.ControlAs<QLabel>(id
 
 void SetText(DialogWindow& dialog, int id, std::string_view text) {
   if (QLabel* label = Label(dialog, id)) label->setText(FromAnsi(text));
+}
+
+// The letter after a single '&' of a control text, upper case; 0 when the text names none.
+char MnemonicLetter(std::string_view text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    ++i;
+  }
+  return 0;
+}
+
+// A button whose text names no mnemonic ("OK", "Cancel") answers Alt and its first letter, unless
+// another control of the dialog has that letter, so that every button can be pressed from any field.
+void GiveButtonsFirstLetterMnemonics(DialogWindow& dialog) {
+  std::string taken;
+  for (const platform::ui::BuiltControl& control : dialog.Controls())
+    if (control.source != nullptr) taken += MnemonicLetter(control.source->text);
+  for (const platform::ui::BuiltControl& control : dialog.Controls()) {
+    auto* button = qobject_cast<QPushButton*>(control.widget);
+    if (button == nullptr || control.source == nullptr) continue;
+    const std::string& text = control.source->text;
+    if (text.empty() || text.find('&') != std::string::npos) continue;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (!std::isalnum(static_cast<unsigned char>(letter)) || taken.find(letter) != std::string::npos) continue;
+    taken += letter;
+    button->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(letter)));
+  }
 }
 
 std::string TemplateText(DialogWindow& dialog, int id) {
@@ -92,12 +119,7 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
 }
 
 QImage LoadBitmapFile(const std::string& dosPath) {
-  auto resolved = dos::CurrentMachine().Resolve(dosPath);
-  if (!resolved.ok() || !resolved.value.exists || resolved.value.isDirectory) return {};
-  std::ifstream in(resolved.value.host, std::ios::binary);
-  if (!in) return {};
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto decoded = DecodeBitmapFile(bytes);
+  const auto decoded = ReadBitmapFile(dosPath);
   if (!decoded) return {};
   QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
   for (int y = 0; y < decoded->height; ++y) {
@@ -140,6 +162,7 @@ void SetUpInstallDialog(DialogWindow& dialog, QWidget* owner, std::string_view c
         (qobject_cast<QLabel*>(control.widget) && control.id > 0))
       control.widget->setFont(normal);
   }
+  GiveButtonsFirstLetterMnemonics(dialog);
   CentreDialog(dialog, owner);
 }
 

@@ -16,13 +16,12 @@
 
 namespace {
 
-int FatalError(int code, QWidget* owner) {
+void ShowFatalError(int code, QWidget* owner) {
   if (auto text = installer::ui::FatalErrorText(code)) {
     QMessageBox box(QMessageBox::Critical, "Fatal Application Error",
                     QString::fromStdString(*text + "\r\rTerminating application."), QMessageBox::Ok, owner);
     box.exec();
   }
-  return code;
 }
 
 }  // namespace
@@ -36,7 +35,10 @@ int main(int argc, char** argv) {
   switch (arguments.mode) {
     case un::InstallArguments::Mode::Help:
       std::fputs(un::UsageText().c_str(), stdout);
-      return 0;
+      return un::kExitSucceeded;
+    case un::InstallArguments::Mode::Version:
+      std::fputs(un::VersionText().c_str(), stdout);
+      return un::kExitSucceeded;
     case un::InstallArguments::Mode::Bad:
       std::fprintf(stderr, "varnholt-install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
       return un::kExitBadUsage;
@@ -51,12 +53,10 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   installer::ui::SingleInstance instance("Varnholt-install-" + std::to_string(getuid()));
-  if (instance.OtherRunning()) return 0;
-
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
+  if (instance.OtherRunning()) {
+    // This start installs nothing; the running one has been brought to the front.
+    std::fputs("varnholt-install: another installation is already running\n", stderr);
+    return un::kExitFailed;
   }
 
   std::unique_ptr<installer::ui::InstallWindow> window;
@@ -66,10 +66,13 @@ int main(int argc, char** argv) {
     installer::engine::ShellProgramGroups groups(shell);
     window = std::make_unique<installer::ui::InstallWindow>(&groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
-    if (!window->Start(commandLine)) return 1;
+    if (!window->Start(arguments.script)) return un::kExitFailed;
     window->PostStart();
-    return QApplication::exec();
+    QApplication::exec();
+    // Whatever ended the event loop, only a complete installation counts as success.
+    return window->Engine().Succeeded() ? un::kExitSucceeded : un::kExitFailed;
   } catch (const std::bad_alloc&) {
-    return FatalError(-2, window.get());
+    ShowFatalError(-2, window.get());
+    return un::kExitFailed;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "installer/core/script_fields.h"
 #include "installer/support/path_ops.h"
+#include "installer/ui/bitmap_file.h"
 #include "platform/dos/dos_names.h"
 
 namespace installer::unattended {
@@ -141,6 +142,10 @@ int AnswersUi::GroupDialog(std::string_view, const std::vector<std::string>&,
   if (answers_.group) groupName = answers_.group->substr(0, 255);
   // The dialog's Create needs a name.
   return groupName.empty() ? kButtonCancel : kButtonOk;
+}
+
+bool AnswersUi::LoadBackdrop(std::string_view path) {
+  return installer::ui::ReadBitmapFile(std::string(path)).has_value();
 }
 
 void AnswersUi::ShowCompletion(std::string_view caption) { Say(caption, kComplete); }

@@ -45,8 +45,8 @@ class AnswersUi final : public engine::InstallerUi {
   void CloseProgress() override {}
   void SetHourglass(bool) override {}
   void RepaintMain() override {}
-  // Nothing is painted, so the background is not loaded.
-  bool LoadBackdrop(std::string_view) override { return true; }
+  // Nothing is painted, but the bitmap is read and checked as the windowed installer does.
+  bool LoadBackdrop(std::string_view path) override;
 
   // One line "varnholt-install: <caption>: <text>" with line breaks turned into spaces.
   void Say(std::string_view caption, std::string_view text);

@@ -131,61 +131,101 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg) 
   return RunUnattended(answersPath, scriptArg, std::cerr);
 }
 
+namespace {
+
+enum class Option { Help, Version, Answers };
+
+struct KnownOption {
+  std::string_view name;
+  Option option;
+  bool takesValue;
+};
+
+// Every option the program knows; a word that begins with '-' and is not here is a usage error.
+constexpr KnownOption kOptions[] = {
+    {"--help", Option::Help, false},
+    {"-h", Option::Help, false},
+    {"--version", Option::Version, false},
+    {"--answers", Option::Answers, true},
+};
+
+const KnownOption* FindOption(std::string_view name) {
+  for (const KnownOption& known : kOptions)
+    if (known.name == name) return &known;
+  return nullptr;
+}
+
+InstallArguments BadArguments(std::string error) {
+  InstallArguments bad;
+  bad.mode = InstallArguments::Mode::Bad;
+  bad.error = std::move(error);
+  return bad;
+}
+
+}  // namespace
+
 InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments) {
   InstallArguments result;
   std::vector<std::string> positional;
   bool answers = false;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") {
-      result.mode = InstallArguments::Mode::Help;
-      return result;
+    const std::string& word = arguments[i];
+    if (optionsEnded || word.empty() || word[0] != '-') {
+      positional.push_back(word);
+      continue;
     }
-    if (a == "--answers") {
-      if (answers || i + 1 >= arguments.size()) {
-        result.mode = InstallArguments::Mode::Bad;
-        result.error = answers ? "--answers given twice" : "--answers needs a file";
-        return result;
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name=value or --name value.
+    const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+    const std::string name = word.substr(0, equals);
+    const KnownOption* known = FindOption(name);
+    if (known == nullptr) return BadArguments("unknown option " + word);
+    std::string value;
+    if (known->takesValue) {
+      if (equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
       }
-      answers = true;
-      result.answersPath = arguments[++i];
-    } else if (a.rfind("--answers=", 0) == 0) {
-      if (answers || a.size() == 10) {
-        result.mode = InstallArguments::Mode::Bad;
-        result.error = answers ? "--answers given twice" : "--answers needs a file";
+      if (value.empty()) return BadArguments(name + " needs a value");
+    } else if (equals != std::string::npos) {
+      return BadArguments(name + " takes no value");
+    }
+    switch (known->option) {
+      case Option::Help:
+        result.mode = InstallArguments::Mode::Help;
         return result;
-      }
-      answers = true;
-      result.answersPath = a.substr(10);
-    } else {
-      positional.push_back(a);
+      case Option::Version:
+        result.mode = InstallArguments::Mode::Version;
+        return result;
+      case Option::Answers:
+        if (answers) return BadArguments("--answers given twice");
+        answers = true;
+        result.answersPath = value;
+        break;
     }
   }
-  if (!answers) {
-    // The interactive program takes its command line as it is.
-    result.mode = InstallArguments::Mode::Interactive;
-    return result;
-  }
-  if (positional.size() > 1 || (!positional.empty() && positional[0].rfind("--", 0) == 0)) {
-    result.mode = InstallArguments::Mode::Bad;
-    result.error = "unexpected argument " + positional.back();
-    return result;
-  }
-  result.mode = InstallArguments::Mode::Unattended;
+  if (positional.size() > 1) return BadArguments("unexpected argument " + positional[1]);
   if (!positional.empty()) result.script = positional[0];
+  result.mode = answers ? InstallArguments::Mode::Unattended : InstallArguments::Mode::Interactive;
   return result;
 }
+
+std::string VersionText() { return "varnholt-install 2.5\n"; }
 
 std::string UsageText() {
   return "Usage: varnholt-install [SCRIPT]\n"
          "       varnholt-install --answers FILE [SCRIPT]\n"
-         "       varnholt-install --help\n"
+         "       varnholt-install --help | --version\n"
          "\n"
          "Installs the application that the installation script SCRIPT describes (default:\n"
          "INSTALL.INF in the current directory). With --answers no window is shown: every\n"
          "question is answered from FILE and messages go to standard error.\n"
-         "Exit status with --answers: 0 installed, 1 failed or cancelled, 2 bad command line\n"
-         "or answers file.\n";
+         "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file.\n";
 }
 
 }  // namespace installer::unattended

@@ -6,7 +6,7 @@
 
 namespace installer::unattended {
 
-// Exit statuses of an unattended installation.
+// Exit statuses of the installer in both modes.
 inline constexpr int kExitSucceeded = 0;
 inline constexpr int kExitFailed = 1;    // the installation failed or was cancelled
 inline constexpr int kExitBadUsage = 2;  // bad command line or answers file
@@ -18,16 +18,20 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
                   std::ostream& messages);
 int RunUnattended(const std::string& answersPath, const std::string& scriptArg);
 
-// The program's arguments (without the program name) as `varnholt-install` reads them.
+// The program's arguments (without the program name) as `varnholt-install` reads them. Words that
+// begin with '-' are options (until "--"); an option it does not know is a usage error, and so is
+// more than one SCRIPT.
 struct InstallArguments {
-  enum class Mode { Interactive, Unattended, Help, Bad } mode = Mode::Interactive;
+  enum class Mode { Interactive, Unattended, Help, Version, Bad } mode = Mode::Interactive;
   std::string answersPath;
-  std::string script;
-  std::string error;  // with Bad
+  std::string script;  // as given; empty for the default INSTALL.INF
+  std::string error;   // with Bad
 };
 InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments);
 
 // The short usage text of `varnholt-install --help`.
 std::string UsageText();
+// The line of `varnholt-install --version`.
+std::string VersionText();
 
 }  // namespace installer::unattended

@@ -30,7 +30,9 @@ disk_count=$(find "$disks" -mindepth 1 -maxdepth 1 -type d -name 'disk*' | wc -l
 # 2. Unattended installation into a fresh prefix.
 answers="$work/answers.ini"
 {
-  printf '[Install]\nDirectory=C:\\TABULON\nComponents=all\nGroup=Tabulon\nReplace=yes\n[Disks]\n'
+  # Only the help file is chosen: the background bitmap, which the calculator's first start uses,
+  # belongs to the base installation.
+  printf '[Install]\nDirectory=C:\\TABULON\nComponents=1\nGroup=Tabulon\nReplace=yes\n[Disks]\n'
   for ((n = 2; n <= disk_count; ++n)); do printf '%d=C:\\DIST\\DISK%d\n' "$n" "$n"; done
 } >"$answers"
 export VARNHOLT_PREFIX="$prefix"

@@ -20,6 +20,7 @@
 #include "installer/support/messages.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/files/temporaries.h"
+#include "tools/varnholt-prep/prep_commands.h"
 
 namespace varnholt::prep {
 namespace {
@@ -206,11 +207,13 @@ std::optional<std::uint64_t> ParseSize(const std::string& text) {
 class ScratchDir {
  public:
   ScratchDir() = default;
-  ~ScratchDir() {
+  ~ScratchDir() { Remove(); }
+  void Remove() {
     if (!path_.empty()) {
       std::error_code ec;
       fs::remove_all(path_, ec);
       files::DropTemporary(path_);
+      path_.clear();
     }
   }
   ScratchDir(const ScratchDir&) = delete;
@@ -239,6 +242,13 @@ class Builder {
   Builder(std::ostream& out) : out_(out) {}
 
   std::optional<Failure> Run(const std::vector<std::string>& words) {
+    std::optional<Failure> failure = Build(words);
+    if (failure) RemoveCreatedOutput();
+    return failure;
+  }
+
+ private:
+  std::optional<Failure> Build(const std::vector<std::string>& words) {
     if (auto f = ParseWords(words)) return f;
     if (auto f = PrepareOutput()) return f;
     if (!scratch_.Create(out_dir_)) return Failure{"cannot create a work directory in " + out_dir_.string()};
@@ -257,7 +267,15 @@ class Builder {
     return std::nullopt;
   }
 
- private:
+  // A failed run leaves no folder behind that it made itself (an empty OUT-DIR and its parents).
+  void RemoveCreatedOutput() {
+    scratch_.Remove();
+    std::error_code ec;
+    for (const fs::path& dir : created_dirs_) {
+      if (!fs::remove(dir, ec)) break;  // not empty, or gone: leave it and what holds it
+    }
+  }
+
   std::optional<Failure> ParseWords(const std::vector<std::string>& words) {
     std::vector<std::string> positional;
     std::optional<std::string> size_text;
@@ -276,7 +294,12 @@ class Builder {
         positional.push_back(w);
       }
     }
-    if (positional.size() != 3) return Failure{"usage: mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"};
+    if (positional.size() != 3) {
+      std::string usage = CommandUsage("mkdist");
+      usage.pop_back();  // the line end comes with the message
+      return Failure{installer::DosErrorText(static_cast<std::int16_t>(formats::kWrongParameterCount)) + "\n" +
+                     usage};
+    }
     if (!size_text) return Failure{"--disk-size missing"};
     auto size = ParseSize(*size_text);
     // A disk must at least hold a split file's first header and one byte of data.
@@ -299,6 +322,11 @@ class Builder {
   std::optional<Failure> PrepareOutput() {
     std::error_code ec;
     if (!fs::exists(out_dir_, ec)) {
+      for (fs::path dir = fs::absolute(out_dir_, ec); !dir.empty() && !fs::exists(dir, ec);
+           dir = dir.parent_path()) {
+        created_dirs_.push_back(dir);
+        if (dir == dir.parent_path()) break;
+      }
       fs::create_directories(out_dir_, ec);
       if (ec) return Failure{"cannot create " + out_dir_.string() + ": " + ec.message()};
       return std::nullopt;
@@ -688,6 +716,7 @@ class Builder {
   fs::path script_path_, source_dir_, out_dir_, work_;
   std::optional<DiskSet> disks_;
   std::vector<std::string> old_folders_;
+  std::vector<fs::path> created_dirs_;  // the folders of OUT-DIR that this run made, deepest first
   ScratchDir scratch_;
   installer::ScriptStore script_;
   std::vector<std::string> lines_;

@@ -21,16 +21,33 @@ namespace {
 using formats::ResultCode;
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: varnholt-prep COMMAND ARGUMENTS\n"
-    "  compress SOURCE DEST [--name NAME]\n"
-    "  expand SOURCE DEST\n"
-    "  split SOURCE FIRST-PIECE --piece-size BYTES [--name NAME] [--disks DIR1,DIR2,...]\n"
-    "  join FIRST-PIECE DEST-DIR\n"
-    "  scramble SOURCE DEST\n"
-    "  unscramble SOURCE DEST\n"
-    "  info FILE\n"
-    "  mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n";
+struct CommandForm {
+  std::string_view name;
+  std::string_view arguments;
+};
+
+constexpr CommandForm kCommands[] = {
+    {"compress", "SOURCE DEST [--name NAME]"},
+    {"expand", "SOURCE DEST"},
+    {"split", "SOURCE FIRST-PIECE --piece-size BYTES [--name NAME] [--disks DIR1,DIR2,...]"},
+    {"join", "FIRST-PIECE DEST-DIR"},
+    {"scramble", "SOURCE DEST"},
+    {"unscramble", "SOURCE DEST"},
+    {"info", "FILE"},
+    {"mkdist", "SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"},
+};
+
+std::string ToolUsage() {
+  std::string usage = "usage: varnholt-prep COMMAND ARGUMENTS\n";
+  for (const CommandForm& form : kCommands) {
+    usage += "  ";
+    usage += form.name;
+    usage += ' ';
+    usage += form.arguments;
+    usage += '\n';
+  }
+  return usage;
+}
 
 std::string ErrorText(ResultCode code) { return installer::DosErrorText(static_cast<std::int16_t>(code)); }
 
@@ -40,8 +57,9 @@ struct Arguments {
   std::map<std::string, std::string> options;
 };
 
+// Nothing when an option is unknown, given twice or lacks its value; `bad` then names it.
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
-                                        const std::vector<std::string>& allowed_options) {
+                                        const std::vector<std::string>& allowed_options, std::string& bad) {
   Arguments parsed;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
@@ -55,11 +73,14 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
       } else if (i + 1 < words.size()) {
         value = words[++i];
       } else {
+        bad = w + " needs a value";
         return std::nullopt;
       }
       bool known = false;
       for (const auto& a : allowed_options) known = known || a == name;
-      if (!known || parsed.options.count(name)) return std::nullopt;
+      if (!known) bad = "unknown option --" + name;
+      if (known && parsed.options.count(name)) bad = "--" + name + " given twice";
+      if (!bad.empty()) return std::nullopt;
       parsed.options[name] = value;
     } else {
       parsed.positional.push_back(w);
@@ -70,7 +91,8 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
 
 struct Failure {
   ResultCode code;
-  std::string subject;  // the file the failure is about, when there is one
+  std::string subject;  // the file or value the failure is about, when there is one
+  std::string usage{};  // lines shown after the message
 };
 
 class Runner {
@@ -78,9 +100,9 @@ class Runner {
   Runner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Fail({formats::kWrongParameterCount, ""});
+    if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage()});
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-      out_ << kUsage;
+      out_ << ToolUsage();
       return 0;
     }
     const std::string& command = args[0];
@@ -94,7 +116,10 @@ class Runner {
     else if (command == "scramble") failure = Scramble(rest, formats::host::ScrambleDirection::kScramble);
     else if (command == "unscramble") failure = Scramble(rest, formats::host::ScrambleDirection::kUnscramble);
     else if (command == "info") failure = Info(rest);
-    else failure = Failure{formats::kWrongParameter, command};
+    else failure = Failure{formats::kWrongParameter, command, ToolUsage()};
+    if (failure && failure->code == formats::kWrongParameterCount && failure->usage.empty()) {
+      failure->usage = CommandUsage(command);
+    }
     return failure ? Fail(*failure) : 0;
   }
 
@@ -102,7 +127,7 @@ class Runner {
   int Fail(const Failure& failure) {
     err_ << "varnholt-prep: " << ErrorText(failure.code);
     if (!failure.subject.empty()) err_ << ": " << failure.subject;
-    err_ << '\n';
+    err_ << '\n' << failure.usage;
     return 1;
   }
 
@@ -113,11 +138,12 @@ class Runner {
 
   static std::optional<Arguments> Parse(const std::vector<std::string>& words, std::size_t positional,
                                         const std::vector<std::string>& options, Failure& failure) {
-    std::optional<Arguments> parsed = ParseArguments(words, options);
+    std::string bad;
+    std::optional<Arguments> parsed = ParseArguments(words, options, bad);
     if (!parsed) {
-      failure = {formats::kWrongParameter, ""};
+      failure = {formats::kWrongParameter, bad, ""};
     } else if (parsed->positional.size() != positional) {
-      failure = {formats::kWrongParameterCount, ""};
+      failure = {formats::kWrongParameterCount, "", ""};
       parsed.reset();
     }
     return parsed;
@@ -131,7 +157,7 @@ class Runner {
     std::string name = a->options.count("name") ? a->options["name"]
                                                 : formats::DosNameOf(source.filename().string());
     if (name.size() > 12 || !formats::IsPlainFileName(name)) {
-      return Failure{formats::kWrongParameter, name};
+      return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)"};
     }
     return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
   }
@@ -152,7 +178,13 @@ class Runner {
     auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(),
                                      options.piece_size);
     if (size_text.empty() || ec != std::errc() || end != size_text.data() + size_text.size()) {
-      return Failure{formats::kWrongParameter, "--piece-size " + size_text};
+      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is not a number of bytes"};
+    }
+    // The first piece holds the split header and at least one byte of the file.
+    const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
+    if (options.piece_size < smallest) {
+      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is too small (at least " +
+                                                   std::to_string(smallest) + " bytes)"};
     }
     const fs::path source = a->positional[0];
     options.stored_name = a->options.count("name") ? a->options["name"]
@@ -206,6 +238,15 @@ class Runner {
 };
 
 }  // namespace
+
+std::string CommandUsage(std::string_view command) {
+  for (const CommandForm& form : kCommands) {
+    if (form.name == command) {
+      return "usage: varnholt-prep " + std::string(form.name) + " " + std::string(form.arguments) + "\n";
+    }
+  }
+  return ToolUsage();
+}
 
 int RunPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return Runner(out, err).Run(args);

@@ -25,6 +25,23 @@ TEST(Resources, EveryDialogAndMessage) {
   EXPECT_EQ(InstallDialog(100).FindControl(120)->text.find("%ld\xA0Kb"), 12u);
 }
 
+// Every button of every installer dialog can be pressed with Alt and a letter of its own.
+TEST(Resources, EveryButtonHasItsOwnMnemonic) {
+  for (int n : {100, 110, 120, 130, 140, 160, 180, 190, 200, 210, 220, 230, 500}) {
+    SCOPED_TRACE(n);
+    platform::ui::DialogWindow dialog(InstallDialog(n), nullptr, platform::ui::WindowKind::Dialog,
+                                      InstallBuildOptions());
+    SetUpInstallDialog(dialog, nullptr, {}, n);
+    QStringList keys;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      const QString key = button->shortcut().toString();
+      EXPECT_TRUE(key.startsWith("Alt+")) << button->text().toStdString();
+      EXPECT_FALSE(keys.contains(key)) << key.toStdString();
+      keys << key;
+    }
+  }
+}
+
 TEST(MeterBarWidget, ClampsAndPaints) {
   MeterBar bar(nullptr);
   bar.resize(103, 22);  // a client area of 101 pixels inside the border
@@ -167,6 +184,165 @@ TEST(DiskDialog, OkFollowsTextAndCancelKeepsPath) {
   EXPECT_EQ(path, "Z:\\");
 }
 
+// A key as the keyboard gives it: to the widget that has the focus, through the shortcuts.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QTest::keyClick(target, key, modifiers);
+}
+
+// The result of a dialog that a key should have closed but did not; the test then goes on.
+constexpr int kStillOpen = -1;
+
+// Closes the dialog with `result` if the keys before left it open. A mnemonic presses its button
+// for a moment before the click, so the dialog is given that time.
+void CloseIfStillOpen(platform::ui::DialogWindow& dialog, int result = kStillOpen) {
+  if (!QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000)) dialog.CloseWindow(result);
+}
+
+// Waits until the dialog has the focus, then puts it on control `focusId` (0: leave it).
+void FocusDialog(platform::ui::DialogWindow& dialog, int focusId) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  if (focusId != 0) dialog.Control(focusId)->setFocus();
+}
+
+struct KeyCase {
+  const char* name;
+  int focusId;  // the control that has the focus when the key comes
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int result;  // the button that closes the dialog
+};
+
+// Enter presses the default button and Escape cancels while the path field has the focus; every
+// mnemonic presses its button from any field.
+TEST(KeyboardDirectoryDialog, EnterEscapeAndMnemonics) {
+  dos::testing::TempPrefix prefix;
+  std::filesystem::create_directories(prefix.c() / "APPS");
+  const std::vector<KeyCase> cases = {
+      {"Enter in the path field", 100, Qt::Key_Return, Qt::NoModifier, 10},
+      {"keypad Enter", 100, Qt::Key_Enter, Qt::KeypadModifier, 10},
+      {"Escape", 100, Qt::Key_Escape, Qt::NoModifier, 2},
+      {"Alt+F", 100, Qt::Key_F, Qt::AltModifier, 10},
+      {"Alt+C", 100, Qt::Key_C, Qt::AltModifier, 11},
+      {"Alt+X", 100, Qt::Key_X, Qt::AltModifier, 2},
+      {"Alt+F on Exit", 2, Qt::Key_F, Qt::AltModifier, 10},
+      {"Alt+X on Custom", 11, Qt::Key_X, Qt::AltModifier, 2},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWindow window;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, c.focusId);
+      PressKey(c.key, c.modifiers);
+      CloseIfStillOpen(dialog);
+    });
+    installer::engine::DirectoryRequest request;
+    request.form = 110;
+    request.caption = "Setup";
+    request.productName = "Demo";
+    request.proposed = "C:\\APPS\\DEMO";
+    request.startDir = "C:\\APPS";
+    request.defaultName = "demo";
+    const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
+    EXPECT_EQ(answer.result, c.result);
+    if (c.result != 2) {
+      EXPECT_EQ(answer.directory, "c:\\apps\\demo");
+    }
+  }
+}
+
+// With Ctrl held, Enter fills the list from the typed path instead of closing the dialog.
+TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
+  dos::testing::TempPrefix prefix;
+  std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
+  InstallWindow window;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    FocusDialog(dialog, 100);
+    auto* combo = dialog.ControlAs<QComboBox>(100);
+    combo->lineEdit()->setText("c:\\apps\\one");
+    PressKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(combo->currentText(), "c:\\apps\\one\\demo");
+    PressKey(Qt::Key_Return);
+    CloseIfStillOpen(dialog);
+  });
+  installer::engine::DirectoryRequest request;
+  request.form = 110;
+  request.proposed = "C:\\APPS\\DEMO";
+  request.startDir = "C:\\APPS";
+  request.defaultName = "demo";
+  const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
+  EXPECT_EQ(answer.result, 10);
+  EXPECT_EQ(answer.directory, "c:\\apps\\one\\demo");
+}
+
+TEST(KeyboardDiskDialog, EnterEscapeAndMnemonics) {
+  dos::testing::TempPrefix prefix;
+  const std::vector<KeyCase> cases = {
+      {"Enter in the path field", 110, Qt::Key_Return, Qt::NoModifier, 1},
+      {"Escape", 110, Qt::Key_Escape, Qt::NoModifier, 2},
+      {"Alt+O", 110, Qt::Key_O, Qt::AltModifier, 1},
+      {"Alt+C", 110, Qt::Key_C, Qt::AltModifier, 2},
+      {"Alt+O on Cancel", 2, Qt::Key_O, Qt::AltModifier, 1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWindow window;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, c.focusId);
+      PressKey(c.key, c.modifiers);
+      CloseIfStillOpen(dialog);
+    });
+    std::string path = "C:\\";
+    EXPECT_EQ(window.DiskDialog(false, "Setup", "Disk 2", path), c.result);
+    EXPECT_EQ(path, c.result == 1 ? "c:\\" : "C:\\");  // OK takes the field's text, Cancel keeps the path
+  }
+}
+
+TEST(KeyboardGroupDialog, EnterEscapeAndMnemonics) {
+  const std::vector<KeyCase> cases = {
+      {"Enter in the name field", 100, Qt::Key_Return, Qt::NoModifier, 1},
+      {"Escape", 100, Qt::Key_Escape, Qt::NoModifier, 2},
+      {"Alt+C", 100, Qt::Key_C, Qt::AltModifier, 1},
+      {"Alt+S", 100, Qt::Key_S, Qt::AltModifier, 2},
+      {"Alt+C on Skip", 2, Qt::Key_C, Qt::AltModifier, 1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWindow window;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, c.focusId);
+      PressKey(c.key, c.modifiers);
+      CloseIfStillOpen(dialog);
+    });
+    std::string name = "Tabulon";
+    EXPECT_EQ(window.GroupDialog("Setup", {"Main"}, name), c.result);
+    EXPECT_EQ(name, "Tabulon");
+  }
+}
+
+// The readme's text view leaves Enter and Escape to the dialog.
+TEST(KeyboardReadme, EnterAndEscapeCloseIt) {
+  const struct {
+    bool sizeable;
+    Qt::Key key;
+  } cases[] = {{false, Qt::Key_Return}, {false, Qt::Key_Escape}, {true, Qt::Key_Escape}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizeable ? "sizeable" : "fixed");
+    InstallWindow window;
+    bool closedByKey = false;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, 0);
+      PressKey(c.key);
+      closedByKey = QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000);
+      CloseIfStillOpen(dialog);
+    });
+    window.ShowReadme("Setup", c.sizeable, installer::engine::ReadmeFont::Dialog, "Read me.\nSecond line.\n");
+    EXPECT_TRUE(closedByKey);
+  }
+}
+
 TEST(PathComboBoxTest, BrowsesDownAndUp) {
   dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
@@ -292,6 +468,37 @@ TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
   EXPECT_EQ(seen, (std::vector<int>{110, 120, 130, 170, 190}));
   EXPECT_TRUE(ExistsDos("C:\\DEMO\\DOCS.TXT"));
   EXPECT_FALSE(ExistsDos("C:\\DEMO\\EXTRA.TXT"));
+  EXPECT_TRUE(ExistsDos("C:\\DEMO\\INSTALL.LOG"));
+}
+
+// A keyboard user: Enter on every dialog's default button, Escape to close the readme.
+TEST_F(WholeRun, KeyboardAlone) {
+  UseInstallResourceStrings();
+  WriteScript(
+      "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\DEMO\nREADME FILE=README.TXT\n"
+      "[COMPONENTS]\n1=Extras\n"
+      "[FILES]\nBase=BASE.TXT 3000 0 A 0 1 0 - A\nExtra=EXTRA.TXT 100 0 A 1 1 0 - A\n"
+      "Readme=README.TXT 6 0 A 0 1 0 - A\n");
+  WriteDos("C:\\DISK1\\BASE.TXT", std::string(3000, 'b'));
+  WriteDos("C:\\DISK1\\EXTRA.TXT", std::string(100, 'e'));
+  WriteDos("C:\\DISK1\\README.TXT", "hello\n");
+  InstallWindow window;
+  std::vector<int> seen;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    seen.push_back(number);
+    if (number == 130) return;  // the progress dialog closes itself
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    PressKey(number == 170 ? Qt::Key_Escape : Qt::Key_Return);
+    CloseIfStillOpen(dialog, 2);  // as if cancelled, so that the run cannot succeed
+  });
+  dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  ASSERT_TRUE(window.Start("INSTALL.INF"));
+  window.PostStart();
+  QApplication::exec();
+  EXPECT_EQ(seen, (std::vector<int>{110, 130, 170, 190}));
+  EXPECT_TRUE(window.Engine().Succeeded());
+  EXPECT_TRUE(ExistsDos("C:\\DEMO\\BASE.TXT"));
+  EXPECT_TRUE(ExistsDos("C:\\DEMO\\EXTRA.TXT"));
   EXPECT_TRUE(ExistsDos("C:\\DEMO\\INSTALL.LOG"));
 }
 

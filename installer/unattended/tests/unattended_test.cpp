@@ -104,13 +104,7 @@ class UnattendedTest : public ::testing::Test {
   void WriteDistribution() {
     const fs::path disk1 = media_ / "disk1";
     const fs::path disk2 = media_ / "disk2";
-    const fs::path plain = prefix_.c() / "SCRIPT.TXT";
-    std::string crlf;
-    for (char c : kScript) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    WriteHost(plain, crlf);
-    ScriptStore script;
-    ASSERT_EQ(script.Load(HostPathToDos(plain), false), 0);
-    ASSERT_EQ(script.Save(HostPathToDos(disk1 / "INSTALL.INF"), true), 0);
+    WriteScript(kScript);
 
     WriteHost(disk1 / "TABULON", kProgram);
     WriteHost(disk1 / "RUNME", kRunme);
@@ -127,6 +121,17 @@ class UnattendedTest : public ::testing::Test {
     ASSERT_TRUE(fs::exists(disk2 / "DATA.DA1"));
     WriteHost(disk2 / "TABULON.HLP", kHelp);
     WriteHost(disk2 / "SAMPLE.TXT", kSample);
+  }
+
+  // Writes the script, scrambled, as disk 1's INSTALL.INF.
+  void WriteScript(const std::string& text) {
+    const fs::path plain = prefix_.c() / "SCRIPT.TXT";
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteHost(plain, crlf);
+    ScriptStore script;
+    ASSERT_EQ(script.Load(HostPathToDos(plain), false), 0);
+    ASSERT_EQ(script.Save(HostPathToDos(media_ / "disk1" / "INSTALL.INF"), true), 0);
   }
 
   // Writes the answers file beside the disks and installs the script of disk 1.
@@ -386,6 +391,56 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
   EXPECT_NE(Messages().find("is not a regular file"), std::string::npos) << Messages();
 }
 
+// A 1-bit bitmap file of 2 x 2 pixels with the 40-byte header.
+std::string SmallBitmapFile() {
+  std::string bytes(14 + 40 + 8 + 8, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  bytes[14] = 40;
+  bytes[18] = 2;  // width
+  bytes[22] = 2;  // height
+  bytes[26] = 1;  // planes
+  bytes[28] = 1;  // bits per pixel
+  for (int i = 0; i < 3; ++i) bytes[58 + i] = '\xff';  // colour 1 is white
+  bytes[62] = '\x80';
+  bytes[66] = '\x40';
+  return bytes;
+}
+
+// The background bitmap is loaded and checked as the windowed installer does: message 7 and a
+// failed installation when it cannot be used.
+TEST_F(UnattendedTest, BackgroundBitmapIsChecked) {
+  struct Case {
+    const char* name;
+    std::string file;  // nothing: no such file on the disk
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", kExitFailed},
+      {"not a bitmap", "just text, not a picture", kExitFailed},
+      {"24 bits per pixel", [] {
+         std::string deep = SmallBitmapFile();
+         deep[28] = 24;
+         return deep;
+       }(),
+       kExitFailed},
+      {"a bitmap", SmallBitmapFile(), kExitSucceeded},
+  };
+  std::string script = kScript;
+  script.insert(script.find("[DISKS]"), "BACKGROUND=BITMAP\nBITMAP FILE=BACK.BMP\n");
+  WriteScript(script);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    fs::remove(media_ / "disk1" / "BACK.BMP");
+    if (!c.file.empty()) WriteHost(media_ / "disk1" / "BACK.BMP", c.file);
+    EXPECT_EQ(Run("[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), c.status) << Messages();
+    const bool refused = Messages().find("Unable to locate or access bitmap file.") != std::string::npos;
+    EXPECT_EQ(refused, c.status == kExitFailed) << Messages();
+    EXPECT_EQ(fs::exists(App("TABULON")), c.status == kExitSucceeded);
+  }
+}
+
 TEST(InstallArgumentsTest, Forms) {
   using Mode = InstallArguments::Mode;
   struct Case {
@@ -396,22 +451,31 @@ TEST(InstallArgumentsTest, Forms) {
   };
   const std::vector<Case> cases = {
       {{}, Mode::Interactive, "", ""},
-      {{"A:\\INSTALL.INF"}, Mode::Interactive, "", ""},
+      {{"A:\\INSTALL.INF"}, Mode::Interactive, "", "A:\\INSTALL.INF"},
+      {{"--", "-ODD.INF"}, Mode::Interactive, "", "-ODD.INF"},
       {{"--answers", "a.ini"}, Mode::Unattended, "a.ini", ""},
       {{"--answers=a.ini", "dist/INSTALL.INF"}, Mode::Unattended, "a.ini", "dist/INSTALL.INF"},
       {{"dist/INSTALL.INF", "--answers", "a.ini"}, Mode::Unattended, "a.ini", "dist/INSTALL.INF"},
       {{"--help"}, Mode::Help, "", ""},
+      {{"-h"}, Mode::Help, "", ""},
+      {{"--version"}, Mode::Version, "", ""},
       {{"--answers"}, Mode::Bad, "", ""},
       {{"--answers="}, Mode::Bad, "", ""},
       {{"--answers", "a", "--answers", "b"}, Mode::Bad, "", ""},
       {{"--answers", "a", "x", "y"}, Mode::Bad, "", ""},
       {{"--answers", "a", "--quiet"}, Mode::Bad, "", ""},
+      {{"--nonsense"}, Mode::Bad, "", ""},
+      {{"-x", "INSTALL.INF"}, Mode::Bad, "", ""},
+      {{"--version=2"}, Mode::Bad, "", ""},
+      {{"A:\\INSTALL.INF", "B:\\INSTALL.INF"}, Mode::Bad, "", ""},
   };
   for (const Case& c : cases) {
     const InstallArguments parsed = ParseInstallArguments(c.arguments);
     EXPECT_EQ(parsed.mode, c.mode) << ::testing::PrintToString(c.arguments);
     if (c.mode == Mode::Unattended) {
       EXPECT_EQ(parsed.answersPath, c.answers);
+    }
+    if (c.mode == Mode::Unattended || c.mode == Mode::Interactive) {
       EXPECT_EQ(parsed.script, c.script);
     }
     if (c.mode == Mode::Bad) {
@@ -480,6 +544,10 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
 
   EXPECT_EQ(run("--answers"), kExitBadUsage);
   EXPECT_EQ(run("--help"), 0);
+  // Unknown options are usage errors before any window is opened.
+  EXPECT_EQ(run("--nonsense"), kExitBadUsage);
+  EXPECT_NE(ReadHost(err).find("unknown option --nonsense"), std::string::npos) << ReadHost(err);
+  EXPECT_EQ(run("--version"), 0);
 }
 #endif
 

@@ -345,7 +345,7 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
       {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
        "script not found: " + (s.dir / "none.txt").string()},
       {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
-       "usage: mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"},
+       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n"},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"},
        "[APPLICATION] INSTALL DLL: custom.dll ("},
   };
@@ -353,6 +353,20 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
     Outcome o = RunTool(args);
     EXPECT_EQ(o.status, 1) << err;
     EXPECT_EQ(o.err.substr(0, 15 + err.size()), "varnholt-prep: " + err) << o.err;
+  }
+}
+
+// A run that fails leaves no empty OUT-DIR (nor the folders it made to hold it).
+TEST(Mkdist, FailureLeavesNoNewFolder) {
+  Sources s;
+  s.Script(kScript);
+  TempDir parent;
+  for (const std::string disk_size : {"1000", "3000"}) {  // too small for a file; a missing source
+    SCOPED_TRACE(disk_size);
+    if (disk_size == "3000") std::filesystem::remove(s.dir / "readme.txt");
+    Outcome o = RunTool({"mkdist", s.script, s.dir.path(), parent / "new" / "disks", "--disk-size", disk_size});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(parent.Names().empty()) << o.err;
   }
 }
 

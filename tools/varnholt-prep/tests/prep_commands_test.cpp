@@ -87,32 +87,54 @@ TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {
   EXPECT_NE(i.out.find("readme.txt\n1000 Bytes, "), std::string::npos) << i.out;
 }
 
-TEST(VarnholtPrep, FailuresPrintOneLineAndExitWithOne) {
+// A failure is one line naming what went wrong; a wrong command line adds the usage that fits.
+TEST(VarnholtPrep, FailuresNameTheProblemAndExitWithOne) {
   TempDir dir;
   WriteBytes(dir / "junk", formats::test::TextBytes("this is not compressed data at all"));
+  const std::string tool = "usage: varnholt-prep COMMAND ARGUMENTS\n";
   struct Case {
     std::vector<std::string> args;
-    std::string err;
+    std::string message;
+    std::string usage;  // the first usage line that follows; empty: none
   };
   const std::vector<Case> cases = {
-      {{}, "varnholt-prep: Incorrect number of parameter(s)\n"},
-      {{"frobnicate"}, "varnholt-prep: Incorrect parameter(s): frobnicate\n"},
-      {{"expand", dir / "junk"}, "varnholt-prep: Incorrect number of parameter(s)\n"},
-      {{"expand", dir / "junk", dir / "out"}, "varnholt-prep: Invalid format: " + (dir / "junk").string() + "\n"},
-      {{"expand", dir / "none", dir / "out"}, "varnholt-prep: File not found: " + (dir / "none").string() + "\n"},
+      {{}, "Incorrect number of parameter(s)", tool},
+      {{"frobnicate"}, "Incorrect parameter(s): frobnicate", tool},
+      {{"expand", dir / "junk"}, "Incorrect number of parameter(s)", "usage: varnholt-prep expand SOURCE DEST\n"},
+      {{"info"}, "Incorrect number of parameter(s)", "usage: varnholt-prep info FILE\n"},
+      {{"split", dir / "junk"},
+       "Incorrect number of parameter(s)",
+       "usage: varnholt-prep split SOURCE FIRST-PIECE --piece-size BYTES [--name NAME] [--disks DIR1,DIR2,...]\n"},
+      {{"expand", dir / "junk", dir / "out"}, "Invalid format: " + (dir / "junk").string(), ""},
+      {{"expand", dir / "none", dir / "out"}, "File not found: " + (dir / "none").string(), ""},
       {{"expand", dir / "junk", dir / "junk"},
-       "varnholt-prep: Source and destination cannot be the same: " + (dir / "junk").string() + "\n"},
-      {{"compress", "--name", "../X", dir / "junk", dir / "out"}, "varnholt-prep: Incorrect parameter(s): ../X\n"},
+       "Source and destination cannot be the same: " + (dir / "junk").string(),
+       ""},
+      {{"compress", "--name", "../X", dir / "junk", dir / "out"},
+       "Incorrect parameter(s): ../X is not a DOS file name (at most 8.3 characters)",
+       ""},
+      {{"compress", "--level", "9", dir / "junk", dir / "out"}, "Incorrect parameter(s): unknown option --level", ""},
       {{"split", dir / "junk", dir / "J.BI0", "--piece-size", "ten"},
-       "varnholt-prep: Incorrect parameter(s): --piece-size ten\n"},
+       "Incorrect parameter(s): --piece-size ten is not a number of bytes",
+       ""},
+      {{"split", dir / "junk", dir / "J.BI0", "--piece-size", "3"},
+       "Incorrect parameter(s): --piece-size 3 is too small (at least 28 bytes)",
+       ""},
       {{"split", dir / "junk", dir / "J.BIN", "--piece-size", "100"},
-       "varnholt-prep: Incorrect parameter(s): " + (dir / "junk").string() + "\n"},
-      {{"info", dir / "none"}, "varnholt-prep: File not found: " + (dir / "none").string() + "\n"},
+       "Incorrect parameter(s): " + (dir / "junk").string(),
+       ""},
+      {{"info", dir / "none"}, "File not found: " + (dir / "none").string(), ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     Outcome o = RunTool(c.args);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, c.err);
+    const std::string expected = "varnholt-prep: " + c.message + "\n" + c.usage;
+    if (c.usage.empty()) {
+      EXPECT_EQ(o.err, expected);
+    } else {
+      EXPECT_EQ(o.err.substr(0, expected.size()), expected);
+    }
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"junk"});
 }
