@@ -24,7 +24,7 @@ std::optional<LocalListener> LocalListener::Listen(const std::filesystem::path& 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
-  if (::lstat(text.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(text.c_str());
+  if (::lstat(text.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(text.c_str());
   // The mask keeps the socket closed to others from the moment it exists.
   const mode_t oldMask = ::umask(077);
   const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));

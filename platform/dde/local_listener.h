@@ -12,8 +12,8 @@ namespace platform::dde {
 
 class LocalListener {
  public:
-  // Listens at `path` (mode 0600), first removing a socket file left there: the caller has
-  // made sure that no one answers on it. Nothing when the socket cannot be made.
+  // Listens at `path` (mode 0600), first removing a file left there: the caller has made
+  // sure that no one answers on it. Nothing when the socket cannot be made.
   static std::optional<LocalListener> Listen(const std::filesystem::path& path, std::string* error = nullptr);
 
   LocalListener(LocalListener&& other) noexcept;
