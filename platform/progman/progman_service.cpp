@@ -60,12 +60,15 @@ bool ProgmanService::Execute(std::string_view commands) {
 bool ProgmanService::Flush() {
   if (!HasPendingChanges()) return true;
   bool ok = store_.SaveChanges();
+  std::set<std::filesystem::path> failed;  // tried again at the next flush
   if (xdg_) {
     for (const StoredGroup& group : store_.Groups()) {
-      if (pendingExport_.count(group.hostPath) != 0) ok = ExportGroup(group.group, group.hostPath, *xdg_, icons_) && ok;
+      if (pendingExport_.count(group.hostPath) == 0) continue;
+      if (!ExportGroup(group.group, group.hostPath, *xdg_, icons_)) failed.insert(group.hostPath);
     }
   }
-  pendingExport_.clear();
+  ok = ok && failed.empty();
+  pendingExport_ = std::move(failed);
   if (onGroupsChanged) onGroupsChanged();
   return ok;
 }
