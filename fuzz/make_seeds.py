@@ -89,6 +89,9 @@ for name in ("check100.bmp", "strip10000.bmp"):
 put("fuzz_installer_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
 put("fuzz_installer_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
 
+put("fuzz_drives_ini", "default", "[C]\npath=drive_c\ntype=fixed\n\n[Z]\npath=/\ntype=fixed\nreadonly=yes\n\n[Environment]\nPATH=C:\\DOS;D:\\BIN ; tools\n")
+put("fuzz_drives_ini", "drives", "[A]\npath=floppy_a\ntype=floppy1440\nlabel=install 1\n[B:]\ntype=mapped\nmaps=A\n"
+    "[E]\npath=ramdisk\ntype=ram\nfree=4096\n[H]\npath=/x\nreadfault=5000\n[Z]\npath=/\nreadonly=no\n")
 put("fuzz_profile", "progman", "Startup|Order\n[Settings]\r\nWindow=0 0 640 480 1\r\n[Groups]\r\nGroup1=C:\\WINDOWS\\TABULON.GRP\r\nOrder= 1\r\n")
 put("fuzz_profile", "win", "windows|load\n; comment\n[windows]\nload=\nrun = x.exe \n[Extensions]\ncal=calendar.exe ^.cal\n[windows]\nspooler=yes\n")
 

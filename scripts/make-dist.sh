@@ -26,6 +26,7 @@ mkdir -p "$stage"
 strip -o "$stage/TABULON.EXE" "$bin/tabulon"
 cp "$bin/tabulon.hlp" "$stage/TABULON.HLP"
 cp "$root/calculator/resources/sandblst.bmp" "$stage/SANDBLST.BMP"
+cp "$root/calculator/resources/tabulon.ico" "$stage/TABULON.ICO"
 cp "$root/dist/README.TXT" "$stage/README.TXT"
 
 "$bin/varnholt-prep" mkdist "$root/dist/tabulon.inf" "$stage" "$disks" --disk-size "$disk_size"

@@ -6,8 +6,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -540,35 +538,6 @@ void InstallWindow::RepaintMain() {
 bool InstallWindow::LoadBackdrop(std::string_view path) {
   backdrop_ = LoadBitmapFile(std::string(path));
   return !backdrop_.isNull();
-}
-
-SingleInstance::SingleInstance(std::string key) : key_(std::move(key)) {}
-SingleInstance::~SingleInstance() = default;
-
-bool SingleInstance::OtherRunning() {
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(key_));
-  if (!socket.waitForConnected(500)) return false;
-  socket.write("raise\n");
-  socket.waitForBytesWritten(500);
-  socket.disconnectFromServer();
-  return true;
-}
-
-void SingleInstance::Listen(std::function<void()> raise) {
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(QString::fromStdString(key_))) {
-    // A socket left by a crashed run: nobody answered, so it can go.
-    QLocalServer::removeServer(QString::fromStdString(key_));
-    server_->listen(QString::fromStdString(key_));
-  }
-  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, raise] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      socket->deleteLater();
-      if (raise) raise();
-    }
-  });
 }
 
 void RaiseRunningWindows(QWidget* main) {

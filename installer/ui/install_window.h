@@ -11,8 +11,6 @@
 #include "installer/engine/installer_ui.h"
 #include "platform/ui/dialog_window.h"
 
-class QLocalServer;
-
 // The installer's windows on Qt: the full-screen background window, which owns the run, and
 // the dialogs of the install sequence.
 namespace installer::ui {
@@ -105,21 +103,6 @@ class InstallWindow : public QWidget, public installer::engine::InstallerUi {
 
 // The private start message.
 inline constexpr int kStartMessage = 1024 + 100;
-
-// One running installer per user: the first start listens, later ones ask it to come forward.
-class SingleInstance {
- public:
-  explicit SingleInstance(std::string key);
-  ~SingleInstance();
-  // True when another instance answered (it has been asked to raise itself).
-  bool OtherRunning();
-  // Starts listening; `raise` runs when a later start knocks.
-  void Listen(std::function<void()> raise);
-
- private:
-  std::string key_;
-  std::unique_ptr<QLocalServer> server_;
-};
 
 // Brings the installer's topmost window forward.
 void RaiseRunningWindows(QWidget* main);

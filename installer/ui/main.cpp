@@ -9,9 +9,13 @@
 #include "installer/core/program_group.h"
 #include "installer/engine/progman_groups.h"
 #include "installer/ui/install_resources.h"
+#include "platform/dde/dde_protocol.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/prefix_check.h"
 #include "platform/files/temporaries.h"
+#include "platform/progman/qt_icon_theme_writer.h"
 #include "installer/ui/install_window.h"
+#include "installer/ui/single_instance.h"
 #include "installer/unattended/run_unattended.h"
 
 namespace {
@@ -32,6 +36,17 @@ int main(int argc, char** argv) {
   namespace un = installer::unattended;
   // The modes without a window are decided before any display is opened.
   const un::InstallArguments arguments = un::ParseInstallArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const bool installs = arguments.mode == un::InstallArguments::Mode::Unattended ||
+                        arguments.mode == un::InstallArguments::Mode::Interactive;
+  const dos::PrefixChoice prefix = installs ? dos::ChooseDefaultPrefix() : dos::PrefixChoice{};
+  if (installs && !prefix.ok()) {
+    std::fprintf(stderr, "varnholt-install: %s\n", prefix.problem.c_str());
+    return un::kExitBadUsage;
+  }
+  if (installs) dos::InstallMachine(dos::Machine::Open(prefix.path));
+  // Program-group items get menu icons also when the groups are kept without `progman`.
+  static platform::progman::QtIconThemeWriter icons;
+  platform::progman::InstallIconThemeWriter(&icons);
   switch (arguments.mode) {
     case un::InstallArguments::Mode::Help:
       std::fputs(un::UsageText().c_str(), stdout);
@@ -52,7 +67,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Varnholt");
   QApplication::setQuitOnLastWindowClosed(false);
 
-  installer::ui::SingleInstance instance("Varnholt-install-" + std::to_string(getuid()));
+  installer::ui::SingleInstance instance(platform::dde::RunDirectory(prefix.path));
   if (instance.OtherRunning()) {
     // This start installs nothing; the running one has been brought to the front.
     std::fputs("varnholt-install: another installation is already running\n", stderr);

@@ -20,4 +20,8 @@ void InProcessProgman::Execute(std::string_view command) {
   if (service_) service_->Execute(command);
 }
 
+void InProcessProgman::Terminate() {
+  if (service_) service_->Flush();
+}
+
 }  // namespace installer::unattended

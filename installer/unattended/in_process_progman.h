@@ -24,7 +24,8 @@ class InProcessProgman final : public ProgramManagerPort {
   void ShowWindow() override {}
   void Initiate() override {}
   void Execute(std::string_view command) override;
-  void Terminate() override {}
+  // The end of the conversation: the group file and menu entries are written.
+  void Terminate() override;
 
  private:
   std::optional<platform::progman::XdgDirectories> xdg_;

@@ -80,6 +80,8 @@ bool MakePrivateDirectory(const std::filesystem::path& dir, std::string* error) 
   if (::lstat(dir.c_str(), &st) != 0) return fail(std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) return fail("not a directory");
   if (st.st_uid != ::geteuid()) return fail("owned by another user");
+  // Someone else may already have put a socket or lock file of their own in it.
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return fail("writable by group or others");
   if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return fail(std::strerror(errno));
   return true;
 }

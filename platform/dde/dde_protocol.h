@@ -43,8 +43,9 @@ std::filesystem::path RunDirectory(const std::filesystem::path& prefix);
 std::filesystem::path ProgmanSocketPath(const std::filesystem::path& prefix);
 std::filesystem::path ProgmanLockPath(const std::filesystem::path& prefix);
 
-// Creates the directory (mode 0700) when missing and takes group and other access away
-// when it exists. Fails when it is a symbolic link, not a directory, or not the user's own.
+// Creates the directory (mode 0700) when missing and takes group and other read access away
+// when it exists. Fails when it is a symbolic link, not a directory, not the user's own, or
+// writable by group or others.
 bool MakePrivateDirectory(const std::filesystem::path& dir, std::string* error = nullptr);
 
 // True when the directory is the user's own, not a symbolic link, and closed to others.

@@ -154,8 +154,8 @@ Machine::~Machine() = default;
 fs::path Machine::DefaultPrefix() {
   if (const char* p = std::getenv("VARNHOLT_PREFIX"); p != nullptr && *p != '\0') return fs::path(p);
   const char* home = std::getenv("HOME");
-  fs::path base = home != nullptr && *home != '\0' ? fs::path(home) : fs::temp_directory_path();
-  return base / ".local" / "share" / "varnholt";
+  if (home == nullptr || *home == '\0') return {};
+  return fs::path(home) / ".local" / "share" / "varnholt";
 }
 
 std::unique_ptr<Machine> Machine::Open(const fs::path& prefixIn) {
@@ -171,11 +171,13 @@ std::unique_ptr<Machine> Machine::Open(const fs::path& prefixIn) {
   std::stringstream text;
   text << in.rdbuf();
   std::vector<DriveConfig> drives = ParseDrivesIni(text.str(), prefix);
+  const std::string configuredPath = ConfiguredSearchPath(text.str());
   for (const DriveConfig& d : drives) {
     bool inPrefix = IsWithin(prefix.string(), d.hostRoot.string());
     if (inPrefix && (d.kind == DriveKind::Fixed || d.kind == DriveKind::Ram)) fs::create_directories(d.hostRoot, ec);
   }
   std::unique_ptr<Machine> m(new Machine(std::move(drives), prefix));
+  m->configuredPath_ = configuredPath;
   m->ImportHostState();
   m->CreateWindowsDirectories();
   return m;
@@ -188,6 +190,8 @@ std::unique_ptr<Machine> Machine::WithDrives(std::vector<DriveConfig> drives, co
   return m;
 }
 
+// The host's PATH names host programs; the emulated one names only emulated directories, so
+// that a search for a shared file never lands on a host program.
 void Machine::ImportHostState() {
   environment_.clear();
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -196,23 +200,17 @@ void Machine::ImportHostState() {
     if (eq == std::string::npos) continue;
     std::string name = entry.substr(0, eq);
     std::string value = entry.substr(eq + 1);
-    if (name == "PATH") {
-      std::string dosPath;
-      std::stringstream parts(value);
-      std::string part;
-      while (std::getline(parts, part, ':')) {
-        if (part.empty()) continue;
-        std::string d = HostToDos(part);
-        if (d.empty()) continue;
-        if (!dosPath.empty()) dosPath += ';';
-        dosPath += d;
-      }
-      value = dosPath;
-    } else if (name == "TEMP" || name == "TMP") {
+    if (name == "PATH") continue;
+    if (name == "TEMP" || name == "TMP") {
+      // A temporary directory the machine may not write to is no use to it.
       value = HostToDos(value);
+      if (value.size() < 2 || CheckWritable(value[0]) != kOk) continue;
     }
     environment_.push_back(name + "=" + value);
   }
+  std::string path = WindowsDirectory() + ";" + SystemDirectory();
+  if (!configuredPath_.empty()) path += ";" + configuredPath_;
+  environment_.push_back("PATH=" + path);
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (!ec) {
@@ -890,7 +888,11 @@ std::unique_ptr<Machine>& CurrentSlot() {
 
 Machine& CurrentMachine() {
   auto& slot = CurrentSlot();
-  if (!slot) slot = Machine::Open(Machine::DefaultPrefix());
+  if (!slot) {
+    const fs::path prefix = Machine::DefaultPrefix();
+    // Without a prefix the machine has no drives: nothing is reachable rather than a guess.
+    slot = prefix.empty() ? Machine::WithDrives({}, {}) : Machine::Open(prefix);
+  }
   return *slot;
 }
 

@@ -61,7 +61,7 @@ class Machine {
   static std::unique_ptr<Machine> Open(const std::filesystem::path& prefix);
   // A machine with the given drives and no prefix files (tests).
   static std::unique_ptr<Machine> WithDrives(std::vector<DriveConfig> drives, const std::filesystem::path& prefix);
-  // $VARNHOLT_PREFIX, else ~/.local/share/varnholt.
+  // $VARNHOLT_PREFIX, else $HOME/.local/share/varnholt; empty when neither is set.
   static std::filesystem::path DefaultPrefix();
 
   ~Machine();
@@ -171,6 +171,7 @@ class Machine {
   // Hidden, system and archive bits that the host cannot hold, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::uint8_t> extraAttributes_;
   unsigned tempCounter_ = 0;
+  std::string configuredPath_;  // PATH entries from drives.ini
 };
 
 // The machine the installer runs on: opened from DefaultPrefix() on first use.

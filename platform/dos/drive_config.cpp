@@ -23,6 +23,18 @@ std::string Lower(std::string_view s) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// A ";" after a blank starts a comment; one within the value (a path list) does not.
+std::string_view ValueWithoutComment(std::string_view value) {
+  for (std::size_t semi = value.find(';'); semi != std::string_view::npos; semi = value.find(';', semi + 1)) {
+    if (semi > 0 && (value[semi - 1] == ' ' || value[semi - 1] == '\t')) return Trim(value.substr(0, semi));
+  }
+  return Trim(value);
+}
+
+bool IsWholeHost(const std::filesystem::path& hostRoot) {
+  return hostRoot.has_root_directory() && hostRoot.relative_path().empty();
+}
+
 }  // namespace
 
 std::optional<DriveKind> DriveKindFromName(std::string_view name) {
@@ -45,8 +57,14 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
   std::vector<DriveConfig> drives;
   DriveConfig* current = nullptr;
   bool hasPath = false;
+  bool saysReadOnly = false;
   auto finish = [&] {
-    if (current != nullptr && !hasPath && current->kind != DriveKind::Mapped) drives.pop_back();
+    if (current != nullptr && !hasPath && current->kind != DriveKind::Mapped) {
+      drives.pop_back();
+    } else if (current != nullptr && !saysReadOnly && IsWholeHost(current->hostRoot)) {
+      // Prefixes made before the default said so: the whole host is read-only unless asked.
+      current->readOnly = true;
+    }
     current = nullptr;
   };
   while (!text.empty()) {
@@ -68,6 +86,7 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
         current = &drives.back();
         current->letter = letter;
         hasPath = false;
+        saysReadOnly = false;
       }
       continue;
     }
@@ -75,14 +94,7 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string key = Lower(Trim(line.substr(0, eq)));
-    std::string_view value = line.substr(eq + 1);
-    for (std::size_t semi = value.find(';'); semi != std::string_view::npos; semi = value.find(';', semi + 1)) {
-      if (semi > 0 && (value[semi - 1] == ' ' || value[semi - 1] == '\t')) {
-        value = value.substr(0, semi);  // a comment after the value
-        break;
-      }
-    }
-    value = Trim(value);
+    std::string_view value = ValueWithoutComment(line.substr(eq + 1));
     if (key == "path") {
       std::filesystem::path p{std::string(value)};
       current->hostRoot = p.is_absolute() ? p : prefix / p;
@@ -105,6 +117,7 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
     } else if (key == "readonly") {
       std::string v = Lower(value);
       current->readOnly = v == "1" || v == "yes" || v == "true";
+      saysReadOnly = true;
     }
   }
   finish();
@@ -120,16 +133,46 @@ std::string DefaultDrivesIni() {
          ";   label    volume label, up to 11 characters\n"
          ";   free     bytes reported as free, in place of the file system's figure\n"
          ";   maps     for type=mapped: the letter of the drive it stands for\n"
-         ";   readonly yes for a write-protected disk\n"
+         ";   readonly yes for a write-protected disk; the drive on / is read-only unless it says no\n"
          ";   readfault byte offset from which reading any file of the disk fails (a damaged disk)\n"
          "\n"
          "[C]\n"
          "path=drive_c\n"
          "type=fixed\n"
          "\n"
+         "\n"
+         "; The whole host, for reading distributions from anywhere. readonly=no lets scripts\n"
+         "; write there too (into your home folder, for example).\n"
          "[Z]\n"
          "path=/\n"
-         "type=fixed\n";
+         "type=fixed\n"
+         "readonly=yes\n"
+         "\n"
+         "; Directories of the emulated drives searched for programs and shared files after\n"
+         "; C:\\WINDOWS and C:\\WINDOWS\\SYSTEM, for example PATH=C:\\DOS;D:\\BIN\n"
+         "[Environment]\n"
+         "PATH=\n";
+}
+
+std::string ConfiguredSearchPath(std::string_view text) {
+  bool inEnvironment = false;
+  std::string path;
+  while (!text.empty()) {
+    std::size_t eol = text.find('\n');
+    std::string_view line = Trim(text.substr(0, eol));
+    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      std::size_t close = line.find(']');
+      inEnvironment = close != std::string_view::npos && Lower(Trim(line.substr(1, close - 1))) == "environment";
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (inEnvironment && eq != std::string_view::npos && Lower(Trim(line.substr(0, eq))) == "path") {
+      path = std::string(ValueWithoutComment(line.substr(eq + 1)));
+    }
+  }
+  return path;
 }
 
 }  // namespace dos

@@ -41,7 +41,12 @@ std::optional<DriveKind> DriveKindFromName(std::string_view name);
 // Sections name drive letters ("[C]" or "[C:]"); unknown keys and bad sections are skipped.
 std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesystem::path& prefix);
 
-// The drives.ini written into a new prefix: C: in <prefix>/drive_c, Z: the host root.
+// The drives.ini written into a new prefix: C: in <prefix>/drive_c, Z: the host root, read-only.
+// A drive on the host root without a readonly= key is read-only.
 std::string DefaultDrivesIni();
+
+// The PATH key of the [Environment] section of drives.ini text: DOS directories, separated by
+// ";", that the emulated PATH holds after the Windows and System directories.
+std::string ConfiguredSearchPath(std::string_view drivesIniText);
 
 }  // namespace dos

@@ -1,6 +1,7 @@
 #include "platform/progman/desktop_export.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 
@@ -136,9 +137,62 @@ std::optional<std::filesystem::path> ExistingHostPath(std::string_view dos) {
 
 std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.string()); }
 
+// The exported files can be made again from the group files at any time, so they are
+// replaced atomically but not synced one by one.
 bool WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
   if (ReadWholeFile(file, text.size() + 1) == text) return true;
-  return WriteFileAtomically(file, text);
+  return WriteFileAtomically(file, text, 0644, SyncToDisk::No);
+}
+
+bool HasExtension(std::string_view dosPath, std::string_view extension) {
+  if (dosPath.size() < extension.size()) return false;
+  const std::string_view tail = dosPath.substr(dosPath.size() - extension.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(tail[i])) != extension[i]) return false;
+  }
+  return true;
+}
+
+// "C:\DIR\NAME.EXE" as "C:\DIR\NAME.ICO"; a name without an extension gets one.
+std::string BesideWithIconExtension(std::string_view dosProgram) {
+  const std::size_t slash = dosProgram.find_last_of("\\/");
+  const std::size_t dot = dosProgram.rfind('.');
+  const bool hasExtension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  return std::string(hasExtension ? dosProgram.substr(0, dot) : dosProgram) + ".ICO";
+}
+
+std::optional<std::filesystem::path> ExistingRegularFile(std::string_view dos) {
+  std::optional<std::filesystem::path> host = ExistingHostPath(dos);
+  std::error_code ec;
+  if (!host || !std::filesystem::is_regular_file(*host, ec)) return std::nullopt;
+  return host;
+}
+
+// Files in the directories <themeRoot>/<size>/apps.
+std::vector<std::filesystem::path> IconThemeFiles(const std::filesystem::path& themeRoot) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator size(themeRoot, ec), end; !ec && size != end; size.increment(ec)) {
+    std::error_code inner;
+    const std::filesystem::path apps = size->path() / "apps";
+    for (std::filesystem::directory_iterator it(apps, inner), stop; !inner && it != stop; it.increment(inner)) {
+      files.push_back(it->path());
+    }
+  }
+  return files;
+}
+
+// 32 bits of the FNV-1a hash of the text, as 8 hexadecimal digits.
+std::string ShortHash(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[((hash ^ (hash >> 32)) >> shift) & 0xF];
+  return out;
 }
 
 std::string XmlEscape(std::string_view text) {
@@ -225,20 +279,43 @@ HostCommand HostCommandOf(std::string_view dosCommandLine) {
   return command;
 }
 
-std::string DesktopEntryText(const ProgramItem& item) {
+namespace {
+IconThemeWriter*& IconThemeWriterSlot() {
+  static IconThemeWriter* writer = nullptr;
+  return writer;
+}
+}  // namespace
+
+void InstallIconThemeWriter(IconThemeWriter* writer) { IconThemeWriterSlot() = writer; }
+
+IconThemeWriter* InstalledIconThemeWriter() { return IconThemeWriterSlot(); }
+
+std::optional<std::filesystem::path> IconSourceOf(const ProgramItem& item) {
+  std::string dos = item.iconFile;
+  if (dos.empty()) {
+    const std::vector<std::string> tokens = SplitCommandLine(item.commandLine);
+    if (tokens.empty()) return std::nullopt;
+    dos = tokens.front();
+  }
+  if (HasExtension(dos, ".ICO") || HasExtension(dos, ".PNG")) return ExistingRegularFile(dos);
+  return ExistingRegularFile(BesideWithIconExtension(dos));
+}
+
+std::string DesktopEntryText(const ProgramItem& item, const std::string& groupName,
+                             const std::optional<std::string>& iconName) {
   const HostCommand command = HostCommandOf(item.commandLine);
   std::string exec = QuoteExecArgument(ToUtf8(command.program));
   for (const std::string& argument : command.arguments) exec += " " + QuoteExecArgument(ToUtf8(argument));
 
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   text += "Name=" + EscapeValue(ToUtf8(item.name)) + "\n";
+  text += "Comment=" + EscapeValue(ToUtf8(item.name) + " (program group " + ToUtf8(groupName) + ")") + "\n";
   text += "Exec=" + EscapeValue(exec) + "\n";
   if (std::optional<std::filesystem::path> dir = ExistingHostPath(item.workingDirectory)) {
     text += "Path=" + EscapeValue(Utf8Path(*dir)) + "\n";
   }
-  if (std::optional<std::filesystem::path> icon = ExistingHostPath(item.iconFile)) {
-    text += "Icon=" + EscapeValue(Utf8Path(*icon)) + "\n";
-  }
+  if (iconName) text += "Icon=" + EscapeValue(*iconName) + "\n";
+  text += "Categories=" + std::string(kItemCategories) + "\n";
   text += "Terminal=false\n";
   return text;
 }
@@ -272,10 +349,14 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u < 128 && std::isalnum(u)) key += static_cast<char>(std::tolower(u));
   }
-  return std::string(kIdPrefix) + (key.empty() ? "group" : key);
+  std::error_code ec;
+  std::filesystem::path directory = std::filesystem::weakly_canonical(groupFile.parent_path(), ec);
+  if (ec) directory = groupFile.parent_path().lexically_normal();
+  return std::string(kIdPrefix) + ShortHash(directory.string()) + "-" + (key.empty() ? "group" : key);
 }
 
-bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
+bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+                 IconThemeWriter* icons) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = xdg.dataHome / "applications";
   const std::filesystem::path directories = xdg.dataHome / "desktop-directories";
@@ -286,8 +367,10 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
     if (!std::filesystem::is_directory(dir, ec)) return false;
   }
 
+  const std::filesystem::path iconTheme = xdg.dataHome / "icons" / "hicolor";
   bool ok = true;
   std::set<std::string> written;
+  std::set<std::string> writtenIcons;
   std::vector<std::string> ids;
   for (const ProgramItem& item : group.items) {
     const std::string slug = FileNameSlug(item.name);
@@ -296,14 +379,28 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
     for (int n = 2; written.count(id) != 0; ++n) id = base + "-" + std::to_string(n) + ".desktop";
     written.insert(id);
     ids.push_back(id);
-    ok = WriteIfChanged(applications / id, DesktopEntryText(item)) && ok;
+    std::optional<std::string> iconName;
+    if (icons) {
+      const std::string name = id.substr(0, id.size() - std::string_view(".desktop").size());
+      const std::optional<std::filesystem::path> source = IconSourceOf(item);
+      if (source && icons->Write(*source, name, iconTheme)) iconName = name;
+      if (iconName) writtenIcons.insert(name + ".png");
+    }
+    ok = WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)) && ok;
   }
+  // Only files of this prefix's group carry its stem: other groups and prefixes keep theirs.
   const std::string itemPrefix = stem + "-";
   std::vector<std::filesystem::path> stale;
   for (std::filesystem::directory_iterator it(applications, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.starts_with(itemPrefix) && name.ends_with(".desktop") && written.count(name) == 0) {
       stale.push_back(it->path());
+    }
+  }
+  for (const std::filesystem::path& file : IconThemeFiles(iconTheme)) {
+    const std::string name = file.filename().string();
+    if (name.starts_with(itemPrefix) && name.ends_with(".png") && writtenIcons.count(name) == 0) {
+      stale.push_back(file);
     }
   }
   for (const std::filesystem::path& file : stale) std::filesystem::remove(file, ec);

@@ -118,14 +118,9 @@ bool GroupStore::ReplaceItem(const std::string& name) {
     replaceAt_.reset();
     return true;
   }
-  const std::size_t at = static_cast<std::size_t>(found - items.begin());
-  const ProgramItem removed = *found;
+  replaceAt_ = static_cast<std::size_t>(found - items.begin());
   items.erase(found);
-  if (!SaveGroup(*group)) {
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), removed);
-    return false;
-  }
-  replaceAt_ = at;
+  group->unsaved = true;
   return true;
 }
 
@@ -138,11 +133,22 @@ bool GroupStore::AddItem(const AddItemCommand& command) {
   const std::size_t at = replaceAt_ ? std::min(*replaceAt_, items.size()) : items.size();
   replaceAt_.reset();
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  if (!SaveGroup(*group)) {
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
-    return false;
-  }
+  group->unsaved = true;
   return true;
+}
+
+bool GroupStore::SaveChanges() {
+  bool ok = true;
+  for (StoredGroup& group : groups_) {
+    if (!group.unsaved) continue;
+    if (SaveGroup(group)) group.unsaved = false;
+    else ok = false;
+  }
+  return ok;
+}
+
+bool GroupStore::HasUnsavedChanges() const {
+  return std::any_of(groups_.begin(), groups_.end(), [](const StoredGroup& group) { return group.unsaved; });
 }
 
 bool GroupStore::SaveGroup(const StoredGroup& group) const {

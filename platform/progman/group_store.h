@@ -9,7 +9,9 @@
 #include "platform/progman/progman_command.h"
 
 // The program groups of a prefix: the [Groups] list of PROGMAN.INI and one group file per
-// group in the Windows directory. Commands change the current group and save it at once.
+// group in the Windows directory. A new group gets its file and PROGMAN.INI entry at once;
+// items change the group in memory until SaveChanges writes each changed group file once,
+// so that adding many items costs no more than writing them.
 namespace platform::progman {
 
 inline constexpr int kFirstGroupSlot = 1;
@@ -22,6 +24,7 @@ struct StoredGroup {
   ProgramGroup group;
   // Only our own group files directly in the Windows directory are ever rewritten.
   bool writable = false;
+  bool unsaved = false;  // items changed since the group file was written
 };
 
 class GroupStore {
@@ -39,6 +42,10 @@ class GroupStore {
   // Removes the named item of the current group; the next item added takes its place.
   bool ReplaceItem(const std::string& name);
   bool AddItem(const AddItemCommand& command);
+  // Writes the group file of every group with unsaved changes; false when one could not be
+  // written (it stays unsaved).
+  bool SaveChanges();
+  bool HasUnsavedChanges() const;
 
  private:
   bool SaveGroup(const StoredGroup& group) const;

@@ -66,7 +66,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   return bytes;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode, SyncToDisk sync) {
   std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
@@ -78,7 +78,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     ok = n > 0;
     if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  ok = ::fsync(fd) == 0 && ok;
+  if (sync == SyncToDisk::Yes) ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(pattern.c_str(), file.c_str()) == 0) return true;
   ::unlink(pattern.c_str());

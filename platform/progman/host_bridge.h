@@ -31,7 +31,11 @@ bool WriteProgmanIni(std::string_view section, std::string_view key, std::string
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit);
 
-// Writes a temporary file beside `file` and renames it over `file`.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0644);
+enum class SyncToDisk { Yes, No };
+
+// Writes a temporary file beside `file` and renames it over `file`; with SyncToDisk::Yes the
+// new bytes are on the disk before the rename.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0644,
+                         SyncToDisk sync = SyncToDisk::Yes);
 
 }  // namespace platform::progman

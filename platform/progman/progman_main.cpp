@@ -9,18 +9,25 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/dde/dde_protocol.h"
+#include "platform/dde/listener_notifier.h"
+#include "platform/dde/local_listener.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/prefix_check.h"
+#include "platform/progman/progman_arguments.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/progman_window.h"
+#include "platform/progman/qt_icon_theme_writer.h"
 
 namespace dde = platform::dde;
 namespace pm = platform::progman;
@@ -66,9 +73,18 @@ void QuitOnTerminationSignals(QApplication& app) {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-void ServeConnection(QLocalSocket* socket, pm::ProgmanService& service) {
+// Changes reach the group files and the menu at the latest this long after they were made.
+constexpr int kFlushDelayMs = 250;
+
+void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent) {
+  auto* socket = new QLocalSocket(parent);
+  if (!socket->setSocketDescriptor(fd)) {
+    ::close(fd);
+    delete socket;
+    return;
+  }
   auto buffer = std::make_shared<QByteArray>();
-  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, &service] {
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, &service, &flushTimer] {
     buffer->append(socket->readAll());
     qsizetype newline;
     while ((newline = buffer->indexOf('\n')) >= 0) {
@@ -77,19 +93,44 @@ void ServeConnection(QLocalSocket* socket, pm::ProgmanService& service) {
       const std::string reply = service.HandleRequestLine(std::string_view(line.constData(), line.size())) + "\n";
       socket->write(reply.data(), static_cast<qint64>(reply.size()));
     }
+    if (service.HasPendingChanges() && !flushTimer.isActive()) flushTimer.start();
     if (static_cast<std::size_t>(buffer->size()) > dde::kMaxLineLength) socket->abort();
   });
-  QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  // A client that leaves has finished its changes.
+  QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service] {
+    service.Flush();
+    socket->deleteLater();
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Decided before a display is opened, so that these work anywhere.
+  const pm::ProgmanArguments arguments = pm::ParseProgmanArguments(std::vector<std::string>(argv + 1, argv + argc));
+  switch (arguments.mode) {
+    case pm::ProgmanArguments::Mode::Help:
+      std::fputs(pm::ProgmanUsageText().c_str(), stdout);
+      return 0;
+    case pm::ProgmanArguments::Mode::Version:
+      std::fputs(pm::ProgmanVersionText().c_str(), stdout);
+      return 0;
+    case pm::ProgmanArguments::Mode::Bad:
+      std::fprintf(stderr, "progman: %s\n%s", arguments.error.c_str(), pm::ProgmanUsageText().c_str());
+      return 2;
+    case pm::ProgmanArguments::Mode::Run:
+      break;
+  }
+  const dos::PrefixChoice prefixChoice = dos::ChooseDefaultPrefix();
+  if (!prefixChoice.ok()) {
+    std::fprintf(stderr, "progman: %s\n", prefixChoice.problem.c_str());
+    return 2;
+  }
+  const std::filesystem::path& prefix = prefixChoice.path;
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("progman");
-  const bool minimized = QApplication::arguments().contains("--minimized");
 
-  const std::filesystem::path prefix = std::filesystem::absolute(dde::DefaultPrefix());
   std::string error;
   if (!dde::MakePrivateDirectory(dde::RunDirectory(prefix), &error)) {
     std::fprintf(stderr, "progman: %s\n", error.c_str());
@@ -99,33 +140,37 @@ int main(int argc, char** argv) {
   if (!lock.Held()) return 0;
 
   dos::InstallMachine(dos::Machine::Open(prefix));
-  pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment());
+  pm::QtIconThemeWriter icons;
+  pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
   service.onWindowVisibility = [&window](bool visible) { window.SetVisibleQuietly(visible); };
 
-  const std::filesystem::path socketPath = dde::ProgmanSocketPath(prefix);
-  QLocalServer server;
-  server.setSocketOptions(QLocalServer::UserAccessOption);
-  ::unlink(socketPath.c_str());  // left behind by a `progman` that ended without cleaning up
-  if (!server.listen(QString::fromStdString(socketPath.string()))) {
-    std::fprintf(stderr, "progman: cannot listen on %s: %s\n", socketPath.c_str(),
-                 server.errorString().toLocal8Bit().constData());
+  QTimer flushTimer;
+  flushTimer.setSingleShot(true);
+  flushTimer.setInterval(kFlushDelayMs);
+  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { service.Flush(); });
+
+  // The lock is held, so a socket file there was left by a `progman` that ended without
+  // cleaning up.
+  std::optional<dde::LocalListener> listener = dde::LocalListener::Listen(dde::ProgmanSocketPath(prefix), &error);
+  if (!listener) {
+    std::fprintf(stderr, "progman: cannot listen: %s\n", error.c_str());
     return 1;
   }
-  ::chmod(socketPath.c_str(), 0600);
-  QObject::connect(&server, &QLocalServer::newConnection, &server, [&server, &service] {
-    while (QLocalSocket* socket = server.nextPendingConnection()) ServeConnection(socket, service);
-  });
+  // The connections belong to `serving`, which ends before the service does.
+  dde::ListenerNotifier serving(std::move(*listener),
+                                [&](int fd) { ServeConnection(fd, service, flushTimer, &serving); });
 
   QuitOnTerminationSignals(app);
-  if (minimized) {
+  if (arguments.minimized) {
     window.setAttribute(Qt::WA_ShowWithoutActivating, true);
     window.showMinimized();
   } else {
     window.show();
   }
   const int result = app.exec();
-  server.close();
+  service.Flush();
+  service.onGroupsChanged = nullptr;
   return result;
 }

@@ -6,19 +6,29 @@ namespace platform::progman {
 
 namespace dde = platform::dde;
 
-ProgmanService::ProgmanService(std::optional<XdgDirectories> xdg) : xdg_(std::move(xdg)) {
+ProgmanService::ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons)
+    : xdg_(std::move(xdg)), icons_(icons) {
   store_.Load();
+}
+
+ProgmanService::~ProgmanService() {
+  // Whoever listens may be gone already.
+  onGroupsChanged = nullptr;
+  onWindowVisibility = nullptr;
+  Flush();
 }
 
 std::string ProgmanService::HandleRequestLine(std::string_view line) {
   const dde::Request request = dde::ParseRequestLine(line);
   switch (request.kind) {
     case dde::RequestKind::Ping:
+      Flush();
       return std::string(dde::kReplyOk);
     case dde::RequestKind::Execute:
       return std::string(Execute(request.payload) ? dde::kReplyOk : dde::kReplyFail);
     case dde::RequestKind::Hide:
     case dde::RequestKind::Show:
+      Flush();
       if (onWindowVisibility) onWindowVisibility(request.kind == dde::RequestKind::Show);
       return std::string(dde::kReplyOk);
     case dde::RequestKind::Unknown:
@@ -29,28 +39,38 @@ std::string ProgmanService::HandleRequestLine(std::string_view line) {
 
 bool ProgmanService::Execute(std::string_view commands) {
   bool allDone = true;
-  bool changed = false;
   for (const Command& command : ParseExecuteString(commands)) {
     bool done = false;
     if (const auto* create = std::get_if<CreateGroupCommand>(&command)) {
-      done = store_.CreateGroup(create->name) && ExportCurrentGroup();
+      done = store_.CreateGroup(create->name);
     } else if (const auto* replace = std::get_if<ReplaceItemCommand>(&command)) {
-      done = store_.ReplaceItem(replace->name) && ExportCurrentGroup();
+      done = store_.ReplaceItem(replace->name);
     } else if (const auto* add = std::get_if<AddItemCommand>(&command)) {
-      done = store_.AddItem(*add) && ExportCurrentGroup();
+      done = store_.AddItem(*add);
     }
-    changed = changed || done;
+    if (done) {
+      const StoredGroup* group = store_.CurrentGroup();
+      if (group && group->writable) pendingExport_.insert(group->hostPath);
+    }
     allDone = allDone && done;
   }
-  if (changed && onGroupsChanged) onGroupsChanged();
   return allDone;
 }
 
-bool ProgmanService::ExportCurrentGroup() {
-  const StoredGroup* group = store_.CurrentGroup();
-  if (!group) return false;
-  if (!xdg_ || !group->writable) return true;
-  return ExportGroup(group->group, group->hostPath, *xdg_);
+bool ProgmanService::Flush() {
+  if (!HasPendingChanges()) return true;
+  bool ok = store_.SaveChanges();
+  std::set<std::filesystem::path> failed;  // tried again at the next flush
+  if (xdg_) {
+    for (const StoredGroup& group : store_.Groups()) {
+      if (pendingExport_.count(group.hostPath) == 0) continue;
+      if (!ExportGroup(group.group, group.hostPath, *xdg_, icons_)) failed.insert(group.hostPath);
+    }
+  }
+  ok = ok && failed.empty();
+  pendingExport_ = std::move(failed);
+  if (onGroupsChanged) onGroupsChanged();
+  return ok;
 }
 
 }  // namespace platform::progman

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -11,12 +12,21 @@
 
 // What `progman` does with one request line of its socket; the window and the socket
 // are the caller's.
+//
+// Group commands change the groups in memory; Flush writes the changed group files and
+// menu entries, each once. It runs before the reply to any request that is not a group
+// command (PING, HIDE, SHOW), and the caller runs it when a client leaves, shortly after a
+// change, and at the end; so a whole installation's items cost one write of each file.
 namespace platform::progman {
 
 class ProgmanService {
  public:
-  // Without XDG directories nothing is exported.
-  explicit ProgmanService(std::optional<XdgDirectories> xdg);
+  // Without XDG directories nothing is exported; without an icon writer no icons.
+  explicit ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons = InstalledIconThemeWriter());
+  // Flushes what is pending.
+  ~ProgmanService();
+  ProgmanService(const ProgmanService&) = delete;
+  ProgmanService& operator=(const ProgmanService&) = delete;
 
   // The reply line (without its newline) for one request line.
   std::string HandleRequestLine(std::string_view line);
@@ -25,16 +35,22 @@ class ProgmanService {
   // are not understood or not well formed are ignored.
   bool Execute(std::string_view commands);
 
+  bool HasPendingChanges() const { return !pendingExport_.empty() || store_.HasUnsavedChanges(); }
+  // Writes the changed group files and the changed groups' menu entries; false when one
+  // could not be written.
+  bool Flush();
+
   const GroupStore& Store() const { return store_; }
 
   std::function<void(bool visible)> onWindowVisibility;
+  // After a Flush that wrote something.
   std::function<void()> onGroupsChanged;
 
  private:
-  bool ExportCurrentGroup();
-
   std::optional<XdgDirectories> xdg_;
+  IconThemeWriter* icons_;
   GroupStore store_;
+  std::set<std::filesystem::path> pendingExport_;  // group files whose entries are out of date
 };
 
 }  // namespace platform::progman

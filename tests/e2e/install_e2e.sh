@@ -48,13 +48,13 @@ appdir="$(find "$prefix/drive_c" -maxdepth 1 -type d -iname tabulon -print -quit
 installed() {  # the host file of a DOS name in the application directory, any case
   find "$appdir" -maxdepth 1 -type f -iname "$1" -print -quit
 }
-for name in TABULON.EXE TABULON.HLP SANDBLST.BMP README.TXT; do
+for name in TABULON.EXE TABULON.HLP SANDBLST.BMP TABULON.ICO README.TXT; do
   file="$(installed "$name")"
   [[ -n "$file" ]] || fail "$name was not installed"
   cmp -s "$file" "$work/stage/source/$name" || fail "$name differs from the distributed file"
 done
 listing="$(cd "$appdir" && ls | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')"
-[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp " ]] ||
+[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico " ]] ||
   fail "unexpected files in the application directory: $listing"
 [[ -x "$(installed TABULON.EXE)" ]] || fail "the installed calculator is not executable"
 cmp "$(installed INSTALL.LOG)" "$here/expected-install.log" ||
@@ -69,6 +69,9 @@ grep -qi '^GROUP[0-9]*=.*TABULON.GRP' "$progman_ini" || fail "PROGMAN.INI does n
 desktop="$(find "$work/xdg/data/applications" -name 'varnholt-*.desktop' -print -quit 2>/dev/null)"
 [[ -n "$desktop" ]] || fail "no desktop entry for the group's item"
 grep -q "^Exec=.*$(basename "$(installed TABULON.EXE)")" "$desktop" || fail "the desktop entry does not start the calculator"
+icon_name="$(sed -n 's/^Icon=//p' "$desktop")"
+[[ -n "$icon_name" && -f "$work/xdg/data/icons/hicolor/32x32/apps/$icon_name.png" ]] ||
+  fail "the desktop entry has no icon in the user's icon theme (Icon=$icon_name)"
 
 # 4. First start of the installed calculator.
 output="$(QT_QPA_PLATFORM=offscreen TABULON_TYPE_KEYS='2+3=' TABULON_SNAPSHOT="$work/shot.png" \

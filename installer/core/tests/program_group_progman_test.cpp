@@ -13,6 +13,7 @@
 #include "installer/core/program_group.h"
 #include "installer/support/messages.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/progman/desktop_export.h"
 #include "platform/progman/group_list.h"
 
 namespace installer {
@@ -86,8 +87,9 @@ TEST_F(ProgramGroupWithProgman, StartsProgmanAndCreatesTheGroupAndItsEntries) {
                                                     "Tabulon, calculator (v2)=C:\\TABULON\\TABULON.EXE",
                                                     "Read me=C:\\TABULON\\README.TXT"}));
   const std::filesystem::path apps = root_ / "data" / "applications";
-  EXPECT_TRUE(std::filesystem::exists(apps / "varnholt-tabulont-tabulon-calculator-v2.desktop"));
-  EXPECT_TRUE(std::filesystem::exists(apps / "varnholt-tabulont-read-me.desktop"));
+  const std::string stem = platform::progman::ExportStem(prefix_ / "drive_c" / "WINDOWS" / "TABULONT.GRP");
+  EXPECT_TRUE(std::filesystem::exists(apps / (stem + "-tabulon-calculator-v2.desktop")));
+  EXPECT_TRUE(std::filesystem::exists(apps / (stem + "-read-me.desktop")));
 
   // A second run finds the running `progman` and replaces the items.
   ProgmanShellPort again(prefix_, PROGMAN_EXECUTABLE);

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,11 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "installer/ui/controls.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"
+#include "installer/ui/single_instance.h"
 
 namespace installer::ui {
 namespace {
@@ -392,14 +396,41 @@ TEST(ReadOnlyViewTest, RefusesTypingAndPasteKeepsText) {
 }
 
 TEST(SingleInstanceTest, SecondStartFindsFirst) {
-  SingleInstance first("varnholt-test-instance");
+  dos::testing::TempPrefix prefix;
+  const std::filesystem::path run = prefix.root() / "run";
+  SingleInstance first(run);
   EXPECT_FALSE(first.OtherRunning());
   int raised = 0;
-  first.Listen([&] { ++raised; });
-  SingleInstance second("varnholt-test-instance");
+  ASSERT_TRUE(first.Listen([&] { ++raised; }));
+  EXPECT_EQ(std::filesystem::status(run).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  SingleInstance second(run);
   EXPECT_TRUE(second.OtherRunning());
   for (int i = 0; i < 20 && raised == 0; ++i) QTest::qWait(20);
   EXPECT_EQ(raised, 1);
+}
+
+// Another user once ended every start of the installer by listening first on the fixed name
+// in the shared temporary folder. That name means nothing now, and a run/ folder that is not
+// the user's own is neither asked nor used.
+TEST(SingleInstanceTest, AnotherUsersSocketIsNotARunningInstaller) {
+  dos::testing::TempPrefix prefix;
+  QLocalServer squatter;
+  QLocalServer::removeServer(QString("Varnholt-install-%1").arg(::getuid()));
+  ASSERT_TRUE(squatter.listen(QString("Varnholt-install-%1").arg(::getuid())));
+  SingleInstance instance(prefix.root() / "run");
+  EXPECT_FALSE(instance.OtherRunning());
+
+  if (::geteuid() != 0) return;  // the rest needs a folder of another user
+  const std::filesystem::path foreign = prefix.root() / "foreign-run";
+  std::filesystem::create_directory(foreign);
+  ::chmod(foreign.c_str(), 0777);
+  QLocalServer planted;
+  ASSERT_TRUE(planted.listen(QString::fromStdString((foreign / "install.sock").string())));
+  ASSERT_EQ(::chown(foreign.c_str(), 12345, 12345), 0);
+  SingleInstance victim(foreign);
+  EXPECT_FALSE(victim.OtherRunning());
+  EXPECT_FALSE(victim.Listen([] {}));
 }
 
 TEST(Fatal, Texts) {

@@ -1,7 +1,13 @@
 #include "platform/dde/dde_client.h"
+#include "platform/dde/local_listener.h"
 
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +61,19 @@ TEST(DdeProtocol, PrivateDirectory) {
   EXPECT_FALSE(IsPrivateDirectory(run));
   ASSERT_TRUE(MakePrivateDirectory(run));
   EXPECT_EQ(std::filesystem::status(run).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  // A folder others could write to may hold their files already: refused, not tightened.
+  for (const mode_t open : {0770, 0703}) {
+    ::chmod(run.c_str(), open);
+    std::string error;
+    EXPECT_FALSE(MakePrivateDirectory(run, &error)) << std::oct << open;
+    EXPECT_NE(error.find("writable by group or others"), std::string::npos);
+  }
+  ::chmod(run.c_str(), 0700);
+  if (::geteuid() == 0) {  // another user's folder, made as root
+    ASSERT_EQ(::chown(run.c_str(), 12345, 12345), 0);
+    EXPECT_FALSE(MakePrivateDirectory(run));
+    EXPECT_FALSE(IsPrivateDirectory(run));
+  }
 
   std::filesystem::create_directory_symlink(run, dir.Path() / "link");
   std::string error;
@@ -92,6 +111,65 @@ TEST(DdeClient, AProgramThatStartsButNeverAnswersIsNotFound) {
   EXPECT_GE(started.code, 32);
   EXPECT_GT(started.pid, 0);
   EXPECT_FALSE(FindProgman(dir.Path()));
+}
+
+int ConnectTo(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WaitReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 5000) == 1;
+}
+
+TEST(LocalListener, HearsOnlyTheUsersOwnProcesses) {
+  TemporaryDirectory dir;
+  const std::filesystem::path path = dir.Path() / "test.sock";
+  std::optional<LocalListener> listener = LocalListener::Listen(path);
+  ASSERT_TRUE(listener);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(listener->Accept().error, EAGAIN);
+
+  const int own = ConnectTo(path);
+  ASSERT_GE(own, 0);
+  ASSERT_TRUE(WaitReadable(listener->Descriptor()));
+  const LocalListener::Accepted accepted = listener->Accept();
+  EXPECT_GE(accepted.fd, 0);
+  EXPECT_EQ(PeerUid(accepted.fd), ::geteuid());
+  ::close(accepted.fd);
+  ::close(own);
+
+  if (::geteuid() == 0) {  // a process of another user, made by root, gets through the modes
+    ::chmod(dir.Path().c_str(), 0777);
+    ::chmod(path.c_str(), 0666);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(12345) != 0 || ::setuid(12345) != 0) _exit(3);
+      const int fd = ConnectTo(path);
+      if (fd < 0) _exit(4);
+      char byte;
+      while (::read(fd, &byte, 1) > 0) {
+      }
+      _exit(0);  // the listener closed the connection
+    }
+    ASSERT_TRUE(WaitReadable(listener->Descriptor()));
+    EXPECT_EQ(listener->Accept().fd, -1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  listener.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

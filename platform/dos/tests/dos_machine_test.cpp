@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "platform/dos/dos_names.h"
@@ -37,6 +38,10 @@ TEST(DosMachine, DefaultPrefixComesFromTheEnvironment) {
   ::unsetenv("VARNHOLT_PREFIX");
   ::setenv("HOME", "/home/user", 1);
   EXPECT_EQ(Machine::DefaultPrefix(), std::filesystem::path("/home/user/.local/share/varnholt"));
+  // No shared fallback that another user could have made first.
+  ::unsetenv("HOME");
+  EXPECT_EQ(Machine::DefaultPrefix(), std::filesystem::path());
+  ::setenv("HOME", "/home/user", 1);
 }
 
 TEST(DosMachine, FullPathNeverClimbsAboveTheRoot) {
@@ -305,6 +310,29 @@ TEST(DosMachine, HostPathsMapToTheInnermostDrive) {
   EXPECT_EQ(m.Resolve("C:\\TOOLS\\installer_support").value.host, p.c() / "tools" / "installer_support");
 }
 
+TEST(DosMachine, ThePrefixMayAddDirectoriesToPath) {
+  TempPrefix p;
+  std::ofstream(p.root() / "drives.ini", std::ios::app) << "[Environment]\nPATH=C:\\DOS;A:\\\n";
+  InstallMachine(Machine::Open(p.root()));
+  EXPECT_EQ(p.machine().EnvironmentValue("PATH"), "C:\\WINDOWS;C:\\WINDOWS\\SYSTEM;C:\\DOS;A:\\");
+}
+
+// TEMP on a drive the machine may not write to (the read-only host root here) is dropped,
+// so temporary files go to C:\ instead of failing.
+TEST(DosMachine, ATempDirectoryOnAReadOnlyDriveIsNotImported) {
+  TempPrefix p;
+  const char* saved = std::getenv("TEMP");
+  const std::string savedTemp = saved != nullptr ? saved : "";
+  ::setenv("TEMP", "/tmp", 1);
+  InstallMachine(Machine::Open(p.root()));
+  EXPECT_FALSE(p.machine().EnvironmentValue("TEMP").has_value());
+  ::setenv("TEMP", (p.c() / "WINDOWS").c_str(), 1);
+  InstallMachine(Machine::Open(p.root()));
+  EXPECT_EQ(p.machine().EnvironmentValue("TEMP"), "C:\\WINDOWS");
+  if (saved != nullptr) ::setenv("TEMP", savedTemp.c_str(), 1);
+  else ::unsetenv("TEMP");
+}
+
 TEST(DosMachine, EnvironmentHoldsDosPaths) {
   TempPrefix p;
   std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
@@ -312,7 +340,8 @@ TEST(DosMachine, EnvironmentHoldsDosPaths) {
   InstallMachine(Machine::Open(p.root()));
   ::setenv("PATH", savedPath.c_str(), 1);
   Machine& m = p.machine();
-  EXPECT_EQ(m.EnvironmentValue("PATH"), "C:\\WINDOWS;Z:\\USR\\BIN");
+  // Only emulated directories: the host's PATH stays out.
+  EXPECT_EQ(m.EnvironmentValue("PATH"), "C:\\WINDOWS;C:\\WINDOWS\\SYSTEM");
   EXPECT_FALSE(m.EnvironmentValue("path").has_value());
   m.SetEnvironment({"PATH=C:\\WINDOWS", "TEMP=C:\\WINDOWS\\SYSTEM"});
   auto t = m.TempFileName("ins");

@@ -56,6 +56,39 @@ TEST(DrivesIni, DefaultHasCAndTheHostRoot) {
   EXPECT_EQ(drives[0].hostRoot, std::filesystem::path("/p/drive_c"));
   EXPECT_EQ(drives[1].letter, 'Z');
   EXPECT_EQ(drives[1].hostRoot, std::filesystem::path("/"));
+  EXPECT_FALSE(drives[0].readOnly);
+  EXPECT_TRUE(drives[1].readOnly);
+  EXPECT_EQ(ConfiguredSearchPath(DefaultDrivesIni()), "");
+}
+
+// Prefixes made before the host root was read-only by default have no readonly= there.
+TEST(DrivesIni, TheHostRootIsReadOnlyUnlessItSaysOtherwise) {
+  struct Case {
+    std::string section;
+    bool readOnly;
+  } cases[] = {
+      {"[Z]\npath=/\ntype=fixed\n", true},
+      {"[Y]\npath=/.\n", true},
+      {"[Z]\npath=/\nreadonly=no\n", false},
+      {"[Z]\npath=/\nreadonly=0 ; writes allowed\n", false},
+      {"[Z]\npath=/\nreadonly=yes\n", true},
+      {"[H]\npath=/home\n", false},
+      {"[C]\npath=drive_c\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<DriveConfig> drives = ParseDrivesIni(c.section, "/p");
+    ASSERT_EQ(drives.size(), 1u) << c.section;
+    EXPECT_EQ(drives[0].readOnly, c.readOnly) << c.section;
+  }
+}
+
+TEST(DrivesIni, TheConfiguredSearchPathComesFromTheEnvironmentSection) {
+  EXPECT_EQ(ConfiguredSearchPath("[C]\npath=drive_c\n[Environment]\nPATH=C:\\DOS;D:\\BIN ; tools\n"),
+            "C:\\DOS;D:\\BIN");
+  EXPECT_EQ(ConfiguredSearchPath("[environment]\npath = C:\\BIN\n[C]\npath=drive_c\n"), "C:\\BIN");
+  EXPECT_EQ(ConfiguredSearchPath("[C]\npath=drive_c\n"), "");
+  // The section is no drive.
+  EXPECT_EQ(ParseDrivesIni("[Environment]\npath=/\n", "/p").size(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "platform/progman/tests/test_prefix.h"
 
 namespace platform::progman {
@@ -21,8 +23,11 @@ TEST(DesktopExport, TextHelpers) {
   EXPECT_EQ(FileNameSlug("Tools, Misc (old)"), "tools-misc-old");
   EXPECT_EQ(FileNameSlug("../../etc/passwd"), "etc-passwd");
   EXPECT_EQ(FileNameSlug("\xE9\xE9"), "");
-  EXPECT_EQ(ExportStem("/x/TABULON1.GRP"), "varnholt-tabulon1");
-  EXPECT_EQ(ExportStem("/x/_.GRP"), "varnholt-group");
+  EXPECT_TRUE(std::regex_match(ExportStem("/x/TABULON1.GRP"), std::regex("varnholt-[0-9a-f]{8}-tabulon1")));
+  EXPECT_TRUE(ExportStem("/x/_.GRP").ends_with("-group"));
+  // The prefix (its Windows directory) is part of the name.
+  EXPECT_EQ(ExportStem("/x/A.GRP").substr(0, 18), ExportStem("/x/B.GRP").substr(0, 18));
+  EXPECT_NE(ExportStem("/x/A.GRP"), ExportStem("/y/A.GRP"));
 }
 
 TEST(DesktopExport, MapsTheDosCommandLineToHostPaths) {
@@ -53,13 +58,13 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   const std::filesystem::path groupFile = prefix.Windows() / "TOOLSMIS.GRP";
   ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
 
+  const std::string stem = ExportStem(groupFile);
   const std::filesystem::path apps = prefix.Xdg().dataHome / "applications";
-  const std::filesystem::path first = apps / "varnholt-toolsmis-tabulon-the-calculator-v2.desktop";
-  const std::filesystem::path second = apps / "varnholt-toolsmis-caf-100.desktop";
-  const std::filesystem::path third = apps / "varnholt-toolsmis-caf-100-2.desktop";
-  const std::filesystem::path directory = prefix.Xdg().dataHome / "desktop-directories" / "varnholt-toolsmis.directory";
-  const std::filesystem::path menu =
-      prefix.Xdg().configHome / "menus" / "applications-merged" / "varnholt-toolsmis.menu";
+  const std::filesystem::path first = apps / (stem + "-tabulon-the-calculator-v2.desktop");
+  const std::filesystem::path second = apps / (stem + "-caf-100.desktop");
+  const std::filesystem::path third = apps / (stem + "-caf-100-2.desktop");
+  const std::filesystem::path directory = prefix.Xdg().dataHome / "desktop-directories" / (stem + ".directory");
+  const std::filesystem::path menu = prefix.Xdg().configHome / "menus" / "applications-merged" / (stem + ".menu");
   for (const auto& file : {first, second, third, directory}) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(testing::DesktopFileErrors(file), "") << file;
@@ -70,7 +75,9 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   EXPECT_EQ(ValueOf(a, "Name"), "Tabulon, the calculator (v2)");
   EXPECT_EQ(ValueOf(a, "Exec"), host + "/Tabulon/tabulon");
   EXPECT_EQ(ValueOf(a, "Path"), host + "/Tabulon");
-  EXPECT_EQ(ValueOf(a, "Icon"), host + "/Tabulon/TAB.ICO");
+  EXPECT_EQ(ValueOf(a, "Comment"), "Tabulon, the calculator (v2) (program group Tools, Misc (old) & \"more\")");
+  EXPECT_EQ(ValueOf(a, "Categories"), "Utility;");
+  EXPECT_EQ(ValueOf(a, "Icon"), "<absent>");  // no icon writer, and TAB.ICO does not exist
   const std::string b = testing::ReadFile(second);
   EXPECT_EQ(ValueOf(b, "Name"), "Caf\xC3\xA9 100%");
   EXPECT_EQ(ValueOf(b, "Exec"), host + "/Tabulon/tabulon 50%% \"\\\\$HOME\" \"a b\" \"back\\\\\\\\slash\"");
@@ -79,20 +86,66 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   EXPECT_EQ(ValueOf(testing::ReadFile(directory), "Name"), "Tools, Misc (old) & \"more\"");
 
   const std::string menuText = testing::ReadFile(menu);
-  EXPECT_NE(menuText.find("<Directory>varnholt-toolsmis.directory</Directory>"), std::string::npos);
+  EXPECT_NE(menuText.find("<Directory>" + stem + ".directory</Directory>"), std::string::npos);
   for (const auto& file : {first, second, third}) {
     EXPECT_NE(menuText.find("<Filename>" + file.filename().string() + "</Filename>"), std::string::npos);
   }
 
   // Items that are gone lose their entries; other groups' entries stay.
-  prefix.WriteFile(apps / "varnholt-toolsmis2-keep.desktop", "x");
+  prefix.WriteFile(apps / (ExportStem(prefix.Windows() / "TOOLSMIS2.GRP") + "-keep.desktop"), "x");
   group.items.resize(1);
   ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
   EXPECT_TRUE(std::filesystem::exists(first));
   EXPECT_FALSE(std::filesystem::exists(second));
   EXPECT_FALSE(std::filesystem::exists(third));
-  EXPECT_TRUE(std::filesystem::exists(apps / "varnholt-toolsmis2-keep.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(apps / (ExportStem(prefix.Windows() / "TOOLSMIS2.GRP") + "-keep.desktop")));
   EXPECT_EQ(testing::ReadFile(menu).find("caf-100"), std::string::npos);
+}
+
+// Two prefixes with a group of the same name share one applications folder: each keeps its
+// own entries when the other's group changes.
+TEST(DesktopExport, PrefixesWithTheSameGroupNameKeepTheirOwnEntries) {
+  testing::TemporaryPrefix prefix;
+  const std::filesystem::path mine = prefix.Windows() / "TABULON.GRP";
+  const std::filesystem::path theirs = prefix.Root() / "other" / "drive_c" / "WINDOWS" / "TABULON.GRP";
+  std::filesystem::create_directories(theirs.parent_path());
+  ProgramGroup group{"Tabulon", {{"Tabulon", "C:\\T.EXE", "", 0, ""}, {"Read me", "C:\\R.EXE", "", 0, ""}}};
+  ASSERT_TRUE(ExportGroup(group, mine, prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(group, theirs, prefix.Xdg()));
+  ASSERT_NE(ExportStem(mine), ExportStem(theirs));
+  group.items.resize(1);
+  ASSERT_TRUE(ExportGroup(group, theirs, prefix.Xdg()));
+  const std::filesystem::path apps = prefix.Xdg().dataHome / "applications";
+  EXPECT_TRUE(std::filesystem::exists(apps / (ExportStem(mine) + "-tabulon.desktop")));
+  EXPECT_TRUE(std::filesystem::exists(apps / (ExportStem(mine) + "-read-me.desktop")));
+  EXPECT_TRUE(std::filesystem::exists(apps / (ExportStem(theirs) + "-tabulon.desktop")));
+  EXPECT_FALSE(std::filesystem::exists(apps / (ExportStem(theirs) + "-read-me.desktop")));
+}
+
+TEST(DesktopExport, TheIconComesFromAnIconFileOrTheProgramsIconBesideIt) {
+  testing::TemporaryPrefix prefix;
+  for (const char* file : {"APP/APP.EXE", "APP/APP.ICO", "APP/LOGO.PNG", "APP/PLAIN.EXE", "APP/BARE"}) {
+    prefix.WriteFile(prefix.DriveC() / file, "x");
+  }
+  std::filesystem::create_directories(prefix.DriveC() / "APP" / "DIR.ICO");
+  const std::filesystem::path dir = prefix.DriveC() / "APP";
+  struct Case {
+    std::string commandLine;
+    std::string iconFile;
+    std::optional<std::filesystem::path> source;
+  } cases[] = {
+      {"C:\\APP\\APP.EXE", "", dir / "APP.ICO"},            // the program's own icon file
+      {"C:\\APP\\PLAIN.EXE", "C:\\APP\\APP.EXE", dir / "APP.ICO"},  // the named program's
+      {"C:\\APP\\PLAIN.EXE", "c:\\app\\logo.png", dir / "LOGO.PNG"},
+      {"C:\\APP\\PLAIN.EXE /x", "", std::nullopt},           // no PLAIN.ICO
+      {"C:\\APP\\APP.EXE", "C:\\APP\\MISSING.ICO", std::nullopt},
+      {"C:\\APP\\APP.EXE", "C:\\APP\\DIR.ICO", std::nullopt},  // not a regular file
+      {"C:\\APP\\BARE", "", std::nullopt},
+      {"notepad.exe", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IconSourceOf({"Item", c.commandLine, c.iconFile, 0, ""}), c.source) << c.commandLine << " " << c.iconFile;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/progman/group_file.h"
 #include "platform/progman/host_bridge.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/tests/test_prefix.h"
@@ -30,6 +31,9 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
   EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
   ASSERT_TRUE(store.AddItem(Item("Calc")));
+  EXPECT_TRUE(store.HasUnsavedChanges());
+  ASSERT_TRUE(store.SaveChanges());
+  EXPECT_FALSE(store.HasUnsavedChanges());
 
   GroupStore again;
   again.Load();
@@ -110,10 +114,33 @@ TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
   service.onWindowVisibility = [&](bool visible) { shown = visible; };
   EXPECT_EQ(service.HandleRequestLine("SHOW"), "OK");
   EXPECT_TRUE(shown);
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes, 1);  // the changes were written once, before the window was shown
   ASSERT_EQ(service.Store().Groups().size(), 1u);
   EXPECT_EQ(service.Store().Groups()[0].group.name, "Tools, Misc (old)");
   EXPECT_EQ(ItemNames(service.Store().Groups()[0]), std::vector<std::string>{"Calc"});
+}
+
+TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
+  testing::TemporaryPrefix prefix;
+  const std::filesystem::path groupFile = prefix.Windows() / "TOOLS.GRP";
+  const std::filesystem::path entry =
+      prefix.Xdg().dataHome / "applications" / (ExportStem(groupFile) + "-calc.desktop");
+  {
+    ProgmanService service(prefix.Xdg());
+    ASSERT_TRUE(service.Execute("[CreateGroup(Tools)]"));
+    ASSERT_TRUE(service.Execute("[AddItem(C:\\T.EXE, Calc)]"));
+    EXPECT_TRUE(service.HasPendingChanges());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 0u);
+    ASSERT_TRUE(service.Flush());
+    EXPECT_FALSE(service.HasPendingChanges());
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
+    ASSERT_TRUE(service.Execute("[AddItem(C:\\T.EXE, Last)]"));
+  }
+  // The end of the service writes what was still pending.
+  EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(entry.parent_path() / (ExportStem(groupFile) + "-last.desktop")));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Runs the real `progman` in a temporary prefix and talks to it as the installer does.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -55,6 +58,43 @@ void SendRaw(const std::filesystem::path& socketPath, const std::string& bytes) 
     ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
   ::close(fd);
+}
+
+struct ProcessRun {
+  int status = -1;
+  std::string out;  // standard output and standard error
+};
+
+// Runs `progman` with the arguments (shell words) in the environment of the test.
+ProcessRun RunProgman(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = environment + " '" + std::string(PROGMAN_EXECUTABLE) + "' " + arguments + " 2>&1";
+  ProcessRun run;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe)) run.out += buffer;
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+std::size_t OpenDescriptors(pid_t pid) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    ++n;
+  }
+  return n;
+}
+
+int ConnectWithoutWaiting(const std::filesystem::path& socketPath) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+  ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  return fd;
 }
 
 class ProgmanProcess : public ::testing::Test {
@@ -120,6 +160,7 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_TRUE(link.Execute("[ReplaceItem(Read me)]"));
   EXPECT_TRUE(link.Execute("[AddItem(C:\\TABULON\\VIEW.EXE C:\\TABULON\\README.TXT, Read me, "
                            "C:\\TABULON\\VIEW.EXE, 1)]"));
+  EXPECT_TRUE(link.Ping());  // the end of the batch: the group file and entries are written
 
   EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools, Misc (old)"});
   const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
@@ -135,10 +176,11 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_EQ(group->items[1].iconIndex, 1);
   EXPECT_EQ(group->items[2].commandLine, "C:\\TABULON\\TABULON.EXE /c");
 
-  const std::filesystem::path calculator = Applications() / "varnholt-toolsmis-tabulon-the-calculator-v2.desktop";
-  for (const auto& file : {calculator, Applications() / "varnholt-toolsmis-read-me.desktop",
-                           Applications() / "varnholt-toolsmis-compact-small.desktop",
-                           prefix_.Xdg().dataHome / "desktop-directories" / "varnholt-toolsmis.directory"}) {
+  const std::string stem = ExportStem(prefix_.Windows() / "TOOLSMIS.GRP");
+  const std::filesystem::path calculator = Applications() / (stem + "-tabulon-the-calculator-v2.desktop");
+  for (const auto& file : {calculator, Applications() / (stem + "-read-me.desktop"),
+                           Applications() / (stem + "-compact-small.desktop"),
+                           prefix_.Xdg().dataHome / "desktop-directories" / (stem + ".directory")}) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(testing::DesktopFileErrors(file), "") << file;
   }
@@ -147,8 +189,7 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_NE(entry.find("\nExec=" + (prefix_.DriveC() / "tabulon" / "tabulon").string() + "\n"), std::string::npos)
       << entry;
   EXPECT_NE(entry.find("\nPath=" + (prefix_.DriveC() / "tabulon").string() + "\n"), std::string::npos) << entry;
-  EXPECT_TRUE(std::filesystem::exists(prefix_.Xdg().configHome / "menus" / "applications-merged" /
-                                      "varnholt-toolsmis.menu"));
+  EXPECT_TRUE(std::filesystem::exists(prefix_.Xdg().configHome / "menus" / "applications-merged" / (stem + ".menu")));
 }
 
 TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
@@ -166,9 +207,10 @@ TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
   EXPECT_TRUE(link.Execute("[CreateGroup(../../Escape\\..\\Name)]"));
   EXPECT_TRUE(link.Execute("[AddItem(C:\\A.EXE, ../../../../etc/x)]"));
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
+  EXPECT_TRUE(link.Ping());
   EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"../../Escape\\..\\Name"});
   EXPECT_TRUE(std::filesystem::exists(prefix_.Windows() / "ESCAPENA.GRP"));
-  EXPECT_TRUE(std::filesystem::exists(Applications() / "varnholt-escapena-etc-x.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "ESCAPENA.GRP") + "-etc-x.desktop")));
   // Nothing was written beside the prefix and the two XDG directories.
   std::vector<std::string> top;
   for (const auto& entry : std::filesystem::directory_iterator(prefix_.Root())) {
@@ -192,7 +234,7 @@ TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
   shell.Terminate();
   EXPECT_TRUE(shell.ShowWindow());
   EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
-  EXPECT_EQ(testing::DesktopFileErrors(Applications() / "varnholt-tabulon-tabulon.desktop"), "");
+  EXPECT_EQ(testing::DesktopFileErrors(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")), "");
 }
 
 TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
@@ -202,6 +244,67 @@ TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
   EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(second.pid); }));
   EXPECT_TRUE(link.Ping());
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
+}
+
+// Out of descriptors, accept fails; the socket must stay open for later clients (the lock
+// keeps any other `progman` of the prefix from taking over).
+TEST_F(ProgmanProcess, KeepsListeningAfterRunningOutOfDescriptors) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const dde::StartResult started = Start();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_GE(started.code, 32);
+  std::optional<dde::ProgmanLink> link;
+  ASSERT_TRUE(WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+
+  const std::filesystem::path socket = dde::ProgmanSocketPath(prefix_.Prefix());
+  // Connections until `progman` holds all the descriptors it may, then some that it cannot take.
+  std::vector<int> flood;
+  for (int i = 0; i < 1000 && OpenDescriptors(started.pid) < low.rlim_cur - 1; ++i) {
+    flood.push_back(ConnectWithoutWaiting(socket));
+    if (i % 8 == 7) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(OpenDescriptors(started.pid), low.rlim_cur - 1);
+  for (int i = 0; i < 8; ++i) flood.push_back(ConnectWithoutWaiting(socket));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // accept fails meanwhile
+  for (const int fd : flood) ::close(fd);
+
+  EXPECT_TRUE(link->Ping());
+  EXPECT_TRUE(WaitFor([&] { return dde::FindProgman(prefix_.Prefix()); }));
+  EXPECT_TRUE(ProcessAlive(started.pid));
+}
+
+TEST_F(ProgmanProcess, CommandLine) {
+  const ProcessRun help = RunProgman("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: progman", 0), 0u) << help.out;
+  const ProcessRun version = RunProgman("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("progman ", 0), 0u) << version.out;
+  for (const char* wrong : {"--nonsense", "-x", "GROUP.GRP"}) {
+    const ProcessRun bad = RunProgman(wrong);
+    EXPECT_EQ(bad.status, 2) << wrong;
+    EXPECT_NE(bad.out.find("Usage: progman"), std::string::npos) << bad.out;
+  }
+}
+
+// Without HOME there once was a shared prefix under /tmp that another user could make first.
+TEST_F(ProgmanProcess, RefusesToStartWithoutAPrefixOrInAnotherUsersPrefix) {
+  const ProcessRun none = RunProgman("", "env -u HOME -u VARNHOLT_PREFIX");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.out.find("VARNHOLT_PREFIX"), std::string::npos) << none.out;
+
+  if (::geteuid() != 0) return;  // needs a folder of another user
+  const std::filesystem::path foreign = prefix_.Root() / "foreign";
+  std::filesystem::create_directory(foreign);
+  ASSERT_EQ(::chown(foreign.c_str(), 12345, 12345), 0);
+  const ProcessRun refused = RunProgman("", "VARNHOLT_PREFIX='" + foreign.string() + "'");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.out.find("another user"), std::string::npos) << refused.out;
+  EXPECT_TRUE(std::filesystem::is_empty(foreign));
 }
 
 TEST_F(ProgmanProcess, ARunDirectoryOpenToOthersIsNotTrustedUntilProgmanClosesIt) {

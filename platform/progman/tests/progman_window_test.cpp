@@ -29,6 +29,7 @@ TEST(ProgmanWindow, ListsTheGroupsWithTheirItemsAndFollowsChanges) {
 
   ASSERT_TRUE(service.Execute("[CreateGroup(Tools, Misc (old))][AddItem(C:\\A.EXE, Caf\xE9, , 0)]"));
   ASSERT_TRUE(service.Execute("[AddItem(C:\\B.EXE, Second)]"));
+  service.Flush();
   ASSERT_EQ(window.Tree()->topLevelItemCount(), 1);
   const QTreeWidgetItem* group = window.Tree()->topLevelItem(0);
   EXPECT_EQ(group->text(0), QString("Tools, Misc (old)"));
