@@ -18,9 +18,9 @@ void ShowAbout(QWidget* owner) {
   dialog.Execute();
 }
 
-void ShowHelp(QWidget* owner, const std::string& programDirectory) {
-  // The document is named without a directory and found beside the program.
-  const QString path = QString::fromStdString(programDirectory) + QStringLiteral("tabulon.hlp");
+void ShowHelp(QWidget* owner, const std::string& resourceDirectory) {
+  // The document is named without a directory and found among the program's resources.
+  const QString path = QString::fromStdString(resourceDirectory) + QStringLiteral("tabulon.hlp");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     ShowCalculatorMessage(owner, "Unable to open the help file tabulon.hlp");

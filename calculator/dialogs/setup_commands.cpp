@@ -117,7 +117,7 @@ void Setup(CommandContext& context) {
     if (context.readSettings) {
       context.readSettings();
     } else {
-      shell::ReadSettings(settings, context.programDirectory,
+      shell::ReadSettings(settings, context.places.settingsDirectory, context.places.resourceDirectory,
                           [](std::string_view text) { ShowCalculatorMessage(nullptr, text); });
     }
     if (context.coloursChanged) context.coloursChanged();

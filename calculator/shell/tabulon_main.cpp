@@ -3,13 +3,24 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "calculator/dialogs/shell_dialogs.h"
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"
+#include "calculator/shell/command_line.h"
+#include "calculator/shell/file_places.h"
 #include "calculator/shell/settings.h"
 
 extern const char kTabulonIcon[];
@@ -57,17 +68,69 @@ void RunKeyScript(calculator::shell::CalculatorShell& shell, const QByteArray& k
   QCoreApplication::quit();
 }
 
+// Answers --help and --version, or refuses an unknown option, before any window exists.
+// Nothing when the program is to run.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  const calculator::shell::CommandLine line = calculator::shell::ParseCommandLine(arguments);
+  switch (line.request) {
+    case calculator::shell::StartRequest::Run:
+      return std::nullopt;
+    case calculator::shell::StartRequest::Help:
+      std::fputs(calculator::shell::UsageText().c_str(), stdout);
+      return 0;
+    case calculator::shell::StartRequest::Version:
+      std::fputs(calculator::shell::VersionText().c_str(), stdout);
+      return 0;
+    case calculator::shell::StartRequest::UsageError:
+      std::fprintf(stderr, "tabulon: unknown option '%s'\n%s", line.badArgument.c_str(),
+                   calculator::shell::UsageText().c_str());
+      return calculator::shell::kExitUsage;
+  }
+  return std::nullopt;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program the way Exit does, so the tally roll is kept.
+// The handler only writes a byte into a pipe; the event loop reads it.
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void EndOnSignals(calculator::shell::CalculatorShell& shell) {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&shell] {
+    char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    shell.ProgramEnds();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   const auto started = std::chrono::steady_clock::now();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tabulon"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(TabulonIcon());
 
-  calculator::shell::CalculatorShell shell(
-      calculator::shell::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()));
+  calculator::shell::CalculatorShell shell(calculator::shell::FindFilePlaces(
+      calculator::shell::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),
+      calculator::shell::UserDirectoriesFromEnvironment()));
+  // Every way out of the event loop keeps the tally roll (a second call finds nothing new).
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&shell] { shell.KeepTallyRoll(); });
+  EndOnSignals(shell);
   // For start-up measurements: report when the first frame is on the screen and end.
   if (qEnvironmentVariableIsSet("TABULON_QUIT_AFTER_FIRST_PAINT")) {
     shell.SetFirstFrameCallback([started] {

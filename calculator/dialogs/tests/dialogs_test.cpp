@@ -87,7 +87,7 @@ class DialogsTest : public ::testing::Test {
     settings_.PrinterFont = shell::BuiltInPrinterFont();
     shell::WriteSettings(settings_, directory_);
     engine_ = std::make_unique<Engine>(host_);
-    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, directory_, session_, nullptr, Layout::Full, {}, {}, {}, {}});
+    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, shell::PlacesBesideProgram(directory_), session_, nullptr, Layout::Full, {}, {}, {}, {}});
     host_.context = context_.get();
     engine_->FirstPaint();
     platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
@@ -199,7 +199,7 @@ TEST_F(DialogsTest, ClearCancelAsksWhetherToClear) {
 }
 
 TEST_F(DialogsTest, FailedSaveKeepsRollAndSlot) {
-  context_->programDirectory = directory_ + "missing/";
+  context_->places = shell::PlacesBesideProgram(directory_ + "missing/");
   Type("5+");
   const auto before = Roll();
   ModalScript script({[](QWidget* modal) { Later(modal, [modal] { static_cast<QInputDialog*>(modal)->accept(); }); }});
