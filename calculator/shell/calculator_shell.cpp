@@ -5,8 +5,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -60,6 +66,39 @@ bool CanOpenForReading(const std::string& path) {
 }
 
 }  // namespace
+
+namespace {
+
+// The handler only writes a byte into a pipe; the event loop reads it and ends the program.
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void EndProgramOnSignals(CalculatorShell& shell) {
+  if (shell.Full() == nullptr) return;
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // The notifier lives as long as the shell's full window.
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, shell.Full());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&shell, notifier] {
+    char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    notifier->deleteLater();  // the program ends: one ending is enough
+    shell.ProgramEnds();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 QFont MakeDisplayFont() {
   QFont font(QStringLiteral("Arial"));

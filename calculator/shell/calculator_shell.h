@@ -134,6 +134,10 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   std::function<void()> firstFrame_;
 };
 
+// SIGTERM, SIGINT and SIGHUP end the program the way Exit does, so the tally roll is kept.
+// Call after Start.
+void EndProgramOnSignals(CalculatorShell& shell);
+
 // The display font: Arial, 18 pixels cell height, weight 600, variable pitch.
 QFont MakeDisplayFont();
 

@@ -3,18 +3,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "calculator/dialogs/shell_dialogs.h"
 #include "calculator/shell/calculator_shell.h"
@@ -90,31 +85,6 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   return std::nullopt;
 }
 
-// SIGTERM, SIGINT and SIGHUP end the program the way Exit does, so the tally roll is kept.
-// The handler only writes a byte into a pipe; the event loop reads it.
-int signalPipe[2] = {-1, -1};
-
-void OnEndSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-void EndOnSignals(calculator::shell::CalculatorShell& shell) {
-  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&shell] {
-    char byte = 0;
-    while (::read(signalPipe[0], &byte, 1) > 0) {
-    }
-    shell.ProgramEnds();
-  });
-  struct sigaction action {};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +100,6 @@ int main(int argc, char** argv) {
       calculator::shell::UserDirectoriesFromEnvironment()));
   // Every way out of the event loop keeps the tally roll (a second call finds nothing new).
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&shell] { shell.KeepTallyRoll(); });
-  EndOnSignals(shell);
   // For start-up measurements: report when the first frame is on the screen and end.
   if (qEnvironmentVariableIsSet("TABULON_QUIT_AFTER_FIRST_PAINT")) {
     shell.SetFirstFrameCallback([started] {
@@ -154,5 +123,6 @@ int main(int argc, char** argv) {
   }
   const auto dialogs = calculator::dialogs::InstallCalculatorDialogs(shell);
   shell.Start();
+  calculator::shell::EndProgramOnSignals(shell);
   return QApplication::exec();
 }
