@@ -88,6 +88,9 @@ void RunMacro(CommandContext& context);
 void ShowAbout(QWidget* owner);
 // Opens "tabulon.hlp" from the resource directory in a help viewer.
 void ShowHelp(QWidget* owner, const std::string& resourceDirectory);
+// Message boxes, input dialogs, the help window and the toolkit's own dialogs take the
+// calculator windows' font family instead of the desktop's.
+void UseWindowFontEverywhere();
 
 // Helpers shared by the commands.
 int WriteSettingsOf(CommandContext& context);

@@ -42,13 +42,36 @@ class AcceleratorFilter final : public QObject {
     if (widget == nullptr || QApplication::activeModalWidget() != nullptr) return false;
     QWidget* window = widget->window();
     if (window != shell_.Full() && window != shell_.Compact()) return false;
-    const auto command = platform::ui::TranslateAccelerator(shell_.Accelerators(), *static_cast<QKeyEvent*>(event));
-    if (!command) return false;
-    shell_.AcceleratorCommand(*command);
-    return true;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (const auto command = platform::ui::TranslateAccelerator(shell_.Accelerators(), key)) {
+      shell_.AcceleratorCommand(*command);
+      return true;
+    }
+    return DesktopKey(key, window);
   }
 
  private:
+  // Keys a Linux desktop user expects, besides the table's own: F1 for Help, Ctrl+C and Ctrl+V
+  // for Copy and Paste (which the table gives to Ctrl+Insert and Shift+Insert).
+  bool DesktopKey(const QKeyEvent& key, QWidget* window) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_F1 && modifiers == Qt::NoModifier) {
+      shell_.ShowHelp(window);
+      return true;
+    }
+    if (modifiers != Qt::ControlModifier) return false;
+    if (key.key() == Qt::Key_C) {
+      shell_.AcceleratorCommand(cmd::kCopy);
+      return true;
+    }
+    if (key.key() == Qt::Key_V) {
+      shell_.AcceleratorCommand(cmd::kPaste);
+      return true;
+    }
+    return false;
+  }
+
+
   CalculatorShell& shell_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator/dialogs/calculator_commands.h"
 #include "calculator/dialogs/shell_dialogs.h"
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tabulon"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(TabulonIcon());
+  calculator::dialogs::UseWindowFontEverywhere();
 
   calculator::shell::CalculatorShell shell(calculator::shell::FindFilePlaces(
       calculator::shell::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QFontInfo>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -675,6 +676,38 @@ TEST_F(DialogsTest, HelpOpensTheDocumentBesideTheProgram) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->toPlainText().contains("Tabulon"));
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(DialogsTest, HelpWindowGoesBackAndClosesWithEscOrCtrlW) {
+  fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
+  const QFont saved = QApplication::font();
+  UseWindowFontEverywhere();
+  QWidget owner;
+  context_->window = &owner;
+  for (const QKeyCombination closing : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL, Qt::Key_W)}) {
+    RunCalculatorCommand(cmd::kHelp, *context_);
+    RunCalculatorCommand(cmd::kHelp, *context_);  // the same window again
+    ASSERT_EQ(owner.findChildren<QTextBrowser*>("TabulonHelp").size(), 1);
+    QPointer<QWidget> window = owner.findChild<QWidget*>("TabulonHelpWindow");
+    ASSERT_TRUE(window);
+    auto* viewer = window->findChild<QTextBrowser*>("TabulonHelp");
+    auto* back = window->findChild<QPushButton*>("TabulonHelpBack");
+    ASSERT_TRUE(viewer != nullptr && back != nullptr);
+    EXPECT_EQ(QFontInfo(viewer->font()).family(), "Liberation Sans");
+    EXPECT_FALSE(back->isEnabled());
+    viewer->setSource(QUrl("#about"));
+    EXPECT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(viewer->source().fragment(), "");
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(viewer, closing.key(), closing.keyboardModifiers());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << closing.toCombined();
+  }
+  QApplication::setFont(saved);
 }
 
 TEST(DialogTemplates, ControlsOfTheScript) {
