@@ -27,6 +27,7 @@
 #include "calculator/dialogs/tests/modal_script.h"
 #include "calculator/dialogs/dialog_resources.h"
 #include "calculator/tally/listing_file.h"
+#include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_application.h"
@@ -370,8 +371,21 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
   int closed = 0;
   context_->coloursChanged = [this, &seen] { seen.push_back(settings_.DisplayBackground); };
   context_->setupClosed = [&closed] { ++closed; };
+  // The colour buttons show their colour in the middle and keep their size and place.
+  const auto swatch = [](platform::ui::DialogWindow* dialog, int id) {
+    auto* button = dialog->ControlAs<QAbstractButton>(id);
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    EXPECT_EQ(button->geometry(), platform::ui::DialogUnitsToPixels(83, id == 700 ? 16 : 26, 8, 8)) << id;
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  platform::ui::DialogWindow* setup = nullptr;
   ModalScript script({
-      [](QWidget* modal) { ClickLater(AsDialogWindow(modal), 701); },
+      [&](QWidget* modal) {
+        setup = AsDialogWindow(modal);
+        EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
+        EXPECT_EQ(swatch(setup, 701), QColor(0, 0, 0));
+        ClickLater(setup, 701);
+      },
       [](QWidget* modal) {
         auto* chooser = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
@@ -381,7 +395,13 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
           chooser->accept();
         });
       },
-      [](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); },
+      [&](QWidget* modal) {
+        Later(modal, [&, modal] {
+          EXPECT_EQ(swatch(setup, 701), QColor(10, 20, 30));
+          EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
+          static_cast<QDialog*>(modal)->reject();
+        });
+      },
   });
   Run(cmd::kSetup);
   EXPECT_TRUE(script.Finished());
