@@ -539,8 +539,11 @@ class PrintTest : public DialogsTest {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(pdf_));
     printer.setPageSize(QPageSize(QPageSize::A4));
-    session_.Printing.printDialog = [this](QPrinter&, int pageCount, QWidget*) -> std::optional<PrintChoice> {
+    session_.Printing.printDialog = [this](QPrinter& printer, int pageCount, QWidget*) -> std::optional<PrintChoice> {
       offeredPages_ = pageCount;
+      // The dialog shows the proposed file; the user picks the test's file.
+      proposedFile_ = printer.outputFileName().toStdString();
+      printer.setOutputFileName(QString::fromStdString(pdf_));
       return choice_;
     };
     session_.Printing.abortRequested = [](int) { return false; };
@@ -567,6 +570,7 @@ class PrintTest : public DialogsTest {
   }
 
   std::string pdf_;
+  std::string proposedFile_;
   std::optional<PrintChoice> choice_ = PrintChoice{};
   int offeredPages_ = 0;
 };
@@ -592,6 +596,20 @@ TEST_F(PrintTest, PrintsTheRollToPdf) {
   EXPECT_NE(text.find("55550"), std::string::npos);
   EXPECT_EQ(text.find("____"), std::string::npos);
   EXPECT_EQ(session_.ListingName, "Week 12");
+  // Printing to a file offers the listing's name in the folder written to last.
+  EXPECT_EQ(proposedFile_, directory_ + "Week 12.pdf");
+}
+
+TEST(PdfFileName, MadeFromTheListingsName) {
+  struct Case {
+    const char* listing;
+    const char* file;
+  } cases[] = {
+      {"Week 12", "Week 12.pdf"},      {"  Q1/Q2 totals ", "Q1_Q2 totals.pdf"}, {".hidden", "_hidden.pdf"},
+      {"", "Tabulon listing.pdf"},     {"   ", "Tabulon listing.pdf"},          {"a\tb", "a_b.pdf"},
+      {"Café €5", "Café €5.pdf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PdfFileNameFor(c.listing), c.file) << c.listing;
 }
 
 TEST_F(PrintTest, PageRangeAndCopies) {
