@@ -695,12 +695,21 @@ TEST_F(DialogsTest, AboutBoxClosesWithOk) {
     auto* dialog = AsDialogWindow(modal);
     EXPECT_EQ(dialog->windowTitle(), "Tabulon for Windows");
     bool version = false;
-    for (auto* label : dialog->findChildren<QLabel*>()) version |= label->text() == "Tabulon - version 1";
+    bool reports = false;
+    for (auto* label : dialog->findChildren<QLabel*>()) {
+      version |= label->text() == "Tabulon - version 1";
+      reports |= label->text() == "Reporting problems: see Help";
+    }
     EXPECT_TRUE(version);
+    EXPECT_TRUE(reports);
     ClickLater(dialog, 1);
   }});
   EXPECT_TRUE(RunCalculatorCommand(cmd::kAbout, *context_));
   EXPECT_TRUE(script.Finished());
+  // The help the maker's lines point to has the section on reporting problems.
+  const std::string help = ReadFile(TABULON_HELP_FILE);
+  EXPECT_NE(help.find("<a name=\"about\">About this program</a>"), std::string::npos);
+  EXPECT_NE(help.find("report a problem"), std::string::npos);
 }
 
 TEST_F(DialogsTest, HelpOpensTheDocumentBesideTheProgram) {
