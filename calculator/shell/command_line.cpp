@@ -8,11 +8,23 @@ namespace calculator::shell {
 namespace {
 
 // The toolkit's generic options that take a value in the next argument (or after "=").
-constexpr std::array<std::string_view, 14> kToolkitOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "qwindowicon", "qwindowtitle",
-    "display",  "geometry",           "style",         "stylesheet", "session",        "name",        "title"};
+constexpr std::array<std::string_view, 14> kToolkitOptionsWithValue = {"platform",
+                                                                       "platformpluginpath",
+                                                                       "platformtheme",
+                                                                       "plugin",
+                                                                       "qwindowgeometry",
+                                                                       "qwindowicon",
+                                                                       "qwindowtitle",
+                                                                       "display",
+                                                                       "geometry",
+                                                                       "style",
+                                                                       "stylesheet",
+                                                                       "session",
+                                                                       "name",
+                                                                       "title"};
 // The toolkit's generic options without a value.
-constexpr std::array<std::string_view, 5> kToolkitFlags = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
+constexpr std::array<std::string_view, 5> kToolkitFlags = {"reverse", "widgetcount", "nograb",
+                                                           "dograb", "testability"};
 
 bool IsOneOf(std::string_view name, const auto& names) {
   return std::find(names.begin(), names.end(), name) != names.end();

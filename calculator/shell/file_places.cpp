@@ -25,8 +25,8 @@ std::string HomeFromPasswordDatabase() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr)
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr)
     return {};
   return found->pw_dir;
 }
@@ -39,7 +39,8 @@ std::string WithSeparator(std::string directory) {
 bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 // The base directory an XDG variable names, else the fallback below the home directory.
-std::string BaseDirectory(const std::string& variable, const std::string& home, const char* fallback) {
+std::string BaseDirectory(const std::string& variable, const std::string& home,
+                          const char* fallback) {
   if (IsAbsolute(variable)) return WithSeparator(variable);
   return WithSeparator(home) + fallback;
 }

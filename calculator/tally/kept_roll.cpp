@@ -17,14 +17,17 @@ bool SameText(const TallyLine& a, const TallyLine& b) {
   return a.OperatorText == b.OperatorText && a.NumberText == b.NumberText;
 }
 
-bool IsClearLine(const TallyLine& line) { return line.OperatorText == "C" && line.NumberText == "0"; }
+bool IsClearLine(const TallyLine& line) {
+  return line.OperatorText == "C" && line.NumberText == "0";
+}
 
 // Reads a regular file of at most limit bytes; false for anything else.
 bool ReadSmallRegularFile(const std::string& path, std::size_t limit, std::string& content) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= limit;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<std::size_t>(info.st_size) <= limit;
   char buffer[8192];
   while (ok) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -42,9 +45,13 @@ bool ReadSmallRegularFile(const std::string& path, std::size_t limit, std::strin
 
 }  // namespace
 
-std::string KeptRollPath(const std::string& dataDirectory) { return dataDirectory + std::string(kKeptRollFileName); }
+std::string KeptRollPath(const std::string& dataDirectory) {
+  return dataDirectory + std::string(kKeptRollFileName);
+}
 
-std::vector<TallyLine> ParseKeptRoll(std::string_view content) { return ParseListing(content).lines; }
+std::vector<TallyLine> ParseKeptRoll(std::string_view content) {
+  return ParseListing(content).lines;
+}
 
 std::vector<TallyLine> ReadKeptRoll(const std::string& path) {
   std::string content;
@@ -52,9 +59,12 @@ std::vector<TallyLine> ReadKeptRoll(const std::string& path) {
   return ParseKeptRoll(content);
 }
 
-KeptRollAction ActionAtEnd(const std::vector<TallyLine>& atStart, const std::vector<TallyLine>& atEnd) {
-  if (std::equal(atStart.begin(), atStart.end(), atEnd.begin(), atEnd.end(), SameText)) return KeptRollAction::Leave;
-  if (atEnd.empty() || (atEnd.size() == 1 && IsClearLine(atEnd.front()))) return KeptRollAction::Remove;
+KeptRollAction ActionAtEnd(const std::vector<TallyLine>& atStart,
+                           const std::vector<TallyLine>& atEnd) {
+  if (std::equal(atStart.begin(), atStart.end(), atEnd.begin(), atEnd.end(), SameText))
+    return KeptRollAction::Leave;
+  if (atEnd.empty() || (atEnd.size() == 1 && IsClearLine(atEnd.front())))
+    return KeptRollAction::Remove;
   return KeptRollAction::Write;
 }
 

@@ -35,7 +35,8 @@ enum class KeptRollAction {
 };
 
 // atStart is the roll right after the start-up clear line; atEnd the roll as the program ends.
-KeptRollAction ActionAtEnd(const std::vector<TallyLine>& atStart, const std::vector<TallyLine>& atEnd);
+KeptRollAction ActionAtEnd(const std::vector<TallyLine>& atStart,
+                           const std::vector<TallyLine>& atEnd);
 
 // 0 when written, else an errno value; a failed write leaves the previous file whole.
 int WriteKeptRoll(const std::string& path, const std::vector<TallyLine>& lines);

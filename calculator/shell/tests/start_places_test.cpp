@@ -76,7 +76,8 @@ TEST_F(FilePlacesTest, AnInstalledCopyWritesItsDefaultsUnderHomeAndNamesTheInsta
 
   Settings settings;
   settings.PrinterFont = BuiltInPrinterFont();
-  EXPECT_EQ(ReadSettings(settings, places.settingsDirectory, places.resourceDirectory, nullptr), ReadOutcome::Created);
+  EXPECT_EQ(ReadSettings(settings, places.settingsDirectory, places.resourceDirectory, nullptr),
+            ReadOutcome::Created);
   EXPECT_EQ(settings.BitmapPath, places.resourceDirectory + "sandblst.bmp");
   EXPECT_TRUE(fs::exists(places.settingsDirectory + "Tabulon.ini"));
   EXPECT_EQ(std::distance(fs::directory_iterator(bin_), fs::directory_iterator()), 0);

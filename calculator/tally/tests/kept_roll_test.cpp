@@ -37,9 +37,10 @@ TEST(KeptRoll, WhatTheEndOfARunDoes) {
   } cases[] = {
       {"nothing done after a fresh start", clear, clear, KeptRollAction::Leave},
       {"nothing done after lines were put back", kept, kept, KeptRollAction::Leave},
-      {"a calculation after a fresh start", clear, Lines({{"C", "0"}, {" ", "7"}}), KeptRollAction::Write},
-      {"a calculation after lines were put back", kept, Lines({{" ", "2"}, {"+", "3"}, {"C", "0"}, {" ", "1"}}),
+      {"a calculation after a fresh start", clear, Lines({{"C", "0"}, {" ", "7"}}),
        KeptRollAction::Write},
+      {"a calculation after lines were put back", kept,
+       Lines({{" ", "2"}, {"+", "3"}, {"C", "0"}, {" ", "1"}}), KeptRollAction::Write},
       {"a second clear line (the Setup dialog repaints)", clear, Lines({{"C", "0"}, {"C", "0"}}),
        KeptRollAction::Write},
       {"the roll cleared down to its clear line", kept, clear, KeptRollAction::Remove},
@@ -73,10 +74,12 @@ class KeptRollFile : public ::testing::Test {
 };
 
 TEST_F(KeptRollFile, WrittenAsAListingAndReadBack) {
-  const auto lines = Lines({{"C", "0"}, {" ", "12.5"}, {"+", "-3"}, {" ", "____________"}, {"=", "9.5"}});
+  const auto lines =
+      Lines({{"C", "0"}, {" ", "12.5"}, {"+", "-3"}, {" ", "____________"}, {"=", "9.5"}});
   ASSERT_EQ(WriteKeptRoll(path_, lines), 0);
   EXPECT_EQ(path_, directory_ + "Tabulon.roll");
-  EXPECT_EQ(FileText(), "Tally roll kept at exit\r\nC,0\r\n ,12.5\r\n+,-3\r\n ,____________\r\n=,9.5\r\n");
+  EXPECT_EQ(FileText(),
+            "Tally roll kept at exit\r\nC,0\r\n ,12.5\r\n+,-3\r\n ,____________\r\n=,9.5\r\n");
   EXPECT_EQ(Texts(ReadKeptRoll(path_)), Texts(lines));
   // Nothing but the file itself is left in the directory.
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
