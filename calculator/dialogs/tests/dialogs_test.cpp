@@ -725,7 +725,7 @@ TEST_F(DialogsTest, HelpOpensTheDocumentBesideTheProgram) {
   EXPECT_EQ(messages_.size(), 1u);
 }
 
-TEST_F(DialogsTest, HelpWindowGoesBackAndClosesWithEscOrCtrlW) {
+TEST_F(DialogsTest, HelpWindowGoesBackClosesWithEscOrCtrlWAndUsesTheWindowFont) {
   fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
   const QFont saved = QApplication::font();
   UseWindowFontEverywhere();
@@ -754,6 +754,14 @@ TEST_F(DialogsTest, HelpWindowGoesBackAndClosesWithEscOrCtrlW) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window) << closing.toCombined();
   }
+  // The input dialog as well.
+  QString family;
+  ModalScript script({[&family](QWidget* modal) {
+    family = QFontInfo(modal->font()).family();
+    Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+  }});
+  AskText(&owner, "Tabulon listing", "Enter name for listing:", "x", 30);
+  EXPECT_EQ(family, "Liberation Sans");
   QApplication::setFont(saved);
 }
 
