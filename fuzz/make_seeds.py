@@ -111,6 +111,10 @@ put("fuzz_listing_file", "week", "Week 12\r\nC,0\r\n+,12.5\r\n ,____________\r\n
 put("fuzz_listing_file", "odd_lines", "Name of the listing that is far too long\r\n+,12.5\r\nno comma here\r\n"
     "*,1.5,extra\n-,123456789012345678901\r\n\xc3\xa9\xc3\xa9,\xe2\x82\xac5\n")
 
+put("fuzz_kept_roll", "two_runs", "Tally roll kept at exit\r\nC,0\r\n ,2\r\n+,3\r\n ,____________\r\n=,5\r\n"
+    " ,============\r\nC,0\r\n ,7\r\n")
+put("fuzz_kept_roll", "odd_lines", "\r\n\xc3\xa9,\xe2\x82\xac5\n+,1,2,3\r\r\nno comma\n*,123456789012345678901\n")
+
 put("fuzz_answers_file", "full", b"[Install]\r\nDirectory=C:\\TABULON\r\nComponents=1,2\r\nGroup=Tabulon\r\n"
     b"SkipGroup=no\r\nReplace=all\r\nRetry=yes\r\n[Disks]\r\n2=/tmp\r\n3=../disk3\r\n4=A:\\\r\n")
 put("fuzz_answers_file", "quoted", b'[install]\n; comment\ndirectory="C:\\MY APP" ; note\ncomponents=none\n')

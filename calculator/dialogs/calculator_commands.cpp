@@ -24,7 +24,7 @@ QPrinter& DialogSession::Printer() {
 
 int WriteSettingsOf(CommandContext& context) {
   if (context.writeSettings) return context.writeSettings();
-  return shell::WriteSettings(context.settings, context.programDirectory);
+  return shell::WriteSettings(context.settings, context.places.settingsDirectory);
 }
 
 void ShowCalculatorMessage(QWidget* owner, std::string_view text) {
@@ -46,7 +46,7 @@ bool RunCalculatorCommand(CommandCode code, CommandContext& context) {
     case cmd::kTransfer: TransferTallyRoll(context); return true;
     case cmd::kMacro: DefineMacros(context); return true;
     case cmd::kAbout: ShowAbout(context.window); return true;
-    case cmd::kHelp: ShowHelp(context.window, context.programDirectory); return true;
+    case cmd::kHelp: ShowHelp(context.window, context.places.resourceDirectory); return true;
     default: return false;
   }
 }

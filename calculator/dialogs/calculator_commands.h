@@ -10,6 +10,7 @@
 #include "calculator/dialogs/print_service.h"
 #include "calculator/engine/command_codes.h"
 #include "calculator/engine/engine.h"
+#include "calculator/shell/file_places.h"
 #include "calculator/shell/settings.h"
 
 class QPrinter;
@@ -53,7 +54,7 @@ class DialogSession {
 struct CommandContext {
   Engine& engine;
   shell::Settings& settings;
-  std::string programDirectory;  // ends with a separator
+  shell::FilePlaces places;  // settings, listings, bitmap and help
   DialogSession& session;
   QWidget* window = nullptr;  // the calculator window of the layout in use
   Layout layout = Layout::Full;
@@ -85,8 +86,11 @@ void CalculationMode(CommandContext& context);
 void DefineMacros(CommandContext& context);
 void RunMacro(CommandContext& context);
 void ShowAbout(QWidget* owner);
-// Opens "tabulon.hlp" from the program directory in a help viewer.
-void ShowHelp(QWidget* owner, const std::string& programDirectory);
+// Opens "tabulon.hlp" from the resource directory in a help viewer.
+void ShowHelp(QWidget* owner, const std::string& resourceDirectory);
+// Message boxes, input dialogs, the help window and the toolkit's own dialogs take the
+// calculator windows' font family instead of the desktop's.
+void UseWindowFontEverywhere();
 
 // Helpers shared by the commands.
 int WriteSettingsOf(CommandContext& context);

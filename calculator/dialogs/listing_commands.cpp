@@ -78,7 +78,7 @@ void ClearTallyRoll(CommandContext& context) {
     return;
   }
   listingName = *name;
-  const std::string path = ListingFilePath(context.programDirectory, slot);
+  const std::string path = ListingFilePath(context.places.dataDirectory, slot);
   if (WriteListingFile(path, listingName, roll.Lines()) != 0) {
     ShowCalculatorMessage(context.window, SaveFailedMessage(path));
     return;
@@ -89,12 +89,12 @@ void ClearTallyRoll(CommandContext& context) {
 }
 
 void LoadListing(CommandContext& context) {
-  ListDialog dialog(context.window, context.programDirectory);
+  ListDialog dialog(context.window, context.places.dataDirectory);
   const int result = dialog.Execute();
   const int slot = dialog.SelectedSlot();
   if (result != platform::ui::kIdOk || slot == 0) return;
 
-  auto listing = ReadListingFile(ListingFilePath(context.programDirectory, slot));
+  auto listing = ReadListingFile(ListingFilePath(context.places.dataDirectory, slot));
   if (!listing) return;
   TallyRoll& roll = context.engine.Roll();
   const int dropped = listing->droppedLines;

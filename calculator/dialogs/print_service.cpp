@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -115,6 +116,27 @@ void PrepareDefaultPrinter(QPrinter& printer) {
   }
 }
 
+std::string PdfFileNameFor(std::string_view listingName) {
+  std::string name(listingName);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!name.empty() && blank(name.back())) name.pop_back();
+  name.erase(0, std::min(name.size(), name.find_first_not_of(" \t")));
+  for (char& c : name) {
+    if (c == '/' || c == '\0' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  if (!name.empty() && name.front() == '.') name.front() = '_';
+  if (name.empty()) name = std::string(kDefaultListingName);
+  return name + ".pdf";
+}
+
+void ProposePdfFileName(QPrinter& printer, std::string_view listingName) {
+  if (printer.outputFormat() != QPrinter::PdfFormat) return;
+  QString folder;
+  if (!printer.outputFileName().isEmpty()) folder = QFileInfo(printer.outputFileName()).absolutePath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  printer.setOutputFileName(QDir(folder).filePath(QString::fromStdString(PdfFileNameFor(listingName))));
+}
+
 PrintOutcome PrintService::Print(QPrinter& printer, TallyPrintout& job, const QFont& printerFont, QWidget* owner,
                                  const std::function<void(std::string_view)>& showMessage) {
   printedPages_.clear();
@@ -123,6 +145,10 @@ PrintOutcome PrintService::Print(QPrinter& printer, TallyPrintout& job, const QF
     showMessage(kPageTooSmallMessage);
     return PrintOutcome::PageTooSmall;
   }
+  const QString title = QString::fromStdString(job.Title());
+  // Printing to a file offers a name made from the listing's.
+  printer.setDocName(title);
+  ProposePdfFileName(printer, job.Title());
   const std::optional<PrintChoice> choice =
       printDialog ? printDialog(printer, job.PageCount(), owner) : RunPrintDialog(printer, job.PageCount(), owner);
   if (!choice) return PrintOutcome::Cancelled;
@@ -133,8 +159,6 @@ PrintOutcome PrintService::Print(QPrinter& printer, TallyPrintout& job, const QF
     return PrintOutcome::PageTooSmall;
   }
 
-  const QString title = QString::fromStdString(job.Title());
-  printer.setDocName(title);
   // A printing system that makes the copies itself gets the document once.
   const int passes = printer.supportsMultipleCopies() ? 1 : std::max(1, choice->copies);
   if (!printer.supportsMultipleCopies()) printer.setCopyCount(1);

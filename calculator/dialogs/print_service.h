@@ -61,4 +61,12 @@ class PrintService {
 // printing always has somewhere to go.
 void PrepareDefaultPrinter(QPrinter& printer);
 
+// The file name a PDF of the listing is offered under: the listing's name with ".pdf", every
+// "/" (and a leading ".", which would hide the file) made "_"; "Tabulon listing.pdf" for a
+// blank name.
+std::string PdfFileNameFor(std::string_view listingName);
+
+// A printer that writes PDF is offered the listing's file name in the folder it wrote to last.
+void ProposePdfFileName(QPrinter& printer, std::string_view listingName);
+
 }  // namespace calculator::dialogs

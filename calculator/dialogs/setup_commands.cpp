@@ -2,7 +2,11 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QShortcut>
+#include <algorithm>
 #include <fstream>
 
 #include "calculator/dialogs/calculator_commands.h"
@@ -48,8 +52,24 @@ bool CanOpenForReading(const std::string& path) {
   return static_cast<bool>(file);
 }
 
+// The button keeps its size and place and shows its colour as a swatch.
+void ShowButtonColour(QAbstractButton* button, const shell::ColourComponents& components) {
+  if (button == nullptr) return;
+  const QColor colour(components.red, components.green, components.blue);
+  const QSize swatch(std::max(4, button->width() - 6), std::max(4, button->height() - 6));
+  QPixmap pixmap(swatch);
+  pixmap.fill(colour);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(64, 64, 64));
+  painter.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
+  painter.end();
+  button->setIcon(QIcon(pixmap));
+  button->setIconSize(swatch);
+  button->setToolTip(QStringLiteral("%1, %2, %3").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+}
+
 // The colour chooser with this button's own table of custom colours.
-void ChooseColour(CommandContext& context, QWidget* owner, SetupColour colour) {
+void ChooseColour(CommandContext& context, platform::ui::DialogWindow* owner, SetupColour colour) {
   auto& table = context.session.CustomColours[static_cast<std::size_t>(colour)];
   for (int k = 0; k < kCustomColourCount; ++k) QColorDialog::setCustomColor(k, table[static_cast<std::size_t>(k)]);
   shell::ColourComponents& components = ColourOf(context.settings, colour);
@@ -62,6 +82,9 @@ void ChooseColour(CommandContext& context, QWidget* owner, SetupColour colour) {
   components.red = static_cast<std::uint16_t>(chosen.red());
   components.green = static_cast<std::uint16_t>(chosen.green());
   components.blue = static_cast<std::uint16_t>(chosen.blue());
+  for (const ColourButton& button : kColourButtons) {
+    if (button.colour == colour) ShowButtonColour(owner->ControlAs<QAbstractButton>(button.id), components);
+  }
   if (context.coloursChanged) context.coloursChanged();
   if (owner != nullptr) owner->update();
 }
@@ -96,6 +119,7 @@ void Setup(CommandContext& context) {
   dialog.ControlAs<QAbstractButton>(kKeepOnTop)->setChecked(keepOnTop);
   for (const ColourButton& button : kColourButtons) {
     const SetupColour which = button.colour;
+    ShowButtonColour(dialog.ControlAs<QAbstractButton>(button.id), ColourOf(settings, which));
     dialog.SetCommandHandler(button.id, [&context, &dialog, which] { ChooseColour(context, &dialog, which); });
   }
   dialog.SetCommandHandler(kChangeBitmap, [&context, &dialog] { ChooseBitmap(context, &dialog); });
@@ -117,7 +141,7 @@ void Setup(CommandContext& context) {
     if (context.readSettings) {
       context.readSettings();
     } else {
-      shell::ReadSettings(settings, context.programDirectory,
+      shell::ReadSettings(settings, context.places.settingsDirectory, context.places.resourceDirectory,
                           [](std::string_view text) { ShowCalculatorMessage(nullptr, text); });
     }
     if (context.coloursChanged) context.coloursChanged();

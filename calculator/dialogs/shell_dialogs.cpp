@@ -21,11 +21,11 @@ void ShellDialogs::Run(CommandCode code, Layout layout) {
   QWidget* window = full;
   if (layout == Layout::Compact && shell_.Compact() != nullptr) window = shell_.Compact();
 
-  CommandContext context{shell_.CalculatorEngine(), shell_.CurrentSettings(), shell_.ProgramDirectory(),
+  CommandContext context{shell_.CalculatorEngine(), shell_.CurrentSettings(), shell_.Places(),
                          session_, window, layout, {}, {}, {}, {}};
   context.writeSettings = [this] { return shell_.SaveSettings(); };
   context.readSettings = [this] {
-    shell::ReadSettings(shell_.CurrentSettings(), shell_.ProgramDirectory(),
+    shell::ReadSettings(shell_.CurrentSettings(), shell_.Places().settingsDirectory, shell_.Places().resourceDirectory,
                         [this](std::string_view text) { shell_.ShowShellMessage(text); });
   };
   context.coloursChanged = [this] {

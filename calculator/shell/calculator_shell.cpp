@@ -5,14 +5,23 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
 #include "calculator/shell/calculator_windows.h"
 #include "calculator/shell/painting.h"
+#include "calculator/tally/kept_roll.h"
 #include "platform/canvas/null_canvas.h"
 #include "platform/ui/key_translation.h"
 #include "platform/ui/message_box.h"
@@ -33,13 +42,36 @@ class AcceleratorFilter final : public QObject {
     if (widget == nullptr || QApplication::activeModalWidget() != nullptr) return false;
     QWidget* window = widget->window();
     if (window != shell_.Full() && window != shell_.Compact()) return false;
-    const auto command = platform::ui::TranslateAccelerator(shell_.Accelerators(), *static_cast<QKeyEvent*>(event));
-    if (!command) return false;
-    shell_.AcceleratorCommand(*command);
-    return true;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (const auto command = platform::ui::TranslateAccelerator(shell_.Accelerators(), key)) {
+      shell_.AcceleratorCommand(*command);
+      return true;
+    }
+    return DesktopKey(key, window);
   }
 
  private:
+  // Keys a Linux desktop user expects, besides the table's own: F1 for Help, Ctrl+C and Ctrl+V
+  // for Copy and Paste (which the table gives to Ctrl+Insert and Shift+Insert).
+  bool DesktopKey(const QKeyEvent& key, QWidget* window) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_F1 && modifiers == Qt::NoModifier) {
+      shell_.ShowHelp(window);
+      return true;
+    }
+    if (modifiers != Qt::ControlModifier) return false;
+    if (key.key() == Qt::Key_C) {
+      shell_.AcceleratorCommand(cmd::kCopy);
+      return true;
+    }
+    if (key.key() == Qt::Key_V) {
+      shell_.AcceleratorCommand(cmd::kPaste);
+      return true;
+    }
+    return false;
+  }
+
+
   CalculatorShell& shell_;
 };
 
@@ -58,6 +90,39 @@ bool CanOpenForReading(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The handler only writes a byte into a pipe; the event loop reads it and ends the program.
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void EndProgramOnSignals(CalculatorShell& shell) {
+  if (shell.Full() == nullptr) return;
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // The notifier lives as long as the shell's full window.
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, shell.Full());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&shell, notifier] {
+    char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    notifier->deleteLater();  // the program ends: one ending is enough
+    shell.ProgramEnds();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 QFont MakeDisplayFont() {
   QFont font(QStringLiteral("Arial"));
   font.setStyleHint(QFont::SansSerif);
@@ -72,7 +137,10 @@ QFont MakeDisplayFont() {
 }
 
 CalculatorShell::CalculatorShell(std::string programDirectory)
-    : programDirectory_(std::move(programDirectory)),
+    : CalculatorShell(PlacesBesideProgram(programDirectory)) {}
+
+CalculatorShell::CalculatorShell(FilePlaces places)
+    : places_(std::move(places)),
       engine_(*this),
       accelerators_(TabulonResources().FindAcceleratorTable("TABULON")),
       displayFont_(MakeDisplayFont()),
@@ -94,13 +162,20 @@ void CalculatorShell::Start() {
   settings_.MacroKeys = {};
   compactActive_ = false;
   exitFromCompact_ = false;
-  ReadSettings(settings_, programDirectory_, [this](std::string_view message) { ShowShellMessage(message); });
+  // An installed copy makes its directories under the user's home; without them it runs on
+  // with settings in memory, as with any directory it cannot write.
+  if (places_.installed) MakeFilePlaces(places_);
+  ReadSettings(settings_, places_.settingsDirectory, places_.resourceDirectory,
+               [this](std::string_view message) { ShowShellMessage(message); });
   if (settings_.BitmapPath.empty()) settings_.UseBitmap = false;
   if (settings_.UseBitmap && !CanOpenForReading(settings_.BitmapPath)) {
     ShowShellMessage(kBitmapNotFoundMessage);
     settings_.UseBitmap = false;
   }
   full_ = std::make_unique<FullWindow>(*this);
+  rollAtStart_ = ReadKeptRoll(KeptRollPath(places_.dataDirectory));
+  engine_.Roll().ReplaceLines(rollAtStart_);
+  rollAtStart_.push_back(TallyLine{"C", "0", 0.0});  // the first paint clears the calculator
   engine_.Roll().SetSurface(this);
   filter_ = std::make_unique<AcceleratorFilter>(*this);
   QCoreApplication::instance()->installEventFilter(filter_.get());
@@ -116,7 +191,7 @@ QColor CalculatorShell::CalculatorBackground() const { return Packed(settings_.C
 
 int CalculatorShell::SaveSettings() {
   settings_.CompactActive = compactActive_;
-  return WriteSettings(settings_, programDirectory_);
+  return WriteSettings(settings_, places_.settingsDirectory);
 }
 
 void CalculatorShell::AcceleratorCommand(int command) {
@@ -159,7 +234,27 @@ void CalculatorShell::ExitFromCompactLayout() {
 }
 
 void CalculatorShell::ProgramEnds() {
+  KeepTallyRoll();
   if (programEnd_) programEnd_();
+}
+
+int CalculatorShell::KeepTallyRoll() {
+  if (!full_) return 0;  // not started: there is no roll of this run
+  const std::vector<TallyLine>& lines = engine_.Roll().Lines();
+  const std::string path = KeptRollPath(places_.dataDirectory);
+  int status = 0;
+  switch (ActionAtEnd(rollAtStart_, lines)) {
+    case KeptRollAction::Leave: return 0;
+    case KeptRollAction::Write: status = WriteKeptRoll(path, lines); break;
+    case KeptRollAction::Remove: status = RemoveKeptRoll(path); break;
+  }
+  if (status != 0) {
+    // The windows are going away: standard error is the one place left to say it.
+    std::fprintf(stderr, "tabulon: cannot keep the tally roll in %s: %s\n", path.c_str(), std::strerror(status));
+    return status;
+  }
+  rollAtStart_ = lines;
+  return 0;
 }
 
 void CalculatorShell::FirstFramePainted() {
@@ -178,7 +273,7 @@ void CalculatorShell::ShowAbout(QWidget* owner) {
 void CalculatorShell::ShowHelp(QWidget* owner) {
   if (RunRegisteredCommand(cmd::kHelp, owner)) return;
   // The help document is found beside the program under its plain name.
-  const QString path = QString::fromStdString(programDirectory_) + QStringLiteral("tabulon.hlp");
+  const QString path = QString::fromStdString(places_.resourceDirectory) + QStringLiteral("tabulon.hlp");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     ShowShellMessage("Cannot open help file tabulon.hlp", owner);

@@ -11,6 +11,7 @@
 
 #include "calculator/engine/engine.h"
 #include "calculator/engine/engine_host.h"
+#include "calculator/shell/file_places.h"
 #include "calculator/shell/settings.h"
 #include "calculator/tally/tally_roll.h"
 #include "platform/rc/resource_script.h"
@@ -36,16 +37,19 @@ inline constexpr std::string_view kBitmapNotFoundMessage = "Bitmap not found - r
 // panel, and sends both to the window of the layout in use.
 class CalculatorShell final : public EngineHost, public TallyPanelSurface {
  public:
+  // Everything beside the program in programDirectory.
   explicit CalculatorShell(std::string programDirectory);
+  explicit CalculatorShell(FilePlaces places);
   ~CalculatorShell() override;
   CalculatorShell(const CalculatorShell&) = delete;
   CalculatorShell& operator=(const CalculatorShell&) = delete;
 
   // Start-up up to the main window: built-in printer font, settings, colours,
-  // the check of the background bitmap; then the full window is made and shown.
+  // the check of the background bitmap; then the full window is made and shown,
+  // with the tally roll kept from the last run put back before its clear line.
   void Start();
 
-  const std::string& ProgramDirectory() const { return programDirectory_; }
+  const FilePlaces& Places() const { return places_; }
   calculator::shell::Settings& CurrentSettings() { return settings_; }
   Engine& CalculatorEngine() { return engine_; }
   FullWindow* Full() const { return full_.get(); }
@@ -73,9 +77,13 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   void ShowHelp(QWidget* owner);
   void ShowShellMessage(std::string_view text, QWidget* owner = nullptr);
 
-  // The full window is gone: the program ends. Tests replace the ending.
+  // The full window is gone: the program ends, keeping the tally roll. Tests replace the ending.
   void SetProgramEnd(std::function<void()> end) { programEnd_ = std::move(end); }
   void ProgramEnds();
+
+  // Writes the roll for the next start when it changed since the start (or removes the kept
+  // roll when only a clear line is left); safe to call more than once. 0 or an errno value.
+  int KeepTallyRoll();
 
   // Called once, when the full window has painted for the first time.
   void SetFirstFrameCallback(std::function<void()> callback) { firstFrame_ = std::move(callback); }
@@ -106,7 +114,8 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   // A command registered with SetShellCommand, run for the layout of owner.
   bool RunRegisteredCommand(CommandCode code, QWidget* owner);
 
-  std::string programDirectory_;
+  FilePlaces places_;
+  std::vector<TallyLine> rollAtStart_;
   calculator::shell::Settings settings_;
   Engine engine_;
   const platform::rc::AcceleratorTable* accelerators_ = nullptr;
@@ -124,6 +133,10 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   std::function<void()> programEnd_;
   std::function<void()> firstFrame_;
 };
+
+// SIGTERM, SIGINT and SIGHUP end the program the way Exit does, so the tally roll is kept.
+// Call after Start.
+void EndProgramOnSignals(CalculatorShell& shell);
 
 // The display font: Arial, 18 pixels cell height, weight 600, variable pitch.
 QFont MakeDisplayFont();

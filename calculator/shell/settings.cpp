@@ -280,15 +280,20 @@ bool ParseSettings(std::string_view content, Settings& s) {
 
 ReadOutcome ReadSettings(Settings& settings, const std::string& programDirectory,
                          const std::function<void(std::string_view)>& showMessage) {
+  return ReadSettings(settings, programDirectory, programDirectory, showMessage);
+}
+
+ReadOutcome ReadSettings(Settings& settings, const std::string& settingsDirectory, const std::string& bitmapDirectory,
+                         const std::function<void(std::string_view)>& showMessage) {
   std::string content;
   ReadOutcome outcome = ReadOutcome::Created;
-  if (SettingsFile file = ReadWholeFile(SettingsFilePath(programDirectory), content); file != SettingsFile::Missing) {
+  if (SettingsFile file = ReadWholeFile(SettingsFilePath(settingsDirectory), content); file != SettingsFile::Missing) {
     if (file == SettingsFile::Read && ParseSettings(content, settings)) return ReadOutcome::Read;
     if (showMessage) showMessage(kBadSettingsMessage);
     outcome = ReadOutcome::Recreated;
   }
-  PutDefaults(settings, programDirectory);
-  WriteSettings(settings, programDirectory);
+  PutDefaults(settings, bitmapDirectory);
+  WriteSettings(settings, settingsDirectory);
   return outcome;
 }
 

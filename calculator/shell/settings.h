@@ -91,6 +91,9 @@ inline constexpr std::string_view kBadSettingsMessage = "Error in configration f
 // showMessage receives the one message this can give.
 ReadOutcome ReadSettings(Settings& settings, const std::string& programDirectory,
                          const std::function<void(std::string_view)>& showMessage);
+// The same with the file in settingsDirectory and the default bitmap in bitmapDirectory.
+ReadOutcome ReadSettings(Settings& settings, const std::string& settingsDirectory, const std::string& bitmapDirectory,
+                         const std::function<void(std::string_view)>& showMessage);
 
 // Applies file content to settings by position, as ReadSettings does after the
 // file was opened; false when the first line is wrong (settings untouched).

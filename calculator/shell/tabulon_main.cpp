@@ -3,13 +3,20 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "calculator/dialogs/calculator_commands.h"
 #include "calculator/dialogs/shell_dialogs.h"
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"
+#include "calculator/shell/command_line.h"
+#include "calculator/shell/file_places.h"
 #include "calculator/shell/settings.h"
 
 extern const char kTabulonIcon[];
@@ -57,17 +64,44 @@ void RunKeyScript(calculator::shell::CalculatorShell& shell, const QByteArray& k
   QCoreApplication::quit();
 }
 
+// Answers --help and --version, or refuses an unknown option, before any window exists.
+// Nothing when the program is to run.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  const calculator::shell::CommandLine line = calculator::shell::ParseCommandLine(arguments);
+  switch (line.request) {
+    case calculator::shell::StartRequest::Run:
+      return std::nullopt;
+    case calculator::shell::StartRequest::Help:
+      std::fputs(calculator::shell::UsageText().c_str(), stdout);
+      return 0;
+    case calculator::shell::StartRequest::Version:
+      std::fputs(calculator::shell::VersionText().c_str(), stdout);
+      return 0;
+    case calculator::shell::StartRequest::UsageError:
+      std::fprintf(stderr, "tabulon: unknown option '%s'\n%s", line.badArgument.c_str(),
+                   calculator::shell::UsageText().c_str());
+      return calculator::shell::kExitUsage;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerCommandLine(argc, argv)) return *status;
   const auto started = std::chrono::steady_clock::now();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tabulon"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(TabulonIcon());
+  calculator::dialogs::UseWindowFontEverywhere();
 
-  calculator::shell::CalculatorShell shell(
-      calculator::shell::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()));
+  calculator::shell::CalculatorShell shell(calculator::shell::FindFilePlaces(
+      calculator::shell::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),
+      calculator::shell::UserDirectoriesFromEnvironment()));
+  // Every way out of the event loop keeps the tally roll (a second call finds nothing new).
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&shell] { shell.KeepTallyRoll(); });
   // For start-up measurements: report when the first frame is on the screen and end.
   if (qEnvironmentVariableIsSet("TABULON_QUIT_AFTER_FIRST_PAINT")) {
     shell.SetFirstFrameCallback([started] {
@@ -91,5 +125,6 @@ int main(int argc, char** argv) {
   }
   const auto dialogs = calculator::dialogs::InstallCalculatorDialogs(shell);
   shell.Start();
+  calculator::shell::EndProgramOnSignals(shell);
   return QApplication::exec();
 }

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QFontInfo>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "calculator/dialogs/tests/modal_script.h"
 #include "calculator/dialogs/dialog_resources.h"
 #include "calculator/tally/listing_file.h"
+#include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_application.h"
@@ -87,7 +89,7 @@ class DialogsTest : public ::testing::Test {
     settings_.PrinterFont = shell::BuiltInPrinterFont();
     shell::WriteSettings(settings_, directory_);
     engine_ = std::make_unique<Engine>(host_);
-    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, directory_, session_, nullptr, Layout::Full, {}, {}, {}, {}});
+    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, shell::PlacesBesideProgram(directory_), session_, nullptr, Layout::Full, {}, {}, {}, {}});
     host_.context = context_.get();
     engine_->FirstPaint();
     platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
@@ -199,7 +201,7 @@ TEST_F(DialogsTest, ClearCancelAsksWhetherToClear) {
 }
 
 TEST_F(DialogsTest, FailedSaveKeepsRollAndSlot) {
-  context_->programDirectory = directory_ + "missing/";
+  context_->places = shell::PlacesBesideProgram(directory_ + "missing/");
   Type("5+");
   const auto before = Roll();
   ModalScript script({[](QWidget* modal) { Later(modal, [modal] { static_cast<QInputDialog*>(modal)->accept(); }); }});
@@ -369,8 +371,21 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
   int closed = 0;
   context_->coloursChanged = [this, &seen] { seen.push_back(settings_.DisplayBackground); };
   context_->setupClosed = [&closed] { ++closed; };
+  // The colour buttons show their colour in the middle and keep their size and place.
+  const auto swatch = [](platform::ui::DialogWindow* dialog, int id) {
+    auto* button = dialog->ControlAs<QAbstractButton>(id);
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    EXPECT_EQ(button->geometry(), platform::ui::DialogUnitsToPixels(83, id == 700 ? 16 : 26, 8, 8)) << id;
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  platform::ui::DialogWindow* setup = nullptr;
   ModalScript script({
-      [](QWidget* modal) { ClickLater(AsDialogWindow(modal), 701); },
+      [&](QWidget* modal) {
+        setup = AsDialogWindow(modal);
+        EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
+        EXPECT_EQ(swatch(setup, 701), QColor(0, 0, 0));
+        ClickLater(setup, 701);
+      },
       [](QWidget* modal) {
         auto* chooser = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
@@ -380,7 +395,13 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
           chooser->accept();
         });
       },
-      [](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); },
+      [&](QWidget* modal) {
+        Later(modal, [&, modal] {
+          EXPECT_EQ(swatch(setup, 701), QColor(10, 20, 30));
+          EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
+          static_cast<QDialog*>(modal)->reject();
+        });
+      },
   });
   Run(cmd::kSetup);
   EXPECT_TRUE(script.Finished());
@@ -518,8 +539,11 @@ class PrintTest : public DialogsTest {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(pdf_));
     printer.setPageSize(QPageSize(QPageSize::A4));
-    session_.Printing.printDialog = [this](QPrinter&, int pageCount, QWidget*) -> std::optional<PrintChoice> {
+    session_.Printing.printDialog = [this](QPrinter& printer, int pageCount, QWidget*) -> std::optional<PrintChoice> {
       offeredPages_ = pageCount;
+      // The dialog shows the proposed file; the user picks the test's file.
+      proposedFile_ = printer.outputFileName().toStdString();
+      printer.setOutputFileName(QString::fromStdString(pdf_));
       return choice_;
     };
     session_.Printing.abortRequested = [](int) { return false; };
@@ -546,6 +570,7 @@ class PrintTest : public DialogsTest {
   }
 
   std::string pdf_;
+  std::string proposedFile_;
   std::optional<PrintChoice> choice_ = PrintChoice{};
   int offeredPages_ = 0;
 };
@@ -571,6 +596,20 @@ TEST_F(PrintTest, PrintsTheRollToPdf) {
   EXPECT_NE(text.find("55550"), std::string::npos);
   EXPECT_EQ(text.find("____"), std::string::npos);
   EXPECT_EQ(session_.ListingName, "Week 12");
+  // Printing to a file offers the listing's name in the folder written to last.
+  EXPECT_EQ(proposedFile_, directory_ + "Week 12.pdf");
+}
+
+TEST(PdfFileName, MadeFromTheListingsName) {
+  struct Case {
+    const char* listing;
+    const char* file;
+  } cases[] = {
+      {"Week 12", "Week 12.pdf"},      {"  Q1/Q2 totals ", "Q1_Q2 totals.pdf"}, {".hidden", "_hidden.pdf"},
+      {"", "Tabulon listing.pdf"},     {"   ", "Tabulon listing.pdf"},          {"a\tb", "a_b.pdf"},
+      {"Café €5", "Café €5.pdf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PdfFileNameFor(c.listing), c.file) << c.listing;
 }
 
 TEST_F(PrintTest, PageRangeAndCopies) {
@@ -656,12 +695,21 @@ TEST_F(DialogsTest, AboutBoxClosesWithOk) {
     auto* dialog = AsDialogWindow(modal);
     EXPECT_EQ(dialog->windowTitle(), "Tabulon for Windows");
     bool version = false;
-    for (auto* label : dialog->findChildren<QLabel*>()) version |= label->text() == "Tabulon - version 1";
+    bool reports = false;
+    for (auto* label : dialog->findChildren<QLabel*>()) {
+      version |= label->text() == "Tabulon - version 1";
+      reports |= label->text() == "Reporting problems: see Help";
+    }
     EXPECT_TRUE(version);
+    EXPECT_TRUE(reports);
     ClickLater(dialog, 1);
   }});
   EXPECT_TRUE(RunCalculatorCommand(cmd::kAbout, *context_));
   EXPECT_TRUE(script.Finished());
+  // The help the maker's lines point to has the section on reporting problems.
+  const std::string help = ReadFile(TABULON_HELP_FILE);
+  EXPECT_NE(help.find("<a name=\"about\">About this program</a>"), std::string::npos);
+  EXPECT_NE(help.find("report a problem"), std::string::npos);
 }
 
 TEST_F(DialogsTest, HelpOpensTheDocumentBesideTheProgram) {
@@ -675,6 +723,46 @@ TEST_F(DialogsTest, HelpOpensTheDocumentBesideTheProgram) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(viewer->toPlainText().contains("Tabulon"));
   EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(DialogsTest, HelpWindowGoesBackClosesWithEscOrCtrlWAndUsesTheWindowFont) {
+  fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
+  const QFont saved = QApplication::font();
+  UseWindowFontEverywhere();
+  QWidget owner;
+  context_->window = &owner;
+  for (const QKeyCombination closing : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL, Qt::Key_W)}) {
+    RunCalculatorCommand(cmd::kHelp, *context_);
+    RunCalculatorCommand(cmd::kHelp, *context_);  // the same window again
+    ASSERT_EQ(owner.findChildren<QTextBrowser*>("TabulonHelp").size(), 1);
+    QPointer<QWidget> window = owner.findChild<QWidget*>("TabulonHelpWindow");
+    ASSERT_TRUE(window);
+    auto* viewer = window->findChild<QTextBrowser*>("TabulonHelp");
+    auto* back = window->findChild<QPushButton*>("TabulonHelpBack");
+    ASSERT_TRUE(viewer != nullptr && back != nullptr);
+    EXPECT_EQ(QFontInfo(viewer->font()).family(), "Liberation Sans");
+    EXPECT_FALSE(back->isEnabled());
+    viewer->setSource(QUrl("#about"));
+    EXPECT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(viewer->source().fragment(), "");
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(viewer, closing.key(), closing.keyboardModifiers());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window) << closing.toCombined();
+  }
+  // The input dialog as well.
+  QString family;
+  ModalScript script({[&family](QWidget* modal) {
+    family = QFontInfo(modal->font()).family();
+    Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); });
+  }});
+  AskText(&owner, "Tabulon listing", "Enter name for listing:", "x", 30);
+  EXPECT_EQ(family, "Liberation Sans");
+  QApplication::setFont(saved);
 }
 
 TEST(DialogTemplates, ControlsOfTheScript) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -97,6 +99,50 @@ TEST_F(ShellDialogsTest, ClearAndLoadFromTheFullWindow) {
     Click(full, cmd::kLoad);
   }
   EXPECT_EQ(Roll().LineCount(), lines);
+}
+
+// Keys a desktop user expects, added to the accelerator table's own: F1, Ctrl+C, Ctrl+V.
+TEST_F(ShellDialogsTest, DesktopKeysBesideTheAcceleratorTable) {
+  shell::FullWindow& full = *shell_->Full();
+  for (char key : std::string("12*3=")) QTest::keyClick(&full, key);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&full, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "36");
+  EXPECT_EQ(shell_->CalculatorEngine().State().DisplayText, "36");  // Ctrl+C is not the C key
+  QTest::keyClick(&full, 'c');
+  EXPECT_EQ(shell_->CalculatorEngine().State().DisplayText, "0");
+  QApplication::clipboard()->setText("40 + 2 =");
+  QTest::keyClick(&full, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(shell_->CalculatorEngine().State().DisplayText, "42");
+
+  EXPECT_EQ(full.findChild<QWidget*>("TabulonHelpWindow"), nullptr);
+  const std::size_t before = messages_.size();
+  QTest::keyClick(&full, Qt::Key_F1);
+  ASSERT_EQ(messages_.size(), before + 1);  // no help document beside the program yet
+  fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
+  QTest::keyClick(&full, Qt::Key_F1);
+  EXPECT_NE(full.findChild<QWidget*>("TabulonHelpWindow"), nullptr);
+
+  // In the compact layout too, with the help owned by the compact window.
+  Click(full, cmd::kSmall);
+  shell::CompactWindow* compact = shell_->Compact();
+  ASSERT_NE(compact, nullptr);
+  QTest::keyClick(compact, Qt::Key_F1);
+  EXPECT_NE(compact->findChild<QWidget*>("TabulonHelpWindow"), nullptr);
+  QApplication::clipboard()->setText("5");
+  QTest::keyClick(compact, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(shell_->CalculatorEngine().State().DisplayText, "5");
+}
+
+TEST_F(ShellDialogsTest, TerseButtonsExplainThemselves) {
+  shell::FullWindow& full = *shell_->Full();
+  for (int id : {214, 85, 90, 120, 300, 301, 302, 303, 310, 311, 314, 315, 66, 83, 84, 110, 105, 112, 102, 114, 78,
+                 73, 80, 70, 82}) {
+    EXPECT_FALSE(full.ControlAs<QPushButton>(id)->toolTip().isEmpty()) << id;
+  }
+  Click(full, cmd::kSmall);
+  ASSERT_NE(shell_->Compact(), nullptr);
+  EXPECT_FALSE(shell_->Compact()->ControlAs<QPushButton>(214)->toolTip().isEmpty());
 }
 
 TEST_F(ShellDialogsTest, CompactLayoutRunsMacrosAndShowsAbout) {

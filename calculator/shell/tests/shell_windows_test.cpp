@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -291,6 +292,71 @@ TEST_F(ShellTest, ExitAndEscInTheFullLayoutEndWithoutWriting) {
   QTest::keyClick(shell_->Full(), Qt::Key_Escape);
   EXPECT_EQ(programEnds_, 2);
   EXPECT_EQ(SettingsText(), before);
+}
+
+// Esc, Exit and the close box end the program at once; the roll is kept for the next start.
+TEST_F(ShellTest, TheTallyRollSurvivesTheEndOfTheProgram) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("Next file slot=1", "Next file slot=4"));
+  const std::string settingsBefore = SettingsText();
+  const auto rollTexts = [this] {
+    std::vector<std::string> texts;
+    for (const TallyLine& line : shell_->CalculatorEngine().Roll().Lines())
+      texts.push_back(line.OperatorText + line.NumberText);
+    return texts;
+  };
+  const std::vector<std::string> firstRun = {"C0", " 2", "+3", " ____________", "=5", " ============"};
+
+  StartShell();
+  Type(*shell_->Full(), "2+3=");
+  Type(*shell_->Full(), "9");  // an entry in the display: the next start does not bring it back
+  ASSERT_EQ(rollTexts(), firstRun);
+  QTest::keyClick(shell_->Full(), Qt::Key_Escape);
+  EXPECT_EQ(programEnds_, 1);
+  shell_.reset();
+  EXPECT_TRUE(fs::exists(directory_ + "Tabulon.roll"));
+  EXPECT_EQ(SettingsText(), settingsBefore);  // the settings file is not written at the end
+
+  // The next start puts the lines back before its own clear line; display and registers start afresh.
+  StartShell();
+  std::vector<std::string> expected = firstRun;
+  expected.push_back("C0");
+  EXPECT_EQ(rollTexts(), expected);
+  EXPECT_EQ(Display(), "0");
+  EXPECT_EQ(shell_->CalculatorEngine().State().PendingOperator, ' ');
+  EXPECT_EQ(shell_->Full()->TallyScrollBarWidget().value(), static_cast<int>(expected.size()));
+  // Ending again without a new line leaves the kept roll as it is: no clear line piles up.
+  shell_->Full()->ControlAs<QPushButton>(205)->click();
+  shell_.reset();
+  StartShell();
+  EXPECT_EQ(rollTexts(), expected);
+
+  // From the compact layout as well.
+  Type(*shell_->Full(), "7");
+  shell_->Full()->ControlAs<QPushButton>(900)->click();
+  ASSERT_NE(shell_->Compact(), nullptr);
+  Type(*shell_->Compact(), "+");
+  shell_->Compact()->ControlAs<QPushButton>(205)->click();
+  shell_.reset();
+  StartShell();
+  EXPECT_EQ(rollTexts().at(expected.size()), " 7");
+
+  // No listing file was touched, and the settings file still has its 28 lines.
+  EXPECT_FALSE(fs::exists(directory_ + "Listing.1"));
+  EXPECT_FALSE(fs::exists(directory_ + "Listing.4"));
+  const std::string settings = SettingsText();
+  EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 28);
+}
+
+TEST_F(ShellTest, SigtermEndsTheProgramAndKeepsTheRoll) {
+  CopyBackground();
+  StartShell();
+  EndProgramOnSignals(*shell_);
+  Type(*shell_->Full(), "4+");
+  Type(*shell_->Full(), "1=");
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  QTRY_COMPARE(programEnds_, 1);
+  EXPECT_TRUE(fs::exists(directory_ + "Tabulon.roll"));
 }
 
 TEST_F(ShellTest, FullLayoutPixels) {

@@ -1,0 +1,103 @@
+#include "calculator/shell/file_places.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace calculator::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kInstalledMarker = "tabulon.hlp";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string HomeFromPasswordDatabase() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr)
+    return {};
+  return found->pw_dir;
+}
+
+std::string WithSeparator(std::string directory) {
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+// The base directory an XDG variable names, else the fallback below the home directory.
+std::string BaseDirectory(const std::string& variable, const std::string& home,
+                          const char* fallback) {
+  if (IsAbsolute(variable)) return WithSeparator(variable);
+  return WithSeparator(home) + fallback;
+}
+
+// Like mkdir -p, with every new directory private to the user.
+int MakeDirectories(const std::string& directory) {
+  std::string prefix;
+  for (std::size_t at = 0; at != std::string::npos;) {
+    const std::size_t slash = directory.find('/', at + 1);
+    prefix = directory.substr(0, slash);
+    at = slash;
+    if (prefix.empty() || prefix.back() == '/') continue;
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+}  // namespace
+
+UserDirectories UserDirectoriesFromEnvironment() {
+  UserDirectories user;
+  user.home = Environment("HOME");
+  if (!IsAbsolute(user.home)) user.home = HomeFromPasswordDatabase();
+  user.xdgConfigHome = Environment("XDG_CONFIG_HOME");
+  user.xdgDataHome = Environment("XDG_DATA_HOME");
+  return user;
+}
+
+std::optional<std::string> InstalledDataDirectory(const std::string& programDirectory) {
+  const fs::path data = fs::path(WithSeparator(programDirectory)) / ".." / "share" / "tabulon";
+  std::error_code error;
+  if (!fs::is_regular_file(data / kInstalledMarker, error)) return std::nullopt;
+  const fs::path tidy = fs::weakly_canonical(data, error);
+  return WithSeparator(error ? data.lexically_normal().string() : tidy.string());
+}
+
+FilePlaces PlacesBesideProgram(const std::string& programDirectory) {
+  const std::string directory = WithSeparator(programDirectory);
+  return FilePlaces{directory, directory, directory, false};
+}
+
+FilePlaces FindFilePlaces(const std::string& programDirectory, const UserDirectories& user) {
+  const std::optional<std::string> installedData = InstalledDataDirectory(programDirectory);
+  if (!installedData) return PlacesBesideProgram(programDirectory);
+  FilePlaces places;
+  places.settingsDirectory = BaseDirectory(user.xdgConfigHome, user.home, ".config/") + "tabulon/";
+  places.dataDirectory = BaseDirectory(user.xdgDataHome, user.home, ".local/share/") + "tabulon/";
+  places.resourceDirectory = *installedData;
+  places.installed = true;
+  return places;
+}
+
+int MakeFilePlaces(const FilePlaces& places) {
+  if (const int status = MakeDirectories(places.settingsDirectory); status != 0) return status;
+  return MakeDirectories(places.dataDirectory);
+}
+
+}  // namespace calculator::shell

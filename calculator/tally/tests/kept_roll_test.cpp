@@ -1,0 +1,138 @@
+#include "calculator/tally/kept_roll.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace calculator {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<TallyLine> Lines(std::initializer_list<std::pair<const char*, const char*>> texts) {
+  std::vector<TallyLine> lines;
+  for (const auto& [op, number] : texts) lines.push_back({op, number, 0.0});
+  return lines;
+}
+
+std::vector<std::string> Texts(const std::vector<TallyLine>& lines) {
+  std::vector<std::string> texts;
+  for (const TallyLine& line : lines) texts.push_back(line.OperatorText + "," + line.NumberText);
+  return texts;
+}
+
+TEST(KeptRoll, WhatTheEndOfARunDoes) {
+  const auto clear = Lines({{"C", "0"}});
+  const auto kept = Lines({{" ", "2"}, {"+", "3"}, {"C", "0"}});
+  struct Case {
+    const char* what;
+    std::vector<TallyLine> atStart, atEnd;
+    KeptRollAction action;
+  } cases[] = {
+      {"nothing done after a fresh start", clear, clear, KeptRollAction::Leave},
+      {"nothing done after lines were put back", kept, kept, KeptRollAction::Leave},
+      {"a calculation after a fresh start", clear, Lines({{"C", "0"}, {" ", "7"}}),
+       KeptRollAction::Write},
+      {"a calculation after lines were put back", kept,
+       Lines({{" ", "2"}, {"+", "3"}, {"C", "0"}, {" ", "1"}}), KeptRollAction::Write},
+      {"a second clear line (the Setup dialog repaints)", clear, Lines({{"C", "0"}, {"C", "0"}}),
+       KeptRollAction::Write},
+      {"the roll cleared down to its clear line", kept, clear, KeptRollAction::Remove},
+      {"the roll emptied", kept, {}, KeptRollAction::Remove},
+      {"a loaded listing of one other line", clear, Lines({{"+", "4"}}), KeptRollAction::Write},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ActionAtEnd(c.atStart, c.atEnd), c.action) << c.what;
+}
+
+class KeptRollFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tabulon-kept-roll-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory_ = std::string(pattern) + "/";
+    path_ = KeptRollPath(directory_);
+  }
+  void TearDown() override {
+    ::chmod(directory_.c_str(), 0755);
+    fs::remove_all(directory_);
+  }
+  std::string FileText() {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  std::string directory_;
+  std::string path_;
+};
+
+TEST_F(KeptRollFile, WrittenAsAListingAndReadBack) {
+  const auto lines =
+      Lines({{"C", "0"}, {" ", "12.5"}, {"+", "-3"}, {" ", "____________"}, {"=", "9.5"}});
+  ASSERT_EQ(WriteKeptRoll(path_, lines), 0);
+  EXPECT_EQ(path_, directory_ + "Tabulon.roll");
+  EXPECT_EQ(FileText(),
+            "Tally roll kept at exit\r\nC,0\r\n ,12.5\r\n+,-3\r\n ,____________\r\n=,9.5\r\n");
+  EXPECT_EQ(Texts(ReadKeptRoll(path_)), Texts(lines));
+  // Nothing but the file itself is left in the directory.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
+
+  ASSERT_EQ(RemoveKeptRoll(path_), 0);
+  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_EQ(RemoveKeptRoll(path_), 0);  // already gone
+  EXPECT_TRUE(ReadKeptRoll(path_).empty());
+}
+
+TEST_F(KeptRollFile, AFailedWriteKeepsThePreviousRoll) {
+  ASSERT_EQ(WriteKeptRoll(path_, Lines({{" ", "1"}})), 0);
+  std::vector<TallyLine> longer;
+  for (int i = 0; i < 100; ++i) longer.push_back({"+", std::to_string(i), 0.0});
+  // The new roll is longer than this file size limit, so its write stops half way.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = WriteKeptRoll(path_, longer);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(Texts(ReadKeptRoll(path_)), std::vector<std::string>{" ,1"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
+}
+
+TEST_F(KeptRollFile, OnlyASmallRegularFileIsRead) {
+  fs::create_directory(path_);
+  EXPECT_TRUE(ReadKeptRoll(path_).empty());
+  fs::remove(path_);
+
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_TRUE(ReadKeptRoll(path_).empty());  // returns at once instead of waiting for a writer
+  fs::remove(path_);
+
+  std::string big = "name\r\n";
+  while (big.size() <= kKeptRollSizeLimit) big += "+,1\r\n";
+  std::ofstream(path_, std::ios::binary) << big;
+  EXPECT_TRUE(ReadKeptRoll(path_).empty());
+}
+
+TEST(KeptRoll, ParsingKeepsTheNewestThousandLines) {
+  std::string content = "Tally roll kept at exit\n";
+  for (int i = 1; i <= kMaxTallyLines + 5; ++i) content += "+," + std::to_string(i) + "\n";
+  content += "no comma here\n";
+  const auto lines = ParseKeptRoll(content);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kMaxTallyLines));
+  EXPECT_EQ(lines.front().NumberText, "6");
+  EXPECT_EQ(lines.back().NumberText, std::to_string(kMaxTallyLines + 5));
+}
+
+}  // namespace
+}  // namespace calculator
