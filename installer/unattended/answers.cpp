@@ -204,7 +204,9 @@ std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseD
   return answers;
 }
 
-std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
+namespace {
+
+std::optional<std::string> ReadAnswersText(const fs::path& file, std::string& error) {
   std::error_code ec;
   std::ifstream in(file, std::ios::binary);
   if (!fs::is_regular_file(file, ec) || !in) {
@@ -213,8 +215,46 @@ std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
   }
   std::ostringstream text;
   text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
+  const std::optional<std::string> text = ReadAnswersText(file, error);
+  if (!text) return std::nullopt;
+  std::error_code ec;
   fs::path base = fs::absolute(file, ec).parent_path();
-  return ParseAnswers(text.str(), base, error);
+  return ParseAnswers(*text, base, error);
+}
+
+std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std::string& error) {
+  constexpr std::string_view kUninstall = "Uninstall";
+  const profile::IniDocument doc = profile::IniDocument::Parse(text);
+  UninstallAnswers answers;
+  std::vector<std::string> seen;
+  for (const std::string& key : doc.Keys(kUninstall)) {
+    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
+    seen.push_back(Upper(key));
+    const std::string value = CleanValue(doc.Value(kUninstall, key).value_or(""));
+    if (Upper(key) != "KEEPCHANGED") {
+      Bad(error, kUninstall, key, value, "unknown key");
+      return std::nullopt;
+    }
+    const std::optional<bool> keep = YesNo(value);
+    if (!keep) {
+      Bad(error, kUninstall, key, value, "expected yes or no");
+      return std::nullopt;
+    }
+    answers.keepChanged = *keep;
+  }
+  return answers;
+}
+
+std::optional<UninstallAnswers> LoadUninstallAnswers(const fs::path& file, std::string& error) {
+  const std::optional<std::string> text = ReadAnswersText(file, error);
+  if (!text) return std::nullopt;
+  return ParseUninstallAnswers(*text, error);
 }
 
 }  // namespace installer::unattended

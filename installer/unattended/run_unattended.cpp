@@ -13,6 +13,7 @@
 #include "installer/unattended/answers.h"
 #include "installer/unattended/answers_ui.h"
 #include "installer/unattended/in_process_progman.h"
+#include "installer/unattended/run_uninstall.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
@@ -94,6 +95,7 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
     shell = std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
   }
   engine::ShellProgramGroups groups(*shell);
+  groups.OfferUninstall(UninstallMenuCommand());
   AnswersUi ui(answers, messages);
   engine::Installer installer(ui, &groups);
   ui.UseScript(&installer.Script());
@@ -135,13 +137,29 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
   InstallArguments result;
   std::vector<std::string> positional;
   bool answers = false;
+  bool uninstall = false;
+  bool yes = false;
+  auto bad = [&result](std::string error) {
+    result.mode = InstallArguments::Mode::Bad;
+    result.error = std::move(error);
+    return result;
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--help" || a == "-h") {
       result.mode = InstallArguments::Mode::Help;
       return result;
     }
-    if (a == "--answers") {
+    if (a == "--uninstall" || a.starts_with("--uninstall=")) {
+      if (uninstall) return bad("--uninstall given twice");
+      const bool joined = a.size() > 11;
+      if (!joined && i + 1 >= arguments.size()) return bad("--uninstall needs a directory");
+      result.uninstallDirectory = joined ? a.substr(12) : arguments[++i];
+      if (result.uninstallDirectory.empty()) return bad("--uninstall needs a directory");
+      uninstall = true;
+    } else if (a == "--yes") {
+      yes = true;
+    } else if (a == "--answers") {
       if (answers || i + 1 >= arguments.size()) {
         result.mode = InstallArguments::Mode::Bad;
         result.error = answers ? "--answers given twice" : "--answers needs a file";
@@ -161,6 +179,12 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
       positional.push_back(a);
     }
   }
+  if (uninstall) {
+    if (!positional.empty()) return bad("unexpected argument " + positional.front());
+    result.mode = answers || yes ? InstallArguments::Mode::UninstallUnattended : InstallArguments::Mode::Uninstall;
+    return result;
+  }
+  if (yes) return bad("--yes goes with --uninstall");
   if (!answers) {
     // The interactive program takes its command line as it is.
     result.mode = InstallArguments::Mode::Interactive;
@@ -179,13 +203,19 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
 std::string UsageText() {
   return "Usage: varnholt-install [SCRIPT]\n"
          "       varnholt-install --answers FILE [SCRIPT]\n"
+         "       varnholt-install --uninstall DIR [--yes | --answers FILE]\n"
          "       varnholt-install --help\n"
          "\n"
          "Installs the application that the installation script SCRIPT describes (default:\n"
          "INSTALL.INF in the current directory). With --answers no window is shown: every\n"
          "question is answered from FILE and messages go to standard error.\n"
          "Exit status with --answers: 0 installed, 1 failed or cancelled, 2 bad command line\n"
-         "or answers file.\n";
+         "or answers file.\n"
+         "With --uninstall the application installed in DIR (a DOS path, or a host path\n"
+         "beginning with /, ./ or ../) is removed and what its installation changed is put\n"
+         "back; --yes or --answers FILE (section [Uninstall], KeepChanged=yes|no) do it\n"
+         "without a window. Exit status then: 0 removed, 1 not everything removed, refused\n"
+         "or nothing installed there, 2 bad command line or answers file.\n";
 }
 
 }  // namespace installer::unattended

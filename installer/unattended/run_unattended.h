@@ -20,9 +20,10 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg);
 
 // The program's arguments (without the program name) as `varnholt-install` reads them.
 struct InstallArguments {
-  enum class Mode { Interactive, Unattended, Help, Bad } mode = Mode::Interactive;
+  enum class Mode { Interactive, Unattended, Uninstall, UninstallUnattended, Help, Bad } mode = Mode::Interactive;
   std::string answersPath;
   std::string script;
+  std::string uninstallDirectory;  // with Uninstall and UninstallUnattended
   std::string error;  // with Bad
 };
 InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments);

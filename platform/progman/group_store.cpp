@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/progman/host_bridge.h"
+#include "platform/profile/profile.h"
 
 namespace platform::progman {
 
@@ -142,6 +143,42 @@ bool GroupStore::AddItem(const AddItemCommand& command) {
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
     return false;
   }
+  return true;
+}
+
+bool GroupStore::DeleteItem(const std::string& name) {
+  StoredGroup* group = Current();
+  if (!group || !group->writable) return false;
+  replaceAt_.reset();
+  std::vector<ProgramItem>& items = group->group.items;
+  const auto found = std::find_if(items.begin(), items.end(),
+                                  [&](const ProgramItem& item) { return EqualsNoCase(item.name, name); });
+  if (found == items.end()) return false;
+  const std::size_t at = static_cast<std::size_t>(found - items.begin());
+  const ProgramItem removed = *found;
+  items.erase(found);
+  if (!SaveGroup(*group)) {
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), removed);
+    return false;
+  }
+  return true;
+}
+
+bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
+  const auto found = std::find_if(groups_.begin(), groups_.end(),
+                                  [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
+  if (found == groups_.end() || !found->writable) return false;
+  if (!profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) return false;
+  // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
+  if (profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
+    profile::WritePrivateProfileString("Groups", std::nullopt, std::nullopt, kProgmanIni);
+  }
+  std::error_code ec;
+  std::filesystem::remove(found->hostPath, ec);
+  removed = std::move(*found);
+  groups_.erase(found);
+  current_.reset();
+  replaceAt_.reset();
   return true;
 }
 

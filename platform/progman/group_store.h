@@ -39,6 +39,12 @@ class GroupStore {
   // Removes the named item of the current group; the next item added takes its place.
   bool ReplaceItem(const std::string& name);
   bool AddItem(const AddItemCommand& command);
+  // Removes the named item of the current group.
+  bool DeleteItem(const std::string& name);
+  // Removes the named group: its line in PROGMAN.INI (the [Groups] section too when it was
+  // the last) and its group file. `removed` receives
+  // it as it was, for the desktop entries to follow.
+  bool DeleteGroup(const std::string& name, StoredGroup& removed);
 
  private:
   bool SaveGroup(const StoredGroup& group) const;

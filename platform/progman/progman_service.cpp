@@ -38,6 +38,12 @@ bool ProgmanService::Execute(std::string_view commands) {
       done = store_.ReplaceItem(replace->name) && ExportCurrentGroup();
     } else if (const auto* add = std::get_if<AddItemCommand>(&command)) {
       done = store_.AddItem(*add) && ExportCurrentGroup();
+    } else if (const auto* del = std::get_if<DeleteItemCommand>(&command)) {
+      done = store_.DeleteItem(del->name) && ExportCurrentGroup();
+    } else if (const auto* gone = std::get_if<DeleteGroupCommand>(&command)) {
+      StoredGroup removed;
+      done = store_.DeleteGroup(gone->name, removed);
+      if (done && xdg_) done = RemoveGroupExport(removed.hostPath, *xdg_);
     }
     changed = changed || done;
     allDone = allDone && done;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/progman/host_bridge.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/tests/test_prefix.h"
@@ -114,6 +116,43 @@ TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
   ASSERT_EQ(service.Store().Groups().size(), 1u);
   EXPECT_EQ(service.Store().Groups()[0].group.name, "Tools, Misc (old)");
   EXPECT_EQ(ItemNames(service.Store().Groups()[0]), std::vector<std::string>{"Calc"});
+}
+
+TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
+  testing::TemporaryPrefix prefix;
+  ProgmanService service(prefix.Xdg());
+  ASSERT_TRUE(service.Execute("[CreateGroup(Keep)][AddItem(C:\\K.EXE, Kept)]"));
+  ASSERT_TRUE(service.Execute("[CreateGroup(Tabulon)][AddItem(C:\\T.EXE, Calc)][AddItem(C:\\U.EXE, Remove)]"));
+  const auto applications = prefix.Xdg().dataHome / "applications";
+  auto entries = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(applications, ec)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(entries().size(), 3u);
+
+  EXPECT_TRUE(service.Execute("[DeleteItem(calc)]"));
+  EXPECT_FALSE(service.Execute("[DeleteItem(Absent)]"));
+  EXPECT_EQ(ItemNames(*service.Store().CurrentGroup()), std::vector<std::string>{"Remove"});
+  EXPECT_EQ(entries().size(), 2u);
+
+  EXPECT_TRUE(service.Execute("[DeleteGroup(TABULON)]"));
+  EXPECT_FALSE(service.Execute("[DeleteGroup(Tabulon)]"));
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP2"), "");
+  EXPECT_FALSE(std::filesystem::exists(prefix.Windows() / "TABULON.GRP"));
+  EXPECT_FALSE(std::filesystem::exists(prefix.Xdg().dataHome / "desktop-directories" / "varnholt-tabulon.directory"));
+  EXPECT_FALSE(
+      std::filesystem::exists(prefix.Xdg().configHome / "menus" / "applications-merged" / "varnholt-tabulon.menu"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"varnholt-keep-kept.desktop"});
+
+  GroupStore again;
+  again.Load();
+  ASSERT_EQ(again.Groups().size(), 1u);
+  EXPECT_EQ(again.Groups()[0].group.name, "Keep");
 }
 
 }  // namespace
