@@ -86,8 +86,10 @@ class UninstallerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    xdg_ = platform::progman::XdgDirectories{prefix.root() / "xdg" / "data", prefix.root() / "xdg" / "config"};
+    // The menu folders a desktop has; the group's files come and go in them.
     fs::create_directories(xdg_.dataHome / "applications");
+    fs::create_directories(xdg_.dataHome / "desktop-directories");
+    fs::create_directories(xdg_.configHome / "menus" / "applications-merged");
     WriteDos("C:\\DISK1\\BASE.TXT", "0123456789");
     WriteDos("C:\\DISK1\\SAMPLES\\SAMPLE.TXT", "sample");
     WriteDos("C:\\DISK1\\KEEP.TXT", "new");
@@ -128,7 +130,7 @@ class UninstallerTest : public engine::testing::EngineTest {
     return profile::GetPrivateProfileString(section, key, "(none)", file);
   }
 
-  platform::progman::XdgDirectories xdg_;
+  platform::progman::XdgDirectories xdg_{prefix.root() / "xdg" / "data", prefix.root() / "xdg" / "config"};
   unattended::InProcessProgman shell_{xdg_};
   FakeUninstallUi uninstallUi;
 };
