@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -11,7 +14,10 @@
 #include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
 #include "installer/ui/install_window.h"
+#include "installer/ui/uninstall_dialog.h"
 #include "installer/unattended/run_unattended.h"
+#include "installer/unattended/run_uninstall.h"
+#include "installer/uninstall/uninstaller.h"
 
 namespace {
 
@@ -22,6 +28,24 @@ int FatalError(int code, QWidget* owner) {
     box.exec();
   }
   return code;
+}
+
+// The windowed removal: one dialog, then the exit status of the unattended form.
+int UninstallWindowed(const std::string& directory, int argc, char** argv) {
+  namespace un = installer::unattended;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Varnholt");
+  installer::ui::UseInstallResourceStrings();
+  installer::ui::UninstallDialog dialog;
+  std::string error;
+  const std::optional<std::string> dos = un::UninstallDirectory(directory, error);
+  if (!dos) {
+    dialog.Refused(error);
+    return un::kExitBadUsage;
+  }
+  std::unique_ptr<installer::ProgramManagerPort> shell = un::ProgramManagerForMachine();
+  const auto status = installer::uninstall::Uninstall(*dos, {}, shell.get(), dialog);
+  return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
 }
 
 }  // namespace
@@ -39,6 +63,14 @@ int main(int argc, char** argv) {
       return un::kExitBadUsage;
     case un::InstallArguments::Mode::Unattended:
       return un::RunUnattended(arguments.answersPath, arguments.script);
+    case un::InstallArguments::Mode::UninstallUnattended:
+      return un::RunUninstallUnattended(arguments.uninstallDirectory, arguments.answersPath, std::cerr);
+    case un::InstallArguments::Mode::Uninstall:
+      try {
+        return UninstallWindowed(arguments.uninstallDirectory, argc, argv);
+      } catch (const std::bad_alloc&) {
+        return FatalError(-2, nullptr);
+      }
     case un::InstallArguments::Mode::Interactive:
       break;
   }
@@ -61,6 +93,7 @@ int main(int argc, char** argv) {
     installer::ui::UseInstallResourceStrings();
     installer::ProgmanShellPort shell(dos::CurrentMachine().Prefix());
     installer::engine::ShellProgramGroups groups(shell);
+    groups.OfferUninstall(un::UninstallMenuCommand());
     window = std::make_unique<installer::ui::InstallWindow>(&groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
     if (!window->Start(commandLine)) return 1;
