@@ -58,7 +58,7 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
   installer::CreateProgramGroup(job, shell_, ui);
 
   uninstall::GroupRecord group{job.groupName, existed, LoggedItems(installer.Log())};
-  if (!uninstallCommand_.empty() && shell_.FindWindow()) {
+  if (!uninstallCommand_.empty() && !installer.ProductName().empty() && shell_.FindWindow()) {
     AddRemoveItem(installer);
     group.items.push_back(uninstall::RemoveItemName(installer.ProductName()));
   }

@@ -89,7 +89,17 @@ void RecordKeeper::AfterIniChange(const IniBefore& before) {
 }
 
 void RecordKeeper::NoteGroup(GroupRecord group) {
-  if (active_) record_.group = std::move(group);
+  if (!active_) return;
+  // Installed again into a group of its own making: the group stays the installation's.
+  if (record_.group && SamePath(record_.group->name, group.name)) {
+    group.existedBefore = record_.group->existedBefore;
+    for (const std::string& item : record_.group->items) {
+      const bool listed = std::any_of(group.items.begin(), group.items.end(),
+                                      [&](const std::string& i) { return SamePath(i, item); });
+      if (!listed) group.items.push_back(item);
+    }
+  }
+  record_.group = std::move(group);
 }
 
 std::string RecordKeeper::RecordPath() const {

@@ -381,7 +381,9 @@ std::optional<std::string> CheckRecord(const UninstallRecord& record, std::strin
     return OnEmulatedDrive(path) && (Inside(path, record.directory) || Inside(path, windows));
   };
   for (const InstalledFile& file : record.files) {
-    if (!allowedFile(file.path)) return bad("the file", file.path);
+    // A shared file may have been found on the PATH; outside the usual places it is never removed.
+    const bool allowed = allowedFile(file.path) || (file.shared && OnEmulatedDrive(file.path));
+    if (!allowed) return bad("the file", file.path);
   }
   for (const FileBackup& backup : record.backups) {
     if (!allowedFile(backup.original) || !allowedFile(backup.backup) ||

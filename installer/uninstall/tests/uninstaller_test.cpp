@@ -234,6 +234,18 @@ TEST_F(UninstallerTest, AGroupThatWasThereBeforeKeepsItsOtherItems) {
   EXPECT_TRUE(Mentions(uninstallUi.plan->keeps, "Program group Demo"));
 }
 
+TEST_F(UninstallerTest, AnInstallationOverAnEarlierOneAddsToItsRecord) {
+  Install();
+  ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+  Install();
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
+  EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"(no group)"});
+  EXPECT_EQ(Ini("Desktop", "Wallpaper"), "old.bmp");
+  EXPECT_EQ(Ini("Demo", "Home"), "(none)");
+  EXPECT_EQ(Ini("Old", "Key", "DEMO.INI"), "1");
+  EXPECT_FALSE(ExistsDos("C:\\APPS"));
+}
+
 TEST_F(UninstallerTest, CancelTouchesNothing) {
   Install();
   const Tree installed = Snapshot(prefix.root());
