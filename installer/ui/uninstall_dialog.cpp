@@ -49,11 +49,12 @@ int UninstallDialog::Wait(DialogWindow& dialog, const std::string& stage) {
 
 bool UninstallDialog::Confirm(const installer::uninstall::UninstallPlan& plan) {
   application_ = plan.application.empty() ? plan.directory : plan.application;
-  dialog_ = std::make_unique<DialogWindow>(InstallDialog(kDialog), nullptr, platform::ui::WindowKind::TopLevel,
-                                           InstallBuildOptions());
+  dialog_ = std::make_unique<DialogWindow>(
+      InstallDialog(kDialog), nullptr, platform::ui::WindowKind::TopLevel, InstallBuildOptions());
   SetUpInstallDialog(*dialog_, nullptr, "Remove " + application_, kDialog);
   SetLabel(*dialog_, kMessage,
-           "Remove " + application_ + " from " + plan.directory + "? What its installation changed is put back.");
+           "Remove " + application_ + " from " + plan.directory +
+               "? What its installation changed is put back.");
   Fill(*dialog_, kRemovals, plan.removals);
   Fill(*dialog_, kKeeps, plan.keeps);
   meter_ = dynamic_cast<MeterBar*>(dialog_->Control(kMeter));
@@ -88,9 +89,11 @@ void UninstallDialog::Finished(const installer::uninstall::UninstallOutcome& out
   dialog_->hide();
   if (meter_ != nullptr) meter_->SetPosition(100);
   SetLabel(*dialog_, kMessage,
-           outcome.complete ? application_ + " has been removed." +
-                                  (outcome.kept.empty() ? "" : " The items below were kept.")
-                            : application_ + " could not be removed completely. Start the removal again to finish it.");
+           outcome.complete
+               ? application_ + " has been removed." +
+                     (outcome.kept.empty() ? "" : " The items below were kept.")
+               : application_ +
+                     " could not be removed completely. Start the removal again to finish it.");
   std::vector<std::string> kept = outcome.failed;
   kept.insert(kept.end(), outcome.kept.begin(), outcome.kept.end());
   SetLabel(*dialog_, kKeepsTitle, outcome.failed.empty() ? "Kept:" : "Not done, or kept:");
@@ -104,7 +107,8 @@ void UninstallDialog::Finished(const installer::uninstall::UninstallOutcome& out
 }
 
 void UninstallDialog::Refused(std::string_view reason) {
-  DialogWindow box(InstallDialog(220), nullptr, platform::ui::WindowKind::TopLevel, InstallBuildOptions());
+  DialogWindow box(InstallDialog(220), nullptr, platform::ui::WindowKind::TopLevel,
+                   InstallBuildOptions());
   SetUpInstallDialog(box, nullptr, "Remove", 220);
   SetLabel(box, 100, reason);
   if (QLabel* picture = box.ControlAs<QLabel>(110)) picture->setPixmap(InstallIcon("1002"));

@@ -46,7 +46,8 @@ std::optional<std::string> UninstallDirectory(const std::string& argument, std::
 
 std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine() {
   dos::Machine& machine = dos::CurrentMachine();
-  if (platform::dde::FindProgman(machine.Prefix())) return std::make_unique<ProgmanShellPort>(machine.Prefix());
+  if (platform::dde::FindProgman(machine.Prefix()))
+    return std::make_unique<ProgmanShellPort>(machine.Prefix());
   return std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
 }
 
@@ -55,12 +56,14 @@ std::string UninstallMenuCommand() {
   const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
   if (ec || program.empty()) return {};
   const char* chosen = std::getenv("VARNHOLT_PREFIX");
-  const std::string prefix = chosen != nullptr && *chosen != '\0' ? dos::CurrentMachine().Prefix().string() : "";
+  const std::string prefix =
+      chosen != nullptr && *chosen != '\0' ? dos::CurrentMachine().Prefix().string() : "";
   // The command language ends a command line at a comma, and a quote inside a path would
   // end its quoting.
   if ((program + prefix).find_first_of(",\"") != std::string::npos) return {};
   std::string command;
-  if (!prefix.empty()) command = "/usr/bin/env " + QuotedIfNeeded("VARNHOLT_PREFIX=" + prefix) + " ";
+  if (!prefix.empty())
+    command = "/usr/bin/env " + QuotedIfNeeded("VARNHOLT_PREFIX=" + prefix) + " ";
   command += QuotedIfNeeded(program) + " --uninstall";
   return command.size() > kMaxMenuCommand ? std::string() : command;
 }
@@ -76,7 +79,8 @@ void StreamUninstallUi::Progress(std::string_view step, int) { Say(step); }
 
 void StreamUninstallUi::Finished(const uninstall::UninstallOutcome& outcome) {
   if (outcome.complete) {
-    Say(application_ + " was removed" + (outcome.kept.empty() ? "" : "; what was kept is named above"));
+    Say(application_ + " was removed" +
+        (outcome.kept.empty() ? "" : "; what was kept is named above"));
   } else {
     Say(application_ + " was not removed completely (" + std::to_string(outcome.failed.size()) +
         " steps failed); run again to finish");
@@ -87,7 +91,8 @@ void StreamUninstallUi::Refused(std::string_view reason) { Say(reason); }
 
 void StreamUninstallUi::Say(std::string_view text) { out_ << "varnholt-install: " << text << '\n'; }
 
-int RunUninstallUnattended(const std::string& directory, const std::string& answersPath, std::ostream& messages) {
+int RunUninstallUnattended(const std::string& directory, const std::string& answersPath,
+                           std::ostream& messages) {
   try {
     std::string error;
     uninstall::UninstallOptions options;

@@ -42,6 +42,7 @@ class StreamUninstallUi final : public uninstall::UninstallUi {
 // Removes the installation in the directory (as --uninstall gives it); the answers file (a
 // host path, may be empty) gives KeepChanged. Exit status 0 only when everything that should
 // go has gone, 1 otherwise, 2 for a bad directory or answers file.
-int RunUninstallUnattended(const std::string& directory, const std::string& answersPath, std::ostream& messages);
+int RunUninstallUnattended(const std::string& directory, const std::string& answersPath,
+                           std::ostream& messages);
 
 }  // namespace installer::unattended

@@ -43,7 +43,8 @@ std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source) {
     if (got == 0) break;
     total += static_cast<std::uint64_t>(got);
     if (total > 0xFFFFFFFFu) return std::nullopt;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) return std::nullopt;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
+      return std::nullopt;
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned length = 0;
@@ -63,7 +64,8 @@ std::optional<FileDigest> DigestOfDosFile(std::string_view path) {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-  varnholt::formats::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  varnholt::formats::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                         bytes.size());
   std::optional<FileDigest> digest = DigestOf(source);
   return digest ? digest->sha256 : std::string();
 }
@@ -89,6 +91,7 @@ IniValueState ReadIniValue(std::string_view file, std::string_view section, std:
   IniValueState state;
   const std::optional<std::string> text = ReadDosFile(profile::ProfilePath(file), kMaxIniBytes);
   if (!text) return state;
+  state.fileExists = true;
   const profile::IniDocument document = profile::IniDocument::Parse(*text);
   state.sectionExists = document.HasSection(section);
   state.value = document.Value(section, key);

@@ -24,6 +24,7 @@ std::string Sha256Hex(std::string_view bytes);
 std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit);
 
 struct IniValueState {
+  bool fileExists = false;
   bool sectionExists = false;
   std::optional<std::string> value;
   std::vector<std::string> keys;  // of the section, in file order

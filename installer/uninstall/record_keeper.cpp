@@ -12,7 +12,9 @@
 namespace installer::uninstall {
 namespace {
 
-bool SamePath(std::string_view a, std::string_view b) { return dos::AnsiUpper(a) == dos::AnsiUpper(b); }
+bool SamePath(std::string_view a, std::string_view b) {
+  return dos::AnsiUpper(a) == dos::AnsiUpper(b);
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ void RecordKeeper::Begin(std::string application, std::string directory) {
   // replaced is still known.
   if (std::optional<std::string> bytes = ReadDosFile(RecordPath(), kMaxRecordBytes)) {
     UninstallRecord earlier;
-    if (ParseRecord(*bytes, earlier).ok() && SamePath(earlier.directory, record_.directory)) record_ = std::move(earlier);
+    if (ParseRecord(*bytes, earlier).ok() && SamePath(earlier.directory, record_.directory))
+      record_ = std::move(earlier);
   }
   record_.application = std::move(application);
   active_ = true;
@@ -32,8 +35,9 @@ void RecordKeeper::Begin(std::string application, std::string directory) {
 void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missingBefore) {
   if (!active_) return;
   for (const std::string& dir : missingBefore) {
-    const bool known = std::any_of(record_.createdDirectories.begin(), record_.createdDirectories.end(),
-                                   [&](const std::string& d) { return SamePath(d, dir); });
+    const bool known =
+        std::any_of(record_.createdDirectories.begin(), record_.createdDirectories.end(),
+                    [&](const std::string& d) { return SamePath(d, dir); });
     if (!known && IsDosDirectory(dir)) record_.createdDirectories.push_back(dir);
   }
 }
@@ -60,15 +64,18 @@ void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original
   record_.backups.push_back({std::string(backup), std::string(original)});
 }
 
-RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file, std::string_view section,
+RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file,
+                                                      std::string_view section,
                                                       std::string_view key) {
-  return {std::string(file), std::string(section), std::string(key), ReadIniValue(file, section, key)};
+  return {std::string(file), std::string(section), std::string(key),
+          ReadIniValue(file, section, key)};
 }
 
 std::vector<RecordKeeper::IniBefore> RecordKeeper::BeforeSectionRemoval(std::string_view file,
                                                                         std::string_view section) {
   std::vector<IniBefore> keys;
-  for (const std::string& key : ReadIniValue(file, section, "").keys) keys.push_back(BeforeIniChange(file, section, key));
+  for (const std::string& key : ReadIniValue(file, section, "").keys)
+    keys.push_back(BeforeIniChange(file, section, key));
   return keys;
 }
 
@@ -84,8 +91,9 @@ void RecordKeeper::AfterIniChange(const IniBefore& before) {
       return;
     }
   }
-  record_.iniChanges.push_back(
-      {before.file, before.section, before.key, after.value, before.state.value, !before.state.sectionExists});
+  record_.iniChanges.push_back({before.file, before.section, before.key, after.value,
+                                before.state.value, !before.state.sectionExists,
+       !before.state.fileExists});
 }
 
 void RecordKeeper::NoteGroup(GroupRecord group) {

@@ -31,10 +31,12 @@ class RecordKeeper {
     std::string file, section, key;
     IniValueState state;
   };
-  static IniBefore BeforeIniChange(std::string_view file, std::string_view section, std::string_view key);
+  static IniBefore BeforeIniChange(std::string_view file, std::string_view section,
+                                   std::string_view key);
   void AfterIniChange(const IniBefore& before);
   // Every key of a section about to be deleted.
-  static std::vector<IniBefore> BeforeSectionRemoval(std::string_view file, std::string_view section);
+  static std::vector<IniBefore> BeforeSectionRemoval(std::string_view file,
+                                                     std::string_view section);
   void NoteGroup(GroupRecord group);
 
   const UninstallRecord& Record() const { return record_; }

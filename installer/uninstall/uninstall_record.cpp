@@ -51,7 +51,16 @@ std::optional<std::string> Unescaped(std::string_view text) {
   return out;
 }
 
-std::string OptionalField(const std::optional<std::string>& value) { return value ? "=" + Escaped(*value) : "-"; }
+std::string IniFlags(const IniChange& change) {
+  std::string flags;
+  if (change.sectionCreated) flags += 'S';
+  if (change.fileCreated) flags += 'F';
+  return flags;
+}
+
+std::string OptionalField(const std::optional<std::string>& value) {
+  return value ? "=" + Escaped(*value) : "-";
+}
 
 std::optional<std::optional<std::string>> ParseOptional(std::string_view field) {
   if (field == "-") return std::optional<std::string>{};
@@ -96,7 +105,8 @@ std::string Line(std::initializer_list<std::string> fields) {
 }
 
 // Reads one entry into the record; false when the line is not a well-formed entry.
-bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record, bool& directorySeen) {
+bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
+                bool& directorySeen) {
   std::vector<std::string> text;
   for (std::size_t i = 1; i < f.size(); ++i) {
     // INI values and their absence are read by ParseOptional instead.
@@ -125,21 +135,28 @@ bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
     file.size = *size;
     file.sha256 = text[2];
     for (const char flag : text[3]) {
-      if (flag == 'S') file.shared = true;
-      else if (flag == 'R') file.replaced = true;
-      else return false;
+      if (flag == 'S')
+        file.shared = true;
+      else if (flag == 'R')
+        file.replaced = true;
+      else
+        return false;
     }
     record.files.push_back(std::move(file));
   } else if (kind == "BACKUP" && n == 2 && !text[0].empty() && !text[1].empty()) {
     record.backups.push_back({text[0], text[1]});
   } else if (kind == "INI" && n == 6 && !text[0].empty() && !text[1].empty() && !text[2].empty()) {
-    IniChange change{text[0], text[1], text[2], {}, {}, false};
+    IniChange change{text[0], text[1], text[2], {}, {}, false, false};
     auto written = ParseOptional(f[4]);
     auto previous = ParseOptional(f[5]);
-    if (!written || !previous || (text[5] != "0" && text[5] != "1")) return false;
+    if (!written || !previous) return false;
     change.written = std::move(*written);
     change.previous = std::move(*previous);
-    change.sectionCreated = text[5] == "1";
+    for (const char flag : text[5]) {
+      if (flag == 'S') change.sectionCreated = true;
+      else if (flag == 'F') change.fileCreated = true;
+      else return false;
+    }
     record.iniChanges.push_back(std::move(change));
   } else if (kind == "GROUP" && n == 2 && !record.group && !text[0].empty() &&
              (text[1] == "NEW" || text[1] == "EXISTING")) {
@@ -185,10 +202,12 @@ std::string SerializeRecord(const UninstallRecord& record) {
   }
   for (const IniChange& change : record.iniChanges) {
     text += Line({"INI", Escaped(change.file), Escaped(change.section), Escaped(change.key),
-                  OptionalField(change.written), OptionalField(change.previous), change.sectionCreated ? "1" : "0"});
+                  OptionalField(change.written), OptionalField(change.previous),
+                  IniFlags(change)});
   }
   if (record.group) {
-    text += Line({"GROUP", Escaped(record.group->name), record.group->existedBefore ? "EXISTING" : "NEW"});
+    text += Line(
+        {"GROUP", Escaped(record.group->name), record.group->existedBefore ? "EXISTING" : "NEW"});
     for (const std::string& item : record.group->items) text += Line({"ITEM", Escaped(item)});
   }
   char crc[9];
@@ -220,8 +239,10 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record) {
     const std::vector<std::string_view> fields = SplitTabs(line);
     if (fields[0] == "END") {
       if (fields.size() != 2 || pos != bytes.size()) return {RecordError::kBadLine, lineNumber};
-      const std::optional<std::uint32_t> sum = fields[1].size() == 8 ? ParseNumber(fields[1], 16) : std::nullopt;
-      if (!sum || *sum != Crc32(bytes.substr(0, start))) return {RecordError::kBadChecksum, lineNumber};
+      const std::optional<std::uint32_t> sum =
+          fields[1].size() == 8 ? ParseNumber(fields[1], 16) : std::nullopt;
+      if (!sum || *sum != Crc32(bytes.substr(0, start)))
+        return {RecordError::kBadChecksum, lineNumber};
       if (!directorySeen) return {RecordError::kMissingDirectory, 0};
       return {};
     }
@@ -235,7 +256,8 @@ std::string DescribeError(const ParseOutcome& outcome) {
     case RecordError::kOk: return "no error";
     case RecordError::kTooLarge: return "it is too large";
     case RecordError::kBadHeader: return "it is not an uninstall record";
-    case RecordError::kBadLine: return "line " + std::to_string(outcome.line) + " is not understood";
+    case RecordError::kBadLine:
+      return "line " + std::to_string(outcome.line) + " is not understood";
     case RecordError::kBadChecksum: return "its checksum does not match its content";
     case RecordError::kMissingEnd: return "it is cut short";
     case RecordError::kMissingDirectory: return "it names no application directory";

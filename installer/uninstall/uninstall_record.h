@@ -21,8 +21,9 @@
 //   CREATED <TAB> directory                    (a directory the installation made)
 //   FILE <TAB> path <TAB> size <TAB> SHA-256 in hex <TAB> flags   (S shared, R replaced a file)
 //   BACKUP <TAB> backup <TAB> original
-//   INI <TAB> file <TAB> section <TAB> key <TAB> written <TAB> previous <TAB> new section (0/1)
-//                                              (a value "=text", or "-" for none)
+//   INI <TAB> file <TAB> section <TAB> key <TAB> written <TAB> previous <TAB> flags
+//                                              (a value "=text", or "-" for none; flags S the
+//                                              section was new, F the file was new)
 //   GROUP <TAB> name <TAB> NEW or EXISTING
 //   ITEM <TAB> name                            (an item of the group above)
 //   END <TAB> CRC-32 in hex
@@ -36,7 +37,7 @@ inline constexpr std::size_t kMaxRecordBytes = 4u << 20;
 struct InstalledFile {
   std::string path;
   std::uint32_t size = 0;
-  std::string sha256;  // 64 lower-case hex digits
+  std::string sha256;     // 64 lower-case hex digits
   bool shared = false;    // installed by the shared-file action: other programs may use it
   bool replaced = false;  // a file of that name was there before the installation
 };
@@ -53,6 +54,7 @@ struct IniChange {
   std::optional<std::string> written;   // nothing: the installation deleted the key
   std::optional<std::string> previous;  // nothing: there was no such key
   bool sectionCreated = false;
+  bool fileCreated = false;
 };
 
 struct GroupRecord {
@@ -71,7 +73,15 @@ struct UninstallRecord {
   std::optional<GroupRecord> group;
 };
 
-enum class RecordError { kOk, kTooLarge, kBadHeader, kBadLine, kBadChecksum, kMissingEnd, kMissingDirectory };
+enum class RecordError {
+  kOk,
+  kTooLarge,
+  kBadHeader,
+  kBadLine,
+  kBadChecksum,
+  kMissingEnd,
+  kMissingDirectory
+};
 
 struct ParseOutcome {
   RecordError error = RecordError::kOk;

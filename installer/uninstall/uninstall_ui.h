@@ -18,9 +18,9 @@ struct UninstallPlan {
 
 // How a run ended.
 struct UninstallOutcome {
-  bool complete = false;           // everything that should go has gone
-  std::vector<std::string> kept;   // what stayed, with the reason
-  std::vector<std::string> failed; // what could not be done
+  bool complete = false;            // everything that should go has gone
+  std::vector<std::string> kept;    // what stayed, with the reason
+  std::vector<std::string> failed;  // what could not be done
 };
 
 class UninstallUi {

@@ -40,7 +40,8 @@ bool OnEmulatedDrive(std::string_view path) {
   while (true) {
     const std::size_t sep = rest.find('\\');
     const std::string_view part = rest.substr(0, sep);
-    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string_view::npos) return false;
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string_view::npos)
+      return false;
     if (sep == std::string_view::npos) break;
     rest.remove_prefix(sep + 1);
   }
@@ -57,7 +58,9 @@ bool ShellSafeName(std::string_view name) {
   });
 }
 
-bool EndsWithIni(std::string_view file) { return file.size() > 4 && Upper(file.substr(file.size() - 4)) == ".INI"; }
+bool EndsWithIni(std::string_view file) {
+  return file.size() > 4 && Upper(file.substr(file.size() - 4)) == ".INI";
+}
 
 const FileBackup* BackupOf(const UninstallRecord& record, std::string_view path) {
   for (const FileBackup& backup : record.backups) {
@@ -69,6 +72,12 @@ const FileBackup* BackupOf(const UninstallRecord& record, std::string_view path)
 bool Exists(std::string_view path) {
   auto where = dos::CurrentMachine().Resolve(path);
   return where.ok() && where.value.exists;
+}
+
+// A settings file the installation made goes once nothing is left in it.
+void RemoveIfEmpty(const std::string& path) {
+  const std::optional<FileDigest> digest = DigestOfDosFile(path);
+  if (digest && digest->size == 0) dos::CurrentMachine().DeleteFile(path);
 }
 
 // What a profile key looks like in the terms of the record.
@@ -88,7 +97,8 @@ struct GroupPlan {
 
 class Uninstaller {
  public:
-  Uninstaller(UninstallRecord record, UninstallOptions options, ProgramManagerPort* shell, UninstallUi& ui)
+  Uninstaller(UninstallRecord record, UninstallOptions options, ProgramManagerPort* shell,
+              UninstallUi& ui)
       : record_(std::move(record)), options_(options), shell_(shell), ui_(ui) {}
 
   UninstallPlan Plan();
@@ -145,8 +155,9 @@ GroupPlan Uninstaller::PlanGroup() const {
     plan.present = true;
     bool onlyOurs = true;
     for (const platform::progman::ProgramItem& item : stored.group.items) {
-      const bool ours = std::any_of(record_.group->items.begin(), record_.group->items.end(),
-                                    [&](const std::string& name) { return SamePath(name, item.name); });
+      const bool ours =
+          std::any_of(record_.group->items.begin(), record_.group->items.end(),
+                      [&](const std::string& name) { return SamePath(name, item.name); });
       if (ours) plan.items.push_back(item.name);
       onlyOurs = onlyOurs && ours;
     }
@@ -164,9 +175,15 @@ UninstallPlan Uninstaller::Plan() {
     const std::string name = std::string(file.path);
     switch (StepFor(file)) {
       case FileStep::kRemove: plan.removals.push_back("File " + name); break;
-      case FileStep::kRestore: plan.removals.push_back("File " + name + " (the version before is put back)"); break;
-      case FileStep::kKeepChanged: plan.keeps.push_back("File " + name + ": changed since the installation"); break;
-      case FileStep::kKeepShared: plan.keeps.push_back("File " + name + ": shared with other programs"); break;
+      case FileStep::kRestore:
+        plan.removals.push_back("File " + name + " (the version before is put back)");
+        break;
+      case FileStep::kKeepChanged:
+        plan.keeps.push_back("File " + name + ": changed since the installation");
+        break;
+      case FileStep::kKeepShared:
+        plan.keeps.push_back("File " + name + ": shared with other programs");
+        break;
       case FileStep::kKeepReplaced:
         plan.keeps.push_back("File " + name + ": it replaced a file that was there before");
         break;
@@ -176,18 +193,26 @@ UninstallPlan Uninstaller::Plan() {
   for (const IniChange& change : record_.iniChanges) {
     switch (StepFor(change)) {
       case IniStep::kRemoveKey: plan.removals.push_back("Setting " + IniPlace(change)); break;
-      case IniStep::kRestoreValue: plan.removals.push_back("Setting " + IniPlace(change) + " (its old value is put back)"); break;
-      case IniStep::kLeaveChanged: plan.keeps.push_back("Setting " + IniPlace(change) + ": changed since the installation"); break;
+      case IniStep::kRestoreValue:
+        plan.removals.push_back("Setting " + IniPlace(change) + " (its old value is put back)");
+        break;
+      case IniStep::kLeaveChanged:
+        plan.keeps.push_back("Setting " + IniPlace(change) + ": changed since the installation");
+        break;
       case IniStep::kDone: break;
     }
   }
   const GroupPlan group = PlanGroup();
   for (const std::string& item : group.items) plan.removals.push_back("Program item " + item);
   if (group.present) {
-    if (group.removeGroup) plan.removals.push_back("Program group " + record_.group->name);
-    else plan.keeps.push_back("Program group " + record_.group->name + ": it holds other items or was there before");
+    if (group.removeGroup)
+      plan.removals.push_back("Program group " + record_.group->name);
+    else
+      plan.keeps.push_back("Program group " + record_.group->name +
+                           ": it holds other items or was there before");
   }
-  if (Exists(record_.directory)) plan.removals.push_back("Directory " + std::string(record_.directory) + " when empty");
+  if (Exists(record_.directory))
+    plan.removals.push_back("Directory " + std::string(record_.directory) + " when empty");
   return plan;
 }
 
@@ -209,14 +234,18 @@ void Uninstaller::RemoveFiles() {
     switch (StepFor(*file)) {
       case FileStep::kRemove:
         machine.SetAttributes(file->path, 0);
-        if (machine.DeleteFile(file->path) == dos::kOk) Step("Removed " + name);
-        else Fail("Could not remove " + name);
+        if (machine.DeleteFile(file->path) == dos::kOk)
+          Step("Removed " + name);
+        else
+          Fail("Could not remove " + name);
         break;
       case FileStep::kRestore: {
         const FileBackup* backup = BackupOf(record_, file->path);
         machine.SetAttributes(file->path, 0);
-        if (machine.ReplaceFile(backup->backup, file->path) == dos::kOk) Step("Put back " + name + " from " + std::string(backup->backup));
-        else Fail("Could not put back " + name + " from " + std::string(backup->backup));
+        if (machine.ReplaceFile(backup->backup, file->path) == dos::kOk)
+          Step("Put back " + name + " from " + std::string(backup->backup));
+        else
+          Fail("Could not put back " + name + " from " + std::string(backup->backup));
         break;
       }
       case FileStep::kKeepChanged:
@@ -231,18 +260,19 @@ void Uninstaller::RemoveFiles() {
         outcome_.kept.push_back(name + ": it replaced a file that was there before");
         Step("Kept " + name + ": it replaced a file that was there before");
         break;
-      case FileStep::kGone:
-        Step("Already gone: " + name);
-        break;
+      case FileStep::kGone: Step("Already gone: " + name); break;
     }
   }
   // Backups of files that the installation did not get to install hold the file as it is.
   for (const FileBackup& backup : record_.backups) {
-    const bool installed = std::any_of(record_.files.begin(), record_.files.end(),
-                                       [&](const InstalledFile& f) { return SamePath(f.path, backup.original); });
+    const bool installed =
+        std::any_of(record_.files.begin(), record_.files.end(),
+                    [&](const InstalledFile& f) { return SamePath(f.path, backup.original); });
     if (installed || !Exists(backup.backup)) continue;
-    if (machine.ReplaceFile(backup.backup, backup.original) == dos::kOk) Step("Put back " + std::string(backup.original));
-    else Fail("Could not put back " + std::string(backup.original));
+    if (machine.ReplaceFile(backup.backup, backup.original) == dos::kOk)
+      Step("Put back " + std::string(backup.original));
+    else
+      Fail("Could not put back " + std::string(backup.original));
   }
 }
 
@@ -252,26 +282,28 @@ void Uninstaller::UndoIniChanges() {
     bool ok = true;
     switch (StepFor(*change)) {
       case IniStep::kRemoveKey:
-        ok = profile::WritePrivateProfileString(change->section, change->key, std::nullopt, change->file);
+        ok = profile::WritePrivateProfileString(change->section, change->key, std::nullopt,
+                                                change->file);
         if (ok && change->sectionCreated) {
           const IniValueState now = ReadIniValue(change->file, change->section, change->key);
           if (now.sectionExists && now.keys.empty()) {
-            ok = profile::WritePrivateProfileString(change->section, std::nullopt, std::nullopt, change->file);
+            ok = profile::WritePrivateProfileString(change->section, std::nullopt, std::nullopt,
+                                                    change->file);
           }
         }
+        if (ok && change->fileCreated) RemoveIfEmpty(profile::ProfilePath(change->file));
         if (ok) Step("Removed " + place);
         break;
       case IniStep::kRestoreValue:
-        ok = profile::WritePrivateProfileString(change->section, change->key, *change->previous, change->file);
+        ok = profile::WritePrivateProfileString(change->section, change->key, *change->previous,
+                                                change->file);
         if (ok) Step("Put back " + place);
         break;
       case IniStep::kLeaveChanged:
         outcome_.kept.push_back(place + ": changed since the installation");
         Step("Left " + place + ": changed since the installation");
         break;
-      case IniStep::kDone:
-        Step("Already as before: " + place);
-        break;
+      case IniStep::kDone: Step("Already as before: " + place); break;
     }
     if (!ok) Fail("Could not change " + place);
   }
@@ -306,12 +338,16 @@ void Uninstaller::RemoveGroup() {
   for (const std::string& item : plan.items) {
     const bool left = std::any_of(after.items.begin(), after.items.end(),
                                   [&](const std::string& i) { return SamePath(i, item); });
-    if (left) Fail("Could not remove the program item " + item);
-    else Step("Removed the program item " + item);
+    if (left)
+      Fail("Could not remove the program item " + item);
+    else
+      Step("Removed the program item " + item);
   }
   if (plan.removeGroup) {
-    if (after.present) Fail("Could not remove the program group " + name);
-    else Step("Removed the program group " + name);
+    if (after.present)
+      Fail("Could not remove the program group " + name);
+    else
+      Step("Removed the program group " + name);
   } else {
     outcome_.kept.push_back("Program group " + name + ": it holds other items or was there before");
     Step("Kept the program group " + name);
@@ -321,7 +357,8 @@ void Uninstaller::RemoveGroup() {
 void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
   std::vector<std::string> dirs = record_.createdDirectories;
   // Deepest first, so that a parent is tried once its children are gone.
-  std::stable_sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::stable_sort(dirs.begin(), dirs.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   dos::Machine& machine = dos::CurrentMachine();
   for (const std::string& dir : dirs) {
     const bool onTheWay = SamePath(dir, record_.directory) || Inside(record_.directory, dir);
@@ -341,14 +378,17 @@ void Uninstaller::RemoveRecordAndLog() {
     const std::string path = Joined(record_.directory, name);
     if (!Exists(path)) continue;
     machine.SetAttributes(path, 0);
-    if (machine.DeleteFile(path) == dos::kOk) Step("Removed " + std::string(path));
-    else Fail("Could not remove " + std::string(path));
+    if (machine.DeleteFile(path) == dos::kOk)
+      Step("Removed " + std::string(path));
+    else
+      Fail("Could not remove " + std::string(path));
   }
 }
 
 UninstallStatus Uninstaller::Run() {
-  stepsTotal_ = static_cast<int>(record_.files.size() + record_.backups.size() + record_.iniChanges.size() +
-                                 record_.createdDirectories.size()) + 4;
+  stepsTotal_ = static_cast<int>(record_.files.size() + record_.backups.size() +
+                                 record_.iniChanges.size() + record_.createdDirectories.size()) +
+                4;
   if (record_.group) stepsTotal_ += static_cast<int>(record_.group->items.size()) + 1;
   RemoveFiles();
   UndoIniChanges();
@@ -366,7 +406,6 @@ UninstallStatus Uninstaller::Run() {
 
 }  // namespace
 
-
 std::optional<std::string> CheckRecord(const UninstallRecord& record, std::string_view directory) {
   dos::Machine& machine = dos::CurrentMachine();
   if (!SamePath(machine.FullPath(record.directory), machine.FullPath(directory))) {
@@ -374,7 +413,8 @@ std::optional<std::string> CheckRecord(const UninstallRecord& record, std::strin
   }
   const std::string windows = machine.WindowsDirectory();
   auto bad = [](std::string_view what, std::string_view path) {
-    return std::string(what) + " " + std::string(path) + " lies outside the places an installation writes to";
+    return std::string(what) + " " + std::string(path) +
+           " lies outside the places an installation writes to";
   };
   if (!OnEmulatedDrive(record.directory)) return bad("the directory", record.directory);
   auto allowedFile = [&](std::string_view path) {
@@ -409,24 +449,27 @@ std::optional<std::string> CheckRecord(const UninstallRecord& record, std::strin
   return std::nullopt;
 }
 
-std::string RemoveItemName(std::string_view application) { return "Remove " + std::string(application); }
+std::string RemoveItemName(std::string_view application) {
+  return "Remove " + std::string(application);
+}
 
-UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options, ProgramManagerPort* shell,
-                          UninstallUi& ui) {
+UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options,
+                          ProgramManagerPort* shell, UninstallUi& ui) {
   dos::Machine& machine = dos::CurrentMachine();
   const std::string dir = machine.FullPath(directory);
   const std::string recordPath = Joined(dir, kRecordName);
   const std::optional<std::string> bytes = ReadDosFile(recordPath, kMaxRecordBytes);
   if (!bytes) {
-    ui.Refused(Exists(recordPath) ? "cannot read " + std::string(recordPath)
-                                  : std::string(dir) + " holds no uninstall record: nothing to remove");
+    ui.Refused(Exists(recordPath)
+                   ? "cannot read " + std::string(recordPath)
+                   : std::string(dir) + " holds no uninstall record: nothing to remove");
     return UninstallStatus::kRefused;
   }
   UninstallRecord record;
   const ParseOutcome parsed = ParseRecord(*bytes, record);
   if (!parsed.ok()) {
-    ui.Refused("the uninstall record " + std::string(recordPath) + " is damaged (" + DescribeError(parsed) +
-               "): nothing was changed");
+    ui.Refused("the uninstall record " + std::string(recordPath) + " is damaged (" +
+               DescribeError(parsed) + "): nothing was changed");
     return UninstallStatus::kRefused;
   }
   if (std::optional<std::string> reason = CheckRecord(record, dir)) {

@@ -34,8 +34,8 @@ enum class UninstallStatus {
 
 // Removes the installation in `directory` (a DOS path). The shell port reaches the program
 // manager; without it the group is left alone. Uses the current dos::Machine.
-UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options, ProgramManagerPort* shell,
-                          UninstallUi& ui);
+UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options,
+                          ProgramManagerPort* shell, UninstallUi& ui);
 
 // Why the record may not be used in `directory`; nothing when it may.
 std::optional<std::string> CheckRecord(const UninstallRecord& record, std::string_view directory);

@@ -1,11 +1,12 @@
 #include "installer/ui/uninstall_dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "installer/ui/install_resources.h"
 #include "installer/uninstall/installed_state.h"
@@ -47,7 +48,9 @@ class UninstallDialogTest : public ::testing::Test {
     prefix_.Write("drive_c/APP/UNINSTAL.DAT", un::SerializeRecord(record));
   }
 
-  bool Exists(const char* relative) const { return std::filesystem::exists(prefix_.c() / relative); }
+  bool Exists(const char* relative) const {
+    return std::filesystem::exists(prefix_.c() / relative);
+  }
 
   dos::testing::TempPrefix prefix_;
   UninstallDialog dialog_;
@@ -94,7 +97,8 @@ TEST_F(UninstallDialogTest, CancelLeavesEverything) {
 }
 
 TEST_F(UninstallDialogTest, ADamagedRecordIsReportedInAMessageBox) {
-  prefix_.Write("drive_c/APP/UNINSTAL.DAT", "VARNHOLT UNINSTALL RECORD 1\r\nDIRECTORY\tc:\\app\r\n");
+  prefix_.Write("drive_c/APP/UNINSTAL.DAT",
+                "VARNHOLT UNINSTALL RECORD 1\r\nDIRECTORY\tc:\\app\r\n");
   QString text;
   dialog_.SetHook([&](platform::ui::DialogWindow& dialog, const std::string& stage) {
     stages_.push_back(stage);

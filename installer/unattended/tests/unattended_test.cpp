@@ -405,6 +405,9 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
   EXPECT_FALSE(fs::exists(App("TABULON")));
   EXPECT_TRUE(engine::ExistingProgramGroups().empty());
   EXPECT_EQ(profile::GetPrivateProfileString("Options", "Home", "(none)", "TABULON.INI"), "(none)");
+  // The settings file the installation made is gone with its last key.
+  EXPECT_FALSE(fs::exists(Windows() / "TABULON.INI"));
+  EXPECT_FALSE(fs::exists(Windows() / "tabulon.ini"));
 
   messages_.str("");
   EXPECT_EQ(RunUninstallUnattended("C:\\TABULON", "", messages_), kExitFailed);

@@ -15,15 +15,16 @@ UninstallRecord FullRecord() {
   record.files = {{"c:\\tabulon\\tabulon.exe", 3000, std::string(64, 'a'), false, false},
                   {"c:\\windows\\system\\shared.dll", 12, std::string(64, '0'), true, true}};
   record.backups = {{"c:\\windows\\keep.old", "c:\\windows\\keep.txt"}};
-  record.iniChanges = {{"WIN.INI", "Tabulon", "Directory", "c:\\tabulon", std::nullopt, true},
-                       {"c:\\tabulon\\x.ini", "A b", "Key", std::nullopt, "-old\r\nvalue=", false},
-                       {"WIN.INI", "Desktop", "Wall", std::string("=\xe9"), std::string(), false}};
+  record.iniChanges = {{"WIN.INI", "Tabulon", "Directory", "c:\\tabulon", std::nullopt, true, true},
+                       {"c:\\tabulon\\x.ini", "A b", "Key", std::nullopt, "-old\r\nvalue=", false, false},
+                       {"WIN.INI", "Desktop", "Wall", std::string("=\xe9"), std::string(), false, false}};
   record.group = GroupRecord{"Tabulon (tools)", true, {"Tabulon", "Remove Tabulon"}};
   return record;
 }
 
 bool operator==(const InstalledFile& a, const InstalledFile& b) {
-  return a.path == b.path && a.size == b.size && a.sha256 == b.sha256 && a.shared == b.shared && a.replaced == b.replaced;
+  return a.path == b.path && a.size == b.size && a.sha256 == b.sha256 && a.shared == b.shared &&
+         a.replaced == b.replaced;
 }
 
 TEST(UninstallRecord, EveryEntryComesBackAsWritten) {
@@ -44,6 +45,7 @@ TEST(UninstallRecord, EveryEntryComesBackAsWritten) {
     EXPECT_EQ(back.iniChanges[i].written, record.iniChanges[i].written) << i;
     EXPECT_EQ(back.iniChanges[i].previous, record.iniChanges[i].previous) << i;
     EXPECT_EQ(back.iniChanges[i].sectionCreated, record.iniChanges[i].sectionCreated) << i;
+    EXPECT_EQ(back.iniChanges[i].fileCreated, record.iniChanges[i].fileCreated) << i;
     EXPECT_EQ(back.iniChanges[i].section, record.iniChanges[i].section) << i;
   }
   ASSERT_TRUE(back.group);
@@ -57,7 +59,8 @@ TEST(UninstallRecord, EveryEntryComesBackAsWritten) {
 
 TEST(UninstallRecord, ChecksumIsTheCommonCrc32) { EXPECT_EQ(Crc32("123456789"), 0xCBF43926u); }
 
-// A record with one line replaced, its checksum made right again, so that the line itself is judged.
+// A record with one line replaced, its checksum made right again, so that the line itself is
+// judged.
 std::string WithLine(const std::string& line) {
   UninstallRecord minimal;
   minimal.directory = "c:\\x";
@@ -87,12 +90,16 @@ TEST(UninstallRecord, DamagedOrMalformedRecordsAreRefused) {
       {"unknown entry", WithLine("DELETE\tc:\\autoexec.bat"), RecordError::kBadLine},
       {"item without group", WithLine("ITEM\tCalc"), RecordError::kBadLine},
       {"short hash", WithLine("FILE\tc:\\x\\a\t1\tabc\t"), RecordError::kBadLine},
-      {"size not a number", WithLine("FILE\tc:\\x\\a\tten\t" + std::string(64, 'a') + "\t"), RecordError::kBadLine},
-      {"unknown flag", WithLine("FILE\tc:\\x\\a\t1\t" + std::string(64, 'a') + "\tZ"), RecordError::kBadLine},
+      {"size not a number", WithLine("FILE\tc:\\x\\a\tten\t" + std::string(64, 'a') + "\t"),
+       RecordError::kBadLine},
+      {"unknown flag", WithLine("FILE\tc:\\x\\a\t1\t" + std::string(64, 'a') + "\tZ"),
+       RecordError::kBadLine},
       {"bad escape", WithLine("CREATED\tc:\\x\\%zz"), RecordError::kBadLine},
       {"raw control byte", WithLine("CREATED\tc:\\x\\\x01"), RecordError::kBadLine},
       {"second directory", WithLine("DIRECTORY\tc:\\other"), RecordError::kBadLine},
-      {"ini value without marker", WithLine("INI\tWIN.INI\tS\tK\tvalue\t-\t0"), RecordError::kBadLine},
+      {"ini value without marker", WithLine("INI\tWIN.INI\tS\tK\tvalue\t-\t"),
+       RecordError::kBadLine},
+      {"unknown ini flag", WithLine("INI\tWIN.INI\tS\tK\t=v\t-\t1"), RecordError::kBadLine},
       {"group flag", WithLine("GROUP\tG\tMAYBE"), RecordError::kBadLine},
       {"too large", std::string(kMaxRecordBytes + 1, 'x'), RecordError::kTooLarge},
   };
@@ -104,7 +111,8 @@ TEST(UninstallRecord, DamagedOrMalformedRecordsAreRefused) {
   std::string text = "VARNHOLT UNINSTALL RECORD 1\r\nAPPLICATION\tx\r\n";
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", Crc32(text));
-  EXPECT_EQ(ParseRecord(text + "END\t" + hex + "\r\n", noDirectory).error, RecordError::kMissingDirectory);
+  EXPECT_EQ(ParseRecord(text + "END\t" + hex + "\r\n", noDirectory).error,
+            RecordError::kMissingDirectory);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class FakeUninstallUi : public UninstallUi {
 };
 
 bool Mentions(const std::vector<std::string>& lines, std::string_view text) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 // Files of a folder tree with their content, and directories, relative to it.
@@ -59,8 +60,10 @@ std::string Differences(const Tree& before, const Tree& after) {
   std::string out;
   for (const auto& [name, bytes] : before) {
     auto found = after.find(name);
-    if (found == after.end()) out += "gone: " + name + "\n";
-    else if (found->second != bytes) out += "changed: " + name + "\n";
+    if (found == after.end())
+      out += "gone: " + name + "\n";
+    else if (found->second != bytes)
+      out += "changed: " + name + "\n";
   }
   for (const auto& [name, bytes] : after) {
     if (before.count(name) == 0) out += "new: " + name + "\n";
@@ -69,7 +72,8 @@ std::string Differences(const Tree& before, const Tree& after) {
 }
 
 const std::string kScript =
-    "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\APPS\\DEMO\nPM GROUP=Demo\n"
+    "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\APPS\\DEMO\nPM "
+    "GROUP=Demo\n"
     "[DIRECTORIES]\n1=SAMPLES\n"
     "[FILES]\n"
     "Base=BASE.TXT 10 0 A 0 1 0 - A\n"
@@ -126,11 +130,13 @@ class UninstallerTest : public engine::testing::EngineTest {
     return {"(no group)"};
   }
 
-  std::string Ini(const std::string& section, const std::string& key, const std::string& file = "WIN.INI") {
+  std::string Ini(const std::string& section, const std::string& key,
+                  const std::string& file = "WIN.INI") {
     return profile::GetPrivateProfileString(section, key, "(none)", file);
   }
 
-  platform::progman::XdgDirectories xdg_{prefix.root() / "xdg" / "data", prefix.root() / "xdg" / "config"};
+  platform::progman::XdgDirectories xdg_{prefix.root() / "xdg" / "data",
+                                         prefix.root() / "xdg" / "config"};
   unattended::InProcessProgman shell_{xdg_};
   FakeUninstallUi uninstallUi;
 };
@@ -138,13 +144,15 @@ class UninstallerTest : public engine::testing::EngineTest {
 TEST_F(UninstallerTest, TheInstallationWritesItsRecordAsItGoes) {
   const Tree before = Snapshot(prefix.root());
   Install();
-  const std::optional<std::string> bytes = ReadDosFile("C:\\APPS\\DEMO\\UNINSTAL.DAT", kMaxRecordBytes);
+  const std::optional<std::string> bytes =
+      ReadDosFile("C:\\APPS\\DEMO\\UNINSTAL.DAT", kMaxRecordBytes);
   ASSERT_TRUE(bytes);
   UninstallRecord record;
   ASSERT_TRUE(ParseRecord(*bytes, record).ok());
   EXPECT_EQ(record.application, "Demo");
   EXPECT_EQ(record.directory, "c:\\apps\\demo");
-  EXPECT_EQ(record.createdDirectories, (std::vector<std::string>{"c:\\apps", "c:\\apps\\demo", "c:\\apps\\demo\\samples"}));
+  EXPECT_EQ(record.createdDirectories,
+            (std::vector<std::string>{"c:\\apps", "c:\\apps\\demo", "c:\\apps\\demo\\samples"}));
   ASSERT_EQ(record.files.size(), 4u);
   EXPECT_EQ(record.files[0].path, "c:\\apps\\demo\\base.txt");
   EXPECT_EQ(record.files[0].sha256, Sha256Hex("0123456789"));
@@ -181,7 +189,9 @@ TEST_F(UninstallerTest, RemovingPutsTheMachineBackAsItWasAndASecondRunChangesNot
 
   // The shared file stays where it was installed; everything else is as before.
   Tree after = Snapshot(prefix.root());
-  EXPECT_EQ(after.erase("drive_c/WINDOWS/SYSTEM/shared.dll") + after.erase("drive_c/WINDOWS/SYSTEM/SHARED.DLL"), 1u);
+  EXPECT_EQ(after.erase("drive_c/WINDOWS/SYSTEM/shared.dll") +
+                after.erase("drive_c/WINDOWS/SYSTEM/SHARED.DLL"),
+            1u);
   EXPECT_EQ(Differences(before, after), "") << after["drive_c/WINDOWS/WIN.INI"];
   EXPECT_EQ(Ini("Desktop", "Wallpaper"), "old.bmp");
   EXPECT_EQ(Ini("Old", "Key", "DEMO.INI"), "1");
@@ -202,7 +212,8 @@ TEST_F(UninstallerTest, WhatTheUserChangedStaysAndIsNamedUnlessToldOtherwise) {
   ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
   EXPECT_TRUE(Mentions(uninstallUi.plan->keeps, "base.txt: changed since the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "base.txt: changed since the installation"));
-  EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "[Desktop] Wallpaper in WIN.INI: changed since the installation"));
+  EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
+                       "[Desktop] Wallpaper in WIN.INI: changed since the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "c:\\apps\\demo: not empty"));
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\BASE.TXT"), "edited by the user");
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\NOTES.TXT"), "the user's own");
@@ -270,15 +281,25 @@ TEST_F(UninstallerTest, DamagedOrHostileRecordsAreRefusedWithNothingChanged) {
     std::function<void(UninstallRecord&)> change;
   };
   const std::vector<Case> hostile = {
-      {"file outside the places installations write", [&](UninstallRecord& r) { r.files.push_back(precious); }},
+      {"file outside the places installations write",
+       [&](UninstallRecord& r) { r.files.push_back(precious); }},
       {"file on the host root drive",
-       [&](UninstallRecord& r) { r.files.push_back({"z:\\etc\\hostname", 1, std::string(64, 'a'), false, false}); }},
-      {"file climbing out", [&](UninstallRecord& r) { r.files.back().path = "c:\\apps\\demo\\..\\..\\precious.txt"; }},
+       [&](UninstallRecord& r) {
+         r.files.push_back({"z:\\etc\\hostname", 1, std::string(64, 'a'), false, false});
+       }},
+      {"file climbing out",
+       [&](UninstallRecord& r) { r.files.back().path = "c:\\apps\\demo\\..\\..\\precious.txt"; }},
       {"record of another directory", [&](UninstallRecord& r) { r.directory = "c:\\other"; }},
-      {"created directory elsewhere", [&](UninstallRecord& r) { r.createdDirectories.push_back("c:\\disk1"); }},
-      {"backup elsewhere", [&](UninstallRecord& r) { r.backups.push_back({"c:\\apps\\demo\\x.old", "c:\\windows\\x"}); }},
-      {"settings file that is no INI", [&](UninstallRecord& r) { r.iniChanges[0].file = "c:\\precious.txt"; }},
-      {"group name with commands", [&](UninstallRecord& r) { r.group->items.push_back("x)][DeleteGroup(Main"); }},
+      {"created directory elsewhere",
+       [&](UninstallRecord& r) { r.createdDirectories.push_back("c:\\disk1"); }},
+      {"backup elsewhere",
+       [&](UninstallRecord& r) {
+         r.backups.push_back({"c:\\apps\\demo\\x.old", "c:\\windows\\x"});
+       }},
+      {"settings file that is no INI",
+       [&](UninstallRecord& r) { r.iniChanges[0].file = "c:\\precious.txt"; }},
+      {"group name with commands",
+       [&](UninstallRecord& r) { r.group->items.push_back("x)][DeleteGroup(Main"); }},
   };
   std::vector<std::pair<std::string, std::string>> records = {{"damaged", damaged}};
   for (const Case& c : hostile) {
@@ -290,10 +311,12 @@ TEST_F(UninstallerTest, DamagedOrHostileRecordsAreRefusedWithNothingChanged) {
     WriteDos("C:\\APPS\\DEMO\\UNINSTAL.DAT", bytes);
     const Tree before = Snapshot(prefix.root());
     FakeUninstallUi refusedUi;
-    EXPECT_EQ(Uninstall("C:\\APPS\\DEMO", UninstallOptions{false}, &shell_, refusedUi), UninstallStatus::kRefused)
+    EXPECT_EQ(Uninstall("C:\\APPS\\DEMO", UninstallOptions{false}, &shell_, refusedUi),
+              UninstallStatus::kRefused)
         << name;
     EXPECT_FALSE(refusedUi.plan) << name;
-    EXPECT_NE(refusedUi.refusal.find("nothing was changed"), std::string::npos) << name << ": " << refusedUi.refusal;
+    EXPECT_NE(refusedUi.refusal.find("nothing was changed"), std::string::npos)
+        << name << ": " << refusedUi.refusal;
     EXPECT_EQ(Differences(before, Snapshot(prefix.root())), "") << name;
   }
 }
