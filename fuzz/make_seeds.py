@@ -2,6 +2,7 @@
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/."""
 import os
 import struct
+import zlib
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -118,3 +119,24 @@ put("fuzz_kept_roll", "odd_lines", "\r\n\xc3\xa9,\xe2\x82\xac5\n+,1,2,3\r\r\nno 
 put("fuzz_answers_file", "full", b"[Install]\r\nDirectory=C:\\TABULON\r\nComponents=1,2\r\nGroup=Tabulon\r\n"
     b"SkipGroup=no\r\nReplace=all\r\nRetry=yes\r\n[Disks]\r\n2=/tmp\r\n3=../disk3\r\n4=A:\\\r\n")
 put("fuzz_answers_file", "quoted", b'[install]\n; comment\ndirectory="C:\\MY APP" ; note\ncomponents=none\n')
+
+
+def uninstall_record(lines):
+    text = "VARNHOLT UNINSTALL RECORD 1\r\n" + "".join(line + "\r\n" for line in lines)
+    return text + "END\t%08x\r\n" % zlib.crc32(text.encode("latin-1"))
+
+
+put("fuzz_uninstall_record", "full", uninstall_record([
+    "APPLICATION\tTabulon 100%25",
+    "DIRECTORY\tc:\\tabulon",
+    "CREATED\tc:\\tabulon",
+    "FILE\tc:\\tabulon\\tabulon.exe\t3000\t" + "ab" * 32 + "\t",
+    "FILE\tc:\\windows\\system\\shared.dll\t12\t" + "0" * 64 + "\tSR",
+    "BACKUP\tc:\\windows\\keep.old\tc:\\windows\\keep.txt",
+    "INI\tWIN.INI\tTabulon\tDirectory\t=c:\\tabulon\t-\tSF",
+    "INI\tWIN.INI\tDesktop\tWallpaper\t-\t=old%09.bmp\t",
+    "GROUP\tTabulon\tNEW",
+    "ITEM\tTabulon",
+    "ITEM\tRemove Tabulon",
+]))
+put("fuzz_uninstall_record", "cut", uninstall_record(["DIRECTORY\tc:\\x"])[:40])

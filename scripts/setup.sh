@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   qt6-base-dev qt6-qpa-plugins fonts-liberation2
 )
 if [[ "${1:-}" == "--test" ]]; then

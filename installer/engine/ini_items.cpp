@@ -71,6 +71,9 @@ bool Installer::ApplyIniItems() {
       return false;
     }
     std::string text;
+    std::vector<uninstall::RecordKeeper::IniBefore> before;
+    if (f.size() == 3) before = uninstall::RecordKeeper::BeforeSectionRemoval(f[1], f[2]);
+    if (f.size() == 4 || f.size() == 5) before.push_back(uninstall::RecordKeeper::BeforeIniChange(f[1], f[2], f[3]));
     switch (f.size()) {
       case 2:
         RemoveFile(f[1]);
@@ -93,6 +96,8 @@ bool Installer::ApplyIniItems() {
         return false;
     }
     log_.AddEntry(".INI FILES", key, text);
+    for (const auto& change : before) record_.AfterIniChange(change);
+    if (!before.empty()) record_.Save();
   }
   return true;
 }

@@ -177,10 +177,12 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
   if (tooLong(Joined(base, subdir))) return LineResult::Fail;
   std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
+  const std::vector<std::string> missingDirectories = uninstall::MissingDirectories(destDirectory);
   if (BuildDirPath(destDirectory) != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
     return LineResult::Fail;
   }
+  record_.NoteCreatedDirectories(missingDirectories);
 
   const std::string storage = dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
@@ -219,7 +221,10 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       if (exists) {
         std::string backup = dest;
         ChangeExt(backup, ".OLD");
-        if (CopyDiskFile(dest, backup) == 0) log_.AddEntry("BACKED UP FILES", key, backup);
+        if (CopyDiskFile(dest, backup) == 0) {
+          log_.AddEntry("BACKED UP FILES", key, backup);
+          record_.NoteBackup(backup, dest);
+        }
       }
       break;
     case 'X':
@@ -259,6 +264,8 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
 
   if (install && !debugMode_) {
+    const bool shared = dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
+    const bool replacing = FileState(dest) == 0;
     while (FileInUse(dest)) {
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
     }
@@ -289,6 +296,8 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);
     }
     log_.AddEntry("INSTALLED FILES", key, dest);
+    record_.NoteFile(dest, shared, replacing);
+    record_.Save();
   }
   copiedKB_ += static_cast<std::int32_t>(DiskFileSize(dest) / 1024);
   Progress(copying, std::string(key));

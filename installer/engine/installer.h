@@ -14,6 +14,7 @@
 #include "installer/engine/installer_ui.h"
 #include "installer/engine/program_groups.h"
 #include "installer/support/messages.h"
+#include "installer/uninstall/record_keeper.h"
 
 // The setup program without its window: start-up from the script, the install sequence,
 // the installation of files and the INI items.
@@ -77,6 +78,8 @@ class Installer {
   // The last sequence reached its successful end (whether or not the completion dialog was shown).
   bool Succeeded() const { return succeeded_; }
   const CustomLibrary& Library() const { return library_; }
+  // What this installation changed, kept in the application directory as it goes.
+  uninstall::RecordKeeper& UninstallRecord() { return record_; }
 
  private:
   bool Fail(std::uint16_t message);
@@ -106,6 +109,7 @@ class Installer {
   ScriptStore log_;
   CustomLibrary library_;
   InstallHookProc hook_ = nullptr;
+  uninstall::RecordKeeper record_;
 
   bool canClose_ = true;
   bool closed_ = false;

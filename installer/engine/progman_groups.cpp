@@ -3,6 +3,8 @@
 #include <string>
 
 #include "installer/engine/installer.h"
+#include "installer/uninstall/uninstaller.h"
+#include "platform/dos/dos_names.h"
 
 namespace installer::engine {
 namespace {
@@ -20,6 +22,21 @@ class InstallerGroupUi final : public ProgramGroupUi {
   std::string caption_;
 };
 
+constexpr std::size_t kMaxCommandLine = 255;
+
+bool SameName(std::string_view a, std::string_view b) { return dos::AnsiUpper(a) == dos::AnsiUpper(b); }
+
+// The items the group step logged: every entry of its log section but the group's own line.
+std::vector<std::string> LoggedItems(const ScriptStore& log) {
+  std::vector<std::string> items;
+  const std::string groupLine = ResourceText(72);
+  for (int i = 0; i < log.EntryCount("PM GROUP"); ++i) {
+    std::string key = log.GetIndexedKey("PM GROUP", i);
+    if (!key.empty() && !SameName(key, groupLine)) items.push_back(std::move(key));
+  }
+  return items;
+}
+
 }  // namespace
 
 ShellProgramGroups::ShellProgramGroups(ProgramManagerPort& shell, std::uint32_t waitMs)
@@ -36,7 +53,30 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
   job.expandMacros = [&installer](std::string_view text) { return installer.ExpandMacros(text); };
   job.waitMs = waitMs_;
   InstallerGroupUi ui(installer.Ui(), installer.Caption());
+  bool existed = false;
+  for (const std::string& name : ExistingProgramGroups()) existed = existed || SameName(name, job.groupName);
   installer::CreateProgramGroup(job, shell_, ui);
+
+  uninstall::GroupRecord group{job.groupName, existed, LoggedItems(installer.Log())};
+  if (!uninstallCommand_.empty() && !installer.ProductName().empty() && shell_.FindWindow()) {
+    AddRemoveItem(installer);
+    group.items.push_back(uninstall::RemoveItemName(installer.ProductName()));
+  }
+  installer.UninstallRecord().NoteGroup(std::move(group));
+  installer.UninstallRecord().Save();
+}
+
+// A conversation of its own after the script's items, so that INSTALL.LOG lists only those.
+void ShellProgramGroups::AddRemoveItem(Installer& installer) {
+  const std::string name = uninstall::RemoveItemName(installer.ProductName());
+  const std::string commandLine = uninstallCommand_ + " " + installer.DestDir();
+  // The command language ends a command line at its first comma.
+  if (commandLine.size() > kMaxCommandLine || commandLine.find(',') != std::string::npos) return;
+  shell_.Initiate();
+  shell_.Execute("[CreateGroup(" + installer.GroupName() + ")]");
+  shell_.Execute("[ReplaceItem(" + name + ")]");
+  shell_.Execute("[AddItem(" + commandLine + ", " + name + ")]");
+  shell_.Terminate();
 }
 
 }  // namespace installer::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "installer/core/program_group.h"
 #include "installer/engine/program_groups.h"
@@ -17,9 +18,16 @@ class ShellProgramGroups final : public ProgramGroupPort {
   bool ShellRunning() override;
   void CreateProgramGroup(Installer& installer) override;
 
+  // The command that starts the uninstaller, as a desktop runs it (the installed directory is
+  // appended): the group then gets an item "Remove <application>". Empty: no such item.
+  void OfferUninstall(std::string command) { uninstallCommand_ = std::move(command); }
+
  private:
+  void AddRemoveItem(Installer& installer);
+
   ProgramManagerPort& shell_;
   std::uint32_t waitMs_;
+  std::string uninstallCommand_;
 };
 
 }  // namespace installer::engine

@@ -85,6 +85,7 @@ void Installer::RunSequence() {
 
   if (r != kHookEnd && result != kButtonCancel) {
     bool ok = false;
+    record_.Begin(productName_, destDir_);
     if (InstallFiles() && (script_.EntryCount("INI ITEMS") == 0 || ApplyIniItems())) {
       ok = true;
       if (!groupName_.empty() && ((groups_ != nullptr && groups_->ShellRunning()) || runProgman_)) {

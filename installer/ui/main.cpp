@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -16,7 +19,10 @@
 #include "platform/progman/qt_icon_theme_writer.h"
 #include "installer/ui/install_window.h"
 #include "installer/ui/single_instance.h"
+#include "installer/ui/uninstall_dialog.h"
 #include "installer/unattended/run_unattended.h"
+#include "installer/unattended/run_uninstall.h"
+#include "installer/uninstall/uninstaller.h"
 
 namespace {
 
@@ -28,6 +34,24 @@ void ShowFatalError(int code, QWidget* owner) {
   }
 }
 
+// The windowed removal: one dialog, then the exit status of the unattended form.
+int UninstallWindowed(const std::string& directory, int argc, char** argv) {
+  namespace un = installer::unattended;
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Varnholt");
+  installer::ui::UseInstallResourceStrings();
+  installer::ui::UninstallDialog dialog;
+  std::string error;
+  const std::optional<std::string> dos = un::UninstallDirectory(directory, error);
+  if (!dos) {
+    dialog.Refused(error);
+    return un::kExitBadUsage;
+  }
+  std::unique_ptr<installer::ProgramManagerPort> shell = un::ProgramManagerForMachine();
+  const auto status = installer::uninstall::Uninstall(*dos, {}, shell.get(), dialog);
+  return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,8 +60,9 @@ int main(int argc, char** argv) {
   namespace un = installer::unattended;
   // The modes without a window are decided before any display is opened.
   const un::InstallArguments arguments = un::ParseInstallArguments(std::vector<std::string>(argv + 1, argv + argc));
-  const bool installs = arguments.mode == un::InstallArguments::Mode::Unattended ||
-                        arguments.mode == un::InstallArguments::Mode::Interactive;
+  const bool installs = arguments.mode != un::InstallArguments::Mode::Help &&
+                        arguments.mode != un::InstallArguments::Mode::Version &&
+                        arguments.mode != un::InstallArguments::Mode::Bad;
   const dos::PrefixChoice prefix = installs ? dos::ChooseDefaultPrefix() : dos::PrefixChoice{};
   if (installs && !prefix.ok()) {
     std::fprintf(stderr, "varnholt-install: %s\n", prefix.problem.c_str());
@@ -59,6 +84,15 @@ int main(int argc, char** argv) {
       return un::kExitBadUsage;
     case un::InstallArguments::Mode::Unattended:
       return un::RunUnattended(arguments.answersPath, arguments.script);
+    case un::InstallArguments::Mode::UninstallUnattended:
+      return un::RunUninstallUnattended(arguments.uninstallDirectory, arguments.answersPath, std::cerr);
+    case un::InstallArguments::Mode::Uninstall:
+      try {
+        return UninstallWindowed(arguments.uninstallDirectory, argc, argv);
+      } catch (const std::bad_alloc&) {
+        ShowFatalError(-2, nullptr);
+        return un::kExitFailed;
+      }
     case un::InstallArguments::Mode::Interactive:
       break;
   }
@@ -79,6 +113,7 @@ int main(int argc, char** argv) {
     installer::ui::UseInstallResourceStrings();
     installer::ProgmanShellPort shell(dos::CurrentMachine().Prefix());
     installer::engine::ShellProgramGroups groups(shell);
+    groups.OfferUninstall(un::UninstallMenuCommand());
     window = std::make_unique<installer::ui::InstallWindow>(&groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
     if (!window->Start(arguments.script)) return un::kExitFailed;

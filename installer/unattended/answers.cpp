@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kInstall = "Install";
 constexpr std::string_view kDisks = "Disks";
+constexpr std::string_view kUninstall = "Uninstall";
+// Editors on other systems often begin a UTF-8 file with a byte order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // An answers file is a dozen lines; anything far larger is not one.
 constexpr std::size_t kMaxAnswersFileBytes = 1 << 20;
 
@@ -179,14 +182,12 @@ std::string HostPathToDos(const fs::path& host) {
 
 std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir,
                                     std::string& error) {
-  // Editors on other systems often begin a UTF-8 file with a byte order mark.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const profile::IniDocument doc = profile::IniDocument::Parse(text);
   // A file that is not an answers file must not install with every default answer.
   for (const std::string& section : doc.Sections()) {
-    if (Upper(section) != Upper(kInstall) && Upper(section) != Upper(kDisks)) {
-      error = "[" + section + "]: unknown section; an answers file has [Install] and [Disks]";
+    if (Upper(section) != Upper(kInstall) && Upper(section) != Upper(kDisks) && Upper(section) != Upper(kUninstall)) {
+      error = "[" + section + "]: unknown section; an answers file has [Install], [Disks] and [Uninstall]";
       return std::nullopt;
     }
   }
@@ -221,17 +222,56 @@ std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseD
   return answers;
 }
 
-std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
+namespace {
+
+std::optional<std::string> ReadAnswersText(const fs::path& file, std::string& error) {
   files::ReadResult read = files::ReadRegularFile(file, kMaxAnswersFileBytes);
   switch (read.status) {
-    case files::OpenStatus::Ok: break;
-    case files::OpenStatus::NotRegular: error = "the answers file " + file.string() + " is not a regular file"; return std::nullopt;
-    case files::OpenStatus::TooLarge: error = "the answers file " + file.string() + " is too large"; return std::nullopt;
-    default: error = "cannot read the answers file " + file.string(); return std::nullopt;
+    case files::OpenStatus::Ok: return std::move(read.content);
+    case files::OpenStatus::NotRegular: error = "the answers file " + file.string() + " is not a regular file"; break;
+    case files::OpenStatus::TooLarge: error = "the answers file " + file.string() + " is too large"; break;
+    default: error = "cannot read the answers file " + file.string(); break;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
+  const std::optional<std::string> text = ReadAnswersText(file, error);
+  if (!text) return std::nullopt;
   std::error_code ec;
   fs::path base = fs::absolute(file, ec).parent_path();
-  return ParseAnswers(read.content, base, error);
+  return ParseAnswers(*text, base, error);
+}
+
+std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std::string& error) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  const profile::IniDocument doc = profile::IniDocument::Parse(text);
+  UninstallAnswers answers;
+  std::vector<std::string> seen;
+  for (const std::string& key : doc.Keys(kUninstall)) {
+    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
+    seen.push_back(Upper(key));
+    const std::string value = CleanValue(doc.Value(kUninstall, key).value_or(""));
+    if (Upper(key) != "KEEPCHANGED") {
+      Bad(error, kUninstall, key, value, "unknown key");
+      return std::nullopt;
+    }
+    const std::optional<bool> keep = YesNo(value);
+    if (!keep) {
+      Bad(error, kUninstall, key, value, "expected yes or no");
+      return std::nullopt;
+    }
+    answers.keepChanged = *keep;
+  }
+  return answers;
+}
+
+std::optional<UninstallAnswers> LoadUninstallAnswers(const fs::path& file, std::string& error) {
+  const std::optional<std::string> text = ReadAnswersText(file, error);
+  if (!text) return std::nullopt;
+  return ParseUninstallAnswers(*text, error);
 }
 
 }  // namespace installer::unattended

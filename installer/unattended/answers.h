@@ -36,6 +36,14 @@ std::optional<Answers> ParseAnswers(std::string_view text, const std::filesystem
 // Reads and parses the answers file (a host path).
 std::optional<Answers> LoadAnswers(const std::filesystem::path& file, std::string& error);
 
+// The [Uninstall] section of an answers file: whether files changed since the installation stay
+// (KeepChanged, default yes). Other sections are not looked at.
+struct UninstallAnswers {
+  bool keepChanged = true;
+};
+std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std::string& error);
+std::optional<UninstallAnswers> LoadUninstallAnswers(const std::filesystem::path& file, std::string& error);
+
 // The DOS path of a host path as the installer will use it: empty when no drive reaches it, or
 // when its 8.3 form would lead elsewhere (a long name shared by several entries).
 std::string HostPathToDos(const std::filesystem::path& host);

@@ -13,6 +13,7 @@
 #include "installer/unattended/answers.h"
 #include "installer/unattended/answers_ui.h"
 #include "installer/unattended/in_process_progman.h"
+#include "installer/unattended/run_uninstall.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
@@ -94,6 +95,7 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
     shell = std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
   }
   engine::ShellProgramGroups groups(*shell);
+  groups.OfferUninstall(UninstallMenuCommand());
   AnswersUi ui(answers, messages);
   engine::Installer installer(ui, &groups);
   ui.UseScript(&installer.Script());
@@ -133,7 +135,7 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg) 
 
 namespace {
 
-enum class Option { Help, Version, Answers };
+enum class Option { Help, Version, Answers, Uninstall, Yes };
 
 struct KnownOption {
   std::string_view name;
@@ -147,6 +149,8 @@ constexpr KnownOption kOptions[] = {
     {"-h", Option::Help, false},
     {"--version", Option::Version, false},
     {"--answers", Option::Answers, true},
+    {"--uninstall", Option::Uninstall, true},
+    {"--yes", Option::Yes, false},
 };
 
 const KnownOption* FindOption(std::string_view name) {
@@ -169,6 +173,8 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
   std::vector<std::string> positional;
   bool answers = false;
   bool optionsEnded = false;
+  bool uninstall = false;
+  bool yes = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
     if (optionsEnded || word.empty() || word[0] != '-') {
@@ -207,8 +213,22 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
         answers = true;
         result.answersPath = value;
         break;
+      case Option::Uninstall:
+        if (uninstall) return BadArguments("--uninstall given twice");
+        uninstall = true;
+        result.uninstallDirectory = value;
+        break;
+      case Option::Yes:
+        yes = true;
+        break;
     }
   }
+  if (uninstall) {
+    if (!positional.empty()) return BadArguments("unexpected argument " + positional.front());
+    result.mode = answers || yes ? InstallArguments::Mode::UninstallUnattended : InstallArguments::Mode::Uninstall;
+    return result;
+  }
+  if (yes) return BadArguments("--yes goes with --uninstall");
   if (positional.size() > 1) return BadArguments("unexpected argument " + positional[1]);
   if (!positional.empty()) result.script = positional[0];
   result.mode = answers ? InstallArguments::Mode::Unattended : InstallArguments::Mode::Interactive;
@@ -220,12 +240,18 @@ std::string VersionText() { return "varnholt-install 2.5\n"; }
 std::string UsageText() {
   return "Usage: varnholt-install [SCRIPT]\n"
          "       varnholt-install --answers FILE [SCRIPT]\n"
+         "       varnholt-install --uninstall DIR [--yes | --answers FILE]\n"
          "       varnholt-install --help | --version\n"
          "\n"
          "Installs the application that the installation script SCRIPT describes (default:\n"
          "INSTALL.INF in the current directory). With --answers no window is shown: every\n"
          "question is answered from FILE and messages go to standard error.\n"
-         "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file.\n";
+         "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file.\n"
+         "With --uninstall the application installed in DIR (a DOS path, or a host path\n"
+         "beginning with /, ./ or ../) is removed and what its installation changed is put\n"
+         "back; --yes or --answers FILE (section [Uninstall], KeepChanged=yes|no) do it\n"
+         "without a window. Exit status then: 0 removed, 1 not everything removed, refused\n"
+         "or nothing installed there, 2 bad command line or answers file.\n";
 }
 
 }  // namespace installer::unattended

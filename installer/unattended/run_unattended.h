@@ -22,10 +22,11 @@ int RunUnattended(const std::string& answersPath, const std::string& scriptArg);
 // begin with '-' are options (until "--"); an option it does not know is a usage error, and so is
 // more than one SCRIPT.
 struct InstallArguments {
-  enum class Mode { Interactive, Unattended, Help, Version, Bad } mode = Mode::Interactive;
+  enum class Mode { Interactive, Unattended, Uninstall, UninstallUnattended, Help, Version, Bad } mode = Mode::Interactive;
   std::string answersPath;
-  std::string script;  // as given; empty for the default INSTALL.INF
-  std::string error;   // with Bad
+  std::string script;              // as given; empty for the default INSTALL.INF
+  std::string uninstallDirectory;  // with Uninstall and UninstallUnattended
+  std::string error;               // with Bad
 };
 InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments);
 

@@ -149,7 +149,10 @@ bool IniDocument::RemoveKey(std::string_view section, std::string_view key) {
 bool IniDocument::RemoveSection(std::string_view section) {
   auto s = FindSection(section);
   if (!s) return false;
-  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s->first), lines_.begin() + static_cast<std::ptrdiff_t>(s->second));
+  std::size_t first = s->first;
+  // The last section takes along the blank line that Set put before it.
+  if (s->second == lines_.size() && first > 0 && Trim(lines_[first - 1]).empty()) --first;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(s->second));
   return true;
 }
 

@@ -409,4 +409,27 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
   return ok;
 }
 
+bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
+  const std::string stem = ExportStem(groupFile);
+  bool ok = true;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files = {xdg.dataHome / "desktop-directories" / (stem + ".directory"),
+                                              xdg.configHome / "menus" / "applications-merged" / (stem + ".menu")};
+  const std::string itemPrefix = stem + "-";
+  for (std::filesystem::directory_iterator it(xdg.dataHome / "applications", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(itemPrefix) && name.ends_with(".desktop")) files.push_back(it->path());
+  }
+  for (const std::filesystem::path& file : IconThemeFiles(xdg.dataHome / "icons" / "hicolor")) {
+    const std::string name = file.filename().string();
+    if (name.starts_with(itemPrefix) && name.ends_with(".png")) files.push_back(file);
+  }
+  for (const std::filesystem::path& file : files) {
+    std::filesystem::remove(file, ec);
+    ok = ok && !ec;
+  }
+  return ok;
+}
+
 }  // namespace platform::progman

@@ -72,6 +72,9 @@ std::string ExportStem(const std::filesystem::path& groupFile);
 bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
                  IconThemeWriter* icons = nullptr);
 
+// Removes the files ExportGroup wrote for the group of that group file.
+bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg);
+
 // Lower-case letters, digits and single hyphens: the part of a file name made from a name.
 std::string FileNameSlug(std::string_view name);
 

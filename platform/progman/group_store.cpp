@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/progman/host_bridge.h"
+#include "platform/profile/profile.h"
 
 namespace platform::progman {
 
@@ -149,6 +150,37 @@ bool GroupStore::SaveChanges() {
 
 bool GroupStore::HasUnsavedChanges() const {
   return std::any_of(groups_.begin(), groups_.end(), [](const StoredGroup& group) { return group.unsaved; });
+}
+
+bool GroupStore::DeleteItem(const std::string& name) {
+  StoredGroup* group = Current();
+  if (!group || !group->writable) return false;
+  replaceAt_.reset();
+  std::vector<ProgramItem>& items = group->group.items;
+  const auto found = std::find_if(items.begin(), items.end(),
+                                  [&](const ProgramItem& item) { return EqualsNoCase(item.name, name); });
+  if (found == items.end()) return false;
+  items.erase(found);
+  group->unsaved = true;
+  return true;
+}
+
+bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
+  const auto found = std::find_if(groups_.begin(), groups_.end(),
+                                  [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
+  if (found == groups_.end() || !found->writable) return false;
+  if (!profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) return false;
+  // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
+  if (profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
+    profile::WritePrivateProfileString("Groups", std::nullopt, std::nullopt, kProgmanIni);
+  }
+  std::error_code ec;
+  std::filesystem::remove(found->hostPath, ec);
+  removed = std::move(*found);
+  groups_.erase(found);
+  current_.reset();
+  replaceAt_.reset();
+  return true;
 }
 
 bool GroupStore::SaveGroup(const StoredGroup& group) const {

@@ -46,6 +46,12 @@ class GroupStore {
   // written (it stays unsaved).
   bool SaveChanges();
   bool HasUnsavedChanges() const;
+  // Removes the named item of the current group.
+  bool DeleteItem(const std::string& name);
+  // Removes the named group: its line in PROGMAN.INI (the [Groups] section too when it was
+  // the last) and its group file. `removed` receives
+  // it as it was, for the desktop entries to follow.
+  bool DeleteGroup(const std::string& name, StoredGroup& removed);
 
  private:
   bool SaveGroup(const StoredGroup& group) const;

@@ -83,6 +83,8 @@ Command Interpret(std::string_view verb, std::string_view arguments, std::string
   const std::string_view argument = Trim(arguments);
   if (EqualsNoCase(verb, "CreateGroup") && !argument.empty()) return CreateGroupCommand{std::string(argument)};
   if (EqualsNoCase(verb, "ReplaceItem") && !argument.empty()) return ReplaceItemCommand{std::string(argument)};
+  if (EqualsNoCase(verb, "DeleteItem") && !argument.empty()) return DeleteItemCommand{std::string(argument)};
+  if (EqualsNoCase(verb, "DeleteGroup") && !argument.empty()) return DeleteGroupCommand{std::string(argument)};
   if (EqualsNoCase(verb, "AddItem")) {
     if (std::optional<AddItemCommand> item = ParseAddItem(arguments)) return *std::move(item);
   }

@@ -12,6 +12,8 @@
 //   [AddItem(CMD, NAME)]
 //   [AddItem(CMD, NAME, ICONFILE, ICONINDEX)]
 //   [AddItem(CMD, NAME, ICONFILE, ICONINDEX, , , WORKDIR)]
+//   [DeleteItem(NAME)]      an item of the current group
+//   [DeleteGroup(NAME)]
 // Several commands may follow one another in one string.
 namespace platform::progman {
 
@@ -31,12 +33,21 @@ struct AddItemCommand {
   std::string workingDirectory;
 };
 
+struct DeleteItemCommand {
+  std::string name;
+};
+
+struct DeleteGroupCommand {
+  std::string name;
+};
+
 // A command that is not understood or not well formed; `progman` ignores it.
 struct IgnoredCommand {
   std::string text;
 };
 
-using Command = std::variant<CreateGroupCommand, ReplaceItemCommand, AddItemCommand, IgnoredCommand>;
+using Command = std::variant<CreateGroupCommand, ReplaceItemCommand, AddItemCommand, DeleteItemCommand,
+                             DeleteGroupCommand, IgnoredCommand>;
 
 std::vector<Command> ParseExecuteString(std::string_view text);
 

@@ -47,6 +47,18 @@ bool ProgmanService::Execute(std::string_view commands) {
       done = store_.ReplaceItem(replace->name);
     } else if (const auto* add = std::get_if<AddItemCommand>(&command)) {
       done = store_.AddItem(*add);
+    } else if (const auto* del = std::get_if<DeleteItemCommand>(&command)) {
+      done = store_.DeleteItem(del->name);
+    } else if (const auto* gone = std::get_if<DeleteGroupCommand>(&command)) {
+      StoredGroup removed;
+      if (store_.DeleteGroup(gone->name, removed)) {
+        pendingExport_.erase(removed.hostPath);
+        allDone = (!xdg_ || RemoveGroupExport(removed.hostPath, *xdg_)) && allDone;
+        if (onGroupsChanged) onGroupsChanged();
+      } else {
+        allDone = false;
+      }
+      continue;
     }
     if (done) {
       const StoredGroup* group = store_.CurrentGroup();

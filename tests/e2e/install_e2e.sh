@@ -54,7 +54,7 @@ for name in TABULON.EXE TABULON.HLP SANDBLST.BMP TABULON.ICO README.TXT; do
   cmp -s "$file" "$work/stage/source/$name" || fail "$name differs from the distributed file"
 done
 listing="$(cd "$appdir" && ls | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')"
-[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico " ]] ||
+[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico uninstal.dat " ]] ||
   fail "unexpected files in the application directory: $listing"
 [[ -x "$(installed TABULON.EXE)" ]] || fail "the installed calculator is not executable"
 cmp "$(installed INSTALL.LOG)" "$here/expected-install.log" ||
@@ -66,7 +66,7 @@ grep -q '^\[Tabulon\]' "$win_ini" && grep -qi '^Directory=c:\\tabulon' "$win_ini
   fail "WIN.INI lacks [Tabulon] Directory=c:\\tabulon"
 progman_ini="$(find "$prefix/drive_c" -maxdepth 2 -ipath '*/windows/progman.ini' -print -quit)"
 grep -qi '^GROUP[0-9]*=.*TABULON.GRP' "$progman_ini" || fail "PROGMAN.INI does not list the Tabulon group"
-desktop="$(find "$work/xdg/data/applications" -name 'varnholt-*.desktop' -print -quit 2>/dev/null)"
+desktop="$(grep -l '^Name=Tabulon$' "$work/xdg/data/applications"/varnholt-*.desktop 2>/dev/null | head -n 1)"
 [[ -n "$desktop" ]] || fail "no desktop entry for the group's item"
 grep -q "^Exec=.*$(basename "$(installed TABULON.EXE)")" "$desktop" || fail "the desktop entry does not start the calculator"
 icon_name="$(sed -n 's/^Icon=//p' "$desktop")"

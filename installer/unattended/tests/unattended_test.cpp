@@ -16,6 +16,7 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/unattended/answers.h"
 #include "installer/unattended/run_unattended.h"
+#include "installer/unattended/run_uninstall.h"
 #include "platform/dos/runnable.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/profile/profile.h"
@@ -441,18 +442,64 @@ TEST_F(UnattendedTest, BackgroundBitmapIsChecked) {
   }
 }
 
+// Installed and removed again without a window: the group with its extra item goes too, a
+// changed file stays unless the answers say otherwise, bad answers are a usage error.
+TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
+  ASSERT_EQ(Run("[Install]\nComponents=all\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
+  EXPECT_TRUE(fs::exists(App("UNINSTAL.DAT")));
+  bool removeEntry = false;
+  for (const auto& entry : fs::directory_iterator(prefix_.root() / "xdg-data" / "applications")) {
+    const std::string text = ReadHost(entry.path());
+    removeEntry = removeEntry || (text.find("Name=Remove Tabulon") != std::string::npos &&
+                                  text.find(" --uninstall ") != std::string::npos);
+  }
+  EXPECT_TRUE(removeEntry);
+  WriteHost(App("SAMPLE.TXT"), "my own notes");
+
+  messages_.str("");
+  WriteHost(media_ / "bad.ini", "[Uninstall]\nKeepChanged=perhaps\n");
+  EXPECT_EQ(RunUninstallUnattended("C:\\TABULON", (media_ / "bad.ini").string(), messages_), kExitBadUsage);
+  EXPECT_NE(Messages().find("[Uninstall] KeepChanged=perhaps: expected yes or no"), std::string::npos) << Messages();
+
+  messages_.str("");
+  EXPECT_EQ(RunUninstallUnattended(App("").string(), "", messages_), kExitSucceeded) << Messages();
+  EXPECT_NE(Messages().find("varnholt-install: Kept c:\\tabulon\\sample.txt: changed since the installation\n"),
+            std::string::npos)
+      << Messages();
+  EXPECT_TRUE(fs::exists(App("SAMPLE.TXT")));
+  EXPECT_FALSE(fs::exists(App("TABULON")));
+  EXPECT_TRUE(engine::ExistingProgramGroups().empty());
+  EXPECT_EQ(profile::GetPrivateProfileString("Options", "Home", "(none)", "TABULON.INI"), "(none)");
+  // The settings file the installation made is gone with its last key.
+  EXPECT_FALSE(fs::exists(Windows() / "TABULON.INI"));
+  EXPECT_FALSE(fs::exists(Windows() / "tabulon.ini"));
+
+  messages_.str("");
+  EXPECT_EQ(RunUninstallUnattended("C:\\TABULON", "", messages_), kExitFailed);
+  EXPECT_NE(Messages().find("holds no uninstall record"), std::string::npos) << Messages();
+}
+
 TEST(InstallArgumentsTest, Forms) {
   using Mode = InstallArguments::Mode;
   struct Case {
     std::vector<std::string> arguments;
     Mode mode;
     std::string answers;
-    std::string script;
+    std::string script;  // the directory with the uninstall modes
   };
   const std::vector<Case> cases = {
       {{}, Mode::Interactive, "", ""},
       {{"A:\\INSTALL.INF"}, Mode::Interactive, "", "A:\\INSTALL.INF"},
       {{"--", "-ODD.INF"}, Mode::Interactive, "", "-ODD.INF"},
+      {{"--uninstall", "C:\\TABULON"}, Mode::Uninstall, "", "C:\\TABULON"},
+      {{"--uninstall=/x/tabulon", "--yes"}, Mode::UninstallUnattended, "", "/x/tabulon"},
+      {{"--answers", "a.ini", "--uninstall", "C:\\T"}, Mode::UninstallUnattended, "a.ini", "C:\\T"},
+      {{"--uninstall"}, Mode::Bad, "", ""},
+      {{"--uninstall="}, Mode::Bad, "", ""},
+      {{"--uninstall", "a", "--uninstall", "b"}, Mode::Bad, "", ""},
+      {{"--uninstall", "a", "INSTALL.INF"}, Mode::Bad, "", ""},
+      {{"--yes"}, Mode::Bad, "", ""},
+      {{"--yes", "--answers", "a.ini"}, Mode::Bad, "", ""},
       {{"--answers", "a.ini"}, Mode::Unattended, "a.ini", ""},
       {{"--answers=a.ini", "dist/INSTALL.INF"}, Mode::Unattended, "a.ini", "dist/INSTALL.INF"},
       {{"dist/INSTALL.INF", "--answers", "a.ini"}, Mode::Unattended, "a.ini", "dist/INSTALL.INF"},
@@ -477,6 +524,10 @@ TEST(InstallArgumentsTest, Forms) {
     }
     if (c.mode == Mode::Unattended || c.mode == Mode::Interactive) {
       EXPECT_EQ(parsed.script, c.script);
+    }
+    if (c.mode == Mode::Uninstall || c.mode == Mode::UninstallUnattended) {
+      EXPECT_EQ(parsed.answersPath, c.answers);
+      EXPECT_EQ(parsed.uninstallDirectory, c.script);
     }
     if (c.mode == Mode::Bad) {
       EXPECT_FALSE(parsed.error.empty());
@@ -548,6 +599,10 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
   EXPECT_EQ(run("--nonsense"), kExitBadUsage);
   EXPECT_NE(ReadHost(err).find("unknown option --nonsense"), std::string::npos) << ReadHost(err);
   EXPECT_EQ(run("--version"), 0);
+
+  EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitSucceeded) << ReadHost(err);
+  EXPECT_FALSE(fs::exists(App("DATA.DAT")));
+  EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitFailed);
 }
 #endif
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/progman/group_file.h"
 #include "platform/progman/host_bridge.h"
 #include "platform/progman/progman_service.h"
@@ -141,6 +143,46 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
   // The end of the service writes what was still pending.
   EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(entry.parent_path() / (ExportStem(groupFile) + "-last.desktop")));
+}
+
+TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
+  testing::TemporaryPrefix prefix;
+  ProgmanService service(prefix.Xdg());
+  ASSERT_TRUE(service.Execute("[CreateGroup(Keep)][AddItem(C:\\K.EXE, Kept)]"));
+  ASSERT_TRUE(service.Execute("[CreateGroup(Tabulon)][AddItem(C:\\T.EXE, Calc)][AddItem(C:\\U.EXE, Remove)]"));
+  const auto applications = prefix.Xdg().dataHome / "applications";
+  auto entries = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(applications, ec)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_TRUE(service.Flush());
+  ASSERT_EQ(entries().size(), 3u);
+
+  EXPECT_TRUE(service.Execute("[DeleteItem(calc)]"));
+  EXPECT_FALSE(service.Execute("[DeleteItem(Absent)]"));
+  EXPECT_EQ(ItemNames(*service.Store().CurrentGroup()), std::vector<std::string>{"Remove"});
+  ASSERT_TRUE(service.Flush());
+  EXPECT_EQ(entries().size(), 2u);
+
+  EXPECT_TRUE(service.Execute("[DeleteGroup(TABULON)]"));
+  EXPECT_FALSE(service.Execute("[DeleteGroup(Tabulon)]"));
+  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP2"), "");
+  EXPECT_FALSE(std::filesystem::exists(prefix.Windows() / "TABULON.GRP"));
+  const std::string removedStem = ExportStem(prefix.Windows() / "TABULON.GRP");
+  EXPECT_FALSE(std::filesystem::exists(prefix.Xdg().dataHome / "desktop-directories" / (removedStem + ".directory")));
+  EXPECT_FALSE(
+      std::filesystem::exists(prefix.Xdg().configHome / "menus" / "applications-merged" / (removedStem + ".menu")));
+  EXPECT_EQ(entries(), std::vector<std::string>{ExportStem(prefix.Windows() / "KEEP.GRP") + "-kept.desktop"});
+
+  GroupStore again;
+  again.Load();
+  ASSERT_EQ(again.Groups().size(), 1u);
+  EXPECT_EQ(again.Groups()[0].group.name, "Keep");
 }
 
 }  // namespace

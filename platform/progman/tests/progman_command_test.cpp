@@ -5,10 +5,13 @@
 namespace platform::progman {
 namespace {
 
-// A command as one comparable line: "G:name", "R:name", "A:cmd|name|icon|index|dir", "-".
+// A command as one comparable line: "G:name", "R:name", "A:cmd|name|icon|index|dir", "D:name"
+// (delete item), "X:name" (delete group), "-".
 std::string Describe(const Command& command) {
   if (const auto* c = std::get_if<CreateGroupCommand>(&command)) return "G:" + c->name;
   if (const auto* r = std::get_if<ReplaceItemCommand>(&command)) return "R:" + r->name;
+  if (const auto* d = std::get_if<DeleteItemCommand>(&command)) return "D:" + d->name;
+  if (const auto* x = std::get_if<DeleteGroupCommand>(&command)) return "X:" + x->name;
   if (const auto* a = std::get_if<AddItemCommand>(&command)) {
     return "A:" + a->commandLine + "|" + a->name + "|" + a->iconFile + "|" + std::to_string(a->iconIndex) + "|" +
            a->workingDirectory;
@@ -56,7 +59,11 @@ TEST(ProgmanCommand, ParsesTheInstallersFormsAndIgnoresTheRest) {
       {"[AddItem(a.exe)]", "-"},
       {"[AddItem(, name)]", "-"},
       {"[AddItem(a.exe, )]", "-"},
-      {"[DeleteGroup(Tabulon)]", "-"},
+      {"[DeleteItem(Remove Tabulon)]", "D:Remove Tabulon"},
+      {"[deletegroup( Tabulon )]", "X:Tabulon"},
+      {"[CreateGroup(G)][DeleteItem(a (b))][DeleteGroup(G)]", "G:G / D:a (b) / X:G"},
+      {"[DeleteItem()]", "-"},
+      {"[DeleteGroup]", "-"},
       {"[ExitProgman]", "-"},
       {"[CreateGroup(Tabulon)", "-"},
       {"CreateGroup(Tabulon)", "-"},

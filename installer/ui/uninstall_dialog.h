@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "installer/uninstall/uninstall_ui.h"
+#include "platform/ui/dialog_window.h"
+
+// The uninstaller's window on Qt: one dialog (240) that lists what will be removed and what
+// will be kept, with Remove and Cancel; while the work goes on it lists each step above a
+// meter, and at the end it shows the final message with OK.
+namespace installer::ui {
+
+class MeterBar;
+
+class UninstallDialog final : public installer::uninstall::UninstallUi {
+ public:
+  UninstallDialog();
+  ~UninstallDialog() override;
+
+  bool Confirm(const installer::uninstall::UninstallPlan& plan) override;
+  void Progress(std::string_view step, int percent) override;
+  void Finished(const installer::uninstall::UninstallOutcome& outcome) override;
+  void Refused(std::string_view reason) override;
+
+  // Tests drive the dialog through this hook: it sees the dialog each time it waits for a
+  // button, with "confirm", "finished" or "refused".
+  using Hook = std::function<void(platform::ui::DialogWindow& dialog, const std::string& stage)>;
+  void SetHook(Hook hook) { hook_ = std::move(hook); }
+  platform::ui::DialogWindow* Window() const { return dialog_.get(); }
+
+ private:
+  int Wait(platform::ui::DialogWindow& dialog, const std::string& stage);
+
+  std::unique_ptr<platform::ui::DialogWindow> dialog_;
+  MeterBar* meter_ = nullptr;
+  std::string application_;
+  Hook hook_;
+};
+
+}  // namespace installer::ui

@@ -1,0 +1,122 @@
+#include "installer/unattended/run_uninstall.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <ostream>
+
+#include "installer/unattended/answers.h"
+#include "installer/unattended/in_process_progman.h"
+#include "installer/unattended/run_unattended.h"
+#include "installer/uninstall/uninstaller.h"
+#include "platform/dde/dde_client.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/progman/desktop_export.h"
+
+namespace installer::unattended {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxMenuCommand = 200;  // leaves room for the directory in 255
+
+std::string QuotedIfNeeded(const std::string& text) {
+  return text.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
+}
+
+}  // namespace
+
+std::optional<std::string> UninstallDirectory(const std::string& argument, std::string& error) {
+  if (argument.empty()) {
+    error = "--uninstall needs a directory";
+    return std::nullopt;
+  }
+  std::string dos;
+  if (IsHostPath(argument)) {
+    dos = HostPathToDos(fs::path(argument));
+  } else {
+    dos = dos::CurrentMachine().FullPath(argument);
+  }
+  if (dos.empty() || !dos::CurrentMachine().Resolve(dos).ok()) {
+    error = "no drive reaches the directory " + argument;
+    return std::nullopt;
+  }
+  return dos;
+}
+
+std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine() {
+  dos::Machine& machine = dos::CurrentMachine();
+  if (platform::dde::FindProgman(machine.Prefix()))
+    return std::make_unique<ProgmanShellPort>(machine.Prefix());
+  return std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
+}
+
+std::string UninstallMenuCommand() {
+  std::error_code ec;
+  const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+  if (ec || program.empty()) return {};
+  const char* chosen = std::getenv("VARNHOLT_PREFIX");
+  const std::string prefix =
+      chosen != nullptr && *chosen != '\0' ? dos::CurrentMachine().Prefix().string() : "";
+  // The command language ends a command line at a comma, and a quote inside a path would
+  // end its quoting.
+  if ((program + prefix).find_first_of(",\"") != std::string::npos) return {};
+  std::string command;
+  if (!prefix.empty())
+    command = "/usr/bin/env " + QuotedIfNeeded("VARNHOLT_PREFIX=" + prefix) + " ";
+  command += QuotedIfNeeded(program) + " --uninstall";
+  return command.size() > kMaxMenuCommand ? std::string() : command;
+}
+
+bool StreamUninstallUi::Confirm(const uninstall::UninstallPlan& plan) {
+  application_ = plan.application;
+  Say("removing " + plan.application + " from " + plan.directory);
+  for (const std::string& keep : plan.keeps) Say("will keep " + keep);
+  return true;
+}
+
+void StreamUninstallUi::Progress(std::string_view step, int) { Say(step); }
+
+void StreamUninstallUi::Finished(const uninstall::UninstallOutcome& outcome) {
+  if (outcome.complete) {
+    Say(application_ + " was removed" +
+        (outcome.kept.empty() ? "" : "; what was kept is named above"));
+  } else {
+    Say(application_ + " was not removed completely (" + std::to_string(outcome.failed.size()) +
+        " steps failed); run again to finish");
+  }
+}
+
+void StreamUninstallUi::Refused(std::string_view reason) { Say(reason); }
+
+void StreamUninstallUi::Say(std::string_view text) { out_ << "varnholt-install: " << text << '\n'; }
+
+int RunUninstallUnattended(const std::string& directory, const std::string& answersPath,
+                           std::ostream& messages) {
+  try {
+    std::string error;
+    uninstall::UninstallOptions options;
+    if (!answersPath.empty()) {
+      const std::optional<UninstallAnswers> answers = LoadUninstallAnswers(answersPath, error);
+      if (!answers) {
+        messages << "varnholt-install: " << error << '\n';
+        return kExitBadUsage;
+      }
+      options.keepChanged = answers->keepChanged;
+    }
+    const std::optional<std::string> dos = UninstallDirectory(directory, error);
+    if (!dos) {
+      messages << "varnholt-install: " << error << '\n';
+      return kExitBadUsage;
+    }
+    std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine();
+    StreamUninstallUi ui(messages);
+    const uninstall::UninstallStatus status = uninstall::Uninstall(*dos, options, shell.get(), ui);
+    return status == uninstall::UninstallStatus::kRemoved ? kExitSucceeded : kExitFailed;
+  } catch (const std::bad_alloc&) {
+    messages << "varnholt-install: out of memory\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace installer::unattended

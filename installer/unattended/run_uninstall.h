@@ -1,0 +1,48 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "installer/core/program_group.h"
+#include "installer/uninstall/uninstall_ui.h"
+
+// `varnholt-install --uninstall DIR`: finding the directory, the program manager to talk to,
+// and the run without a window.
+namespace installer::unattended {
+
+// The DOS path of --uninstall's argument: a host path when it starts with "/", "./" or "../",
+// else a DOS path. Nothing, with `error` set, when no drive reaches it.
+std::optional<std::string> UninstallDirectory(const std::string& argument, std::string& error);
+
+// The running `progman` of the current machine's prefix, else the same service in-process.
+std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine();
+
+// The command line a desktop menu runs to uninstall (the directory is appended): this very
+// program with --uninstall, under the same prefix when one was chosen. Empty when it cannot
+// be put in a program item (a comma, a quote, or too long).
+std::string UninstallMenuCommand();
+
+// Messages on a stream, one line each; answers Remove without asking.
+class StreamUninstallUi final : public uninstall::UninstallUi {
+ public:
+  explicit StreamUninstallUi(std::ostream& out) : out_(out) {}
+  bool Confirm(const uninstall::UninstallPlan& plan) override;
+  void Progress(std::string_view step, int percent) override;
+  void Finished(const uninstall::UninstallOutcome& outcome) override;
+  void Refused(std::string_view reason) override;
+
+ private:
+  void Say(std::string_view text);
+  std::ostream& out_;
+  std::string application_;
+};
+
+// Removes the installation in the directory (as --uninstall gives it); the answers file (a
+// host path, may be empty) gives KeepChanged. Exit status 0 only when everything that should
+// go has gone, 1 otherwise, 2 for a bad directory or answers file.
+int RunUninstallUnattended(const std::string& directory, const std::string& answersPath,
+                           std::ostream& messages);
+
+}  // namespace installer::unattended

@@ -1,0 +1,122 @@
+#include "installer/uninstall/installed_state.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+
+#include "installer/support/formats/dos_file_port.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/profile/ini_document.h"
+#include "platform/profile/profile.h"
+
+namespace installer::uninstall {
+namespace {
+
+constexpr std::size_t kMaxIniBytes = 1u << 20;
+
+struct DigestContextDeleter {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+
+std::string HexOf(const unsigned char* bytes, unsigned length) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned i = 0; i < length; ++i) {
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 15];
+  }
+  return text;
+}
+
+// Feeds a whole source into a SHA-256 digest; nothing when reading fails or the size passes 4 GiB.
+std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source) {
+  DigestContext context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  std::array<std::uint8_t, 32768> buffer{};
+  std::uint64_t total = 0;
+  for (;;) {
+    const std::ptrdiff_t got = source.Read(buffer.data(), buffer.size());
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    total += static_cast<std::uint64_t>(got);
+    if (total > 0xFFFFFFFFu) return std::nullopt;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
+      return std::nullopt;
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return std::nullopt;
+  return FileDigest{static_cast<std::uint32_t>(total), HexOf(digest.data(), length)};
+}
+
+}  // namespace
+
+std::optional<FileDigest> DigestOfDosFile(std::string_view path) {
+  varnholt::formats::DosFilePort port(dos::CurrentMachine());
+  varnholt::formats::ResultCode error = 0;
+  if (!port.IsExistingFile(std::string(path))) return std::nullopt;
+  std::unique_ptr<varnholt::formats::InputFile> file = port.OpenRead(std::string(path), error);
+  if (!file) return std::nullopt;
+  return DigestOf(*file);
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+  varnholt::formats::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                         bytes.size());
+  std::optional<FileDigest> digest = DigestOf(source);
+  return digest ? digest->sha256 : std::string();
+}
+
+std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit) {
+  varnholt::formats::DosFilePort port(dos::CurrentMachine());
+  varnholt::formats::ResultCode error = 0;
+  if (!port.IsExistingFile(std::string(path))) return std::nullopt;
+  std::unique_ptr<varnholt::formats::InputFile> file = port.OpenRead(std::string(path), error);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  std::array<std::uint8_t, 16384> buffer{};
+  for (;;) {
+    const std::ptrdiff_t got = file->Read(buffer.data(), buffer.size());
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) return std::nullopt;
+    bytes.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
+  }
+}
+
+IniValueState ReadIniValue(std::string_view file, std::string_view section, std::string_view key) {
+  IniValueState state;
+  const std::optional<std::string> text = ReadDosFile(profile::ProfilePath(file), kMaxIniBytes);
+  if (!text) return state;
+  state.fileExists = true;
+  const profile::IniDocument document = profile::IniDocument::Parse(*text);
+  state.sectionExists = document.HasSection(section);
+  state.value = document.Value(section, key);
+  state.keys = document.Keys(section);
+  return state;
+}
+
+std::vector<std::string> MissingDirectories(std::string_view path) {
+  // A full path keeps its spelling, so that the record names directories as the installer does.
+  const bool full = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+  std::string dir = full ? std::string(path) : ExpandPath(path);
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  std::vector<std::string> missing;
+  if (dir.size() < 4) return missing;
+  for (std::size_t pos = dir.find('\\', 3);; pos = dir.find('\\', pos + 1)) {
+    const std::string level = dir.substr(0, pos);
+    if (!IsDosDirectory(level)) missing.push_back(level);
+    if (pos == std::string::npos) break;
+  }
+  return missing;
+}
+
+bool IsDosDirectory(std::string_view path) {
+  auto where = dos::CurrentMachine().Resolve(path);
+  return where.ok() && where.value.exists && where.value.isDirectory;
+}
+
+}  // namespace installer::uninstall

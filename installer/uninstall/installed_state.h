@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What an installed file or INI value looks like now, on the current dos::Machine: the
+// installation records it, the uninstaller compares against it.
+namespace installer::uninstall {
+
+struct FileDigest {
+  std::uint32_t size = 0;
+  std::string sha256;  // lower-case hex
+};
+
+// Size and SHA-256 of a file; nothing when it does not exist or cannot be read whole.
+std::optional<FileDigest> DigestOfDosFile(std::string_view path);
+// SHA-256 of bytes in lower-case hex.
+std::string Sha256Hex(std::string_view bytes);
+
+// The bytes of a file up to `limit`; nothing when it is missing, larger or unreadable.
+std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit);
+
+struct IniValueState {
+  bool fileExists = false;
+  bool sectionExists = false;
+  std::optional<std::string> value;
+  std::vector<std::string> keys;  // of the section, in file order
+};
+// A key of a profile file (a bare file name lives in the Windows directory).
+IniValueState ReadIniValue(std::string_view file, std::string_view section, std::string_view key);
+
+// The directories on the way to `path`, `path` included, that do not exist yet, outermost first.
+std::vector<std::string> MissingDirectories(std::string_view path);
+
+// True when the DOS path names an existing directory.
+bool IsDosDirectory(std::string_view path);
+
+}  // namespace installer::uninstall

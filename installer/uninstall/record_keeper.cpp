@@ -1,0 +1,135 @@
+#include "installer/uninstall/record_keeper.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "installer/support/file_ops.h"
+#include "installer/support/formats/dos_file_port.h"
+#include "installer/support/path_ops.h"
+#include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_names.h"
+
+namespace installer::uninstall {
+namespace {
+
+bool SamePath(std::string_view a, std::string_view b) {
+  return dos::AnsiUpper(a) == dos::AnsiUpper(b);
+}
+
+}  // namespace
+
+void RecordKeeper::Begin(std::string application, std::string directory) {
+  record_ = UninstallRecord{};
+  record_.directory = std::move(directory);
+  // An installation over an earlier one adds to its record, so that what the first one
+  // replaced is still known.
+  if (std::optional<std::string> bytes = ReadDosFile(RecordPath(), kMaxRecordBytes)) {
+    UninstallRecord earlier;
+    if (ParseRecord(*bytes, earlier).ok() && SamePath(earlier.directory, record_.directory))
+      record_ = std::move(earlier);
+  }
+  record_.application = std::move(application);
+  active_ = true;
+}
+
+void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missingBefore) {
+  if (!active_) return;
+  for (const std::string& dir : missingBefore) {
+    const bool known =
+        std::any_of(record_.createdDirectories.begin(), record_.createdDirectories.end(),
+                    [&](const std::string& d) { return SamePath(d, dir); });
+    if (!known && IsDosDirectory(dir)) record_.createdDirectories.push_back(dir);
+  }
+}
+
+void RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
+  if (!active_) return;
+  const std::optional<FileDigest> digest = DigestOfDosFile(path);
+  if (!digest) return;
+  auto same = [&](const InstalledFile& f) { return SamePath(f.path, path); };
+  auto found = std::find_if(record_.files.begin(), record_.files.end(), same);
+  if (found != record_.files.end()) {
+    // The same file installed twice: the first installation decides whether it replaced one.
+    replaced = found->replaced;
+    record_.files.erase(found);
+  }
+  record_.files.push_back({std::string(path), digest->size, digest->sha256, shared, replaced});
+}
+
+void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original) {
+  if (!active_) return;
+  for (const FileBackup& b : record_.backups) {
+    if (SamePath(b.backup, backup)) return;
+  }
+  record_.backups.push_back({std::string(backup), std::string(original)});
+}
+
+RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file,
+                                                      std::string_view section,
+                                                      std::string_view key) {
+  return {std::string(file), std::string(section), std::string(key),
+          ReadIniValue(file, section, key)};
+}
+
+std::vector<RecordKeeper::IniBefore> RecordKeeper::BeforeSectionRemoval(std::string_view file,
+                                                                        std::string_view section) {
+  std::vector<IniBefore> keys;
+  for (const std::string& key : ReadIniValue(file, section, "").keys)
+    keys.push_back(BeforeIniChange(file, section, key));
+  return keys;
+}
+
+void RecordKeeper::AfterIniChange(const IniBefore& before) {
+  if (!active_) return;
+  const IniValueState after = ReadIniValue(before.file, before.section, before.key);
+  if (after.value == before.state.value) return;
+  // A key changed twice keeps the value found first.
+  for (IniChange& change : record_.iniChanges) {
+    if (SamePath(change.file, before.file) && SamePath(change.section, before.section) &&
+        SamePath(change.key, before.key)) {
+      change.written = after.value;
+      return;
+    }
+  }
+  record_.iniChanges.push_back({before.file, before.section, before.key, after.value,
+                                before.state.value, !before.state.sectionExists,
+       !before.state.fileExists});
+}
+
+void RecordKeeper::NoteGroup(GroupRecord group) {
+  if (!active_) return;
+  // Installed again into a group of its own making: the group stays the installation's.
+  if (record_.group && SamePath(record_.group->name, group.name)) {
+    group.existedBefore = record_.group->existedBefore;
+    for (const std::string& item : record_.group->items) {
+      const bool listed = std::any_of(group.items.begin(), group.items.end(),
+                                      [&](const std::string& i) { return SamePath(i, item); });
+      if (!listed) group.items.push_back(item);
+    }
+  }
+  record_.group = std::move(group);
+}
+
+std::string RecordKeeper::RecordPath() const {
+  std::string path = record_.directory;
+  AppendPath(path, kRecordName);
+  return path;
+}
+
+std::uint16_t RecordKeeper::Save() {
+  if (!active_) return 0;
+  const std::vector<std::string> missing = MissingDirectories(record_.directory);
+  if (std::uint16_t code = BuildDirPath(record_.directory)) return code;
+  NoteCreatedDirectories(missing);
+  const std::string text = SerializeRecord(record_);
+  varnholt::formats::DosFilePort port(dos::CurrentMachine());
+  varnholt::formats::ResultCode error = 0;
+  std::unique_ptr<varnholt::formats::OutputFile> out = port.CreateReplacing(RecordPath(), error);
+  if (!out) return error != 0 ? error : dos::kWriteError;
+  if (!out->Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) {
+    return varnholt::formats::WriteFailureCode(*out, dos::kWriteError);
+  }
+  return out->Commit();
+}
+
+}  // namespace installer::uninstall

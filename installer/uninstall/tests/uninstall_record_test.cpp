@@ -1,0 +1,119 @@
+#include "installer/uninstall/uninstall_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace installer::uninstall {
+namespace {
+
+UninstallRecord FullRecord() {
+  UninstallRecord record;
+  record.application = "Tabulon 100% \t deluxe";
+  record.directory = "c:\\tabulon";
+  record.createdDirectories = {"c:\\tabulon", "c:\\tabulon\\samples"};
+  record.files = {{"c:\\tabulon\\tabulon.exe", 3000, std::string(64, 'a'), false, false},
+                  {"c:\\windows\\system\\shared.dll", 12, std::string(64, '0'), true, true}};
+  record.backups = {{"c:\\windows\\keep.old", "c:\\windows\\keep.txt"}};
+  record.iniChanges = {{"WIN.INI", "Tabulon", "Directory", "c:\\tabulon", std::nullopt, true, true},
+                       {"c:\\tabulon\\x.ini", "A b", "Key", std::nullopt, "-old\r\nvalue=", false, false},
+                       {"WIN.INI", "Desktop", "Wall", std::string("=\xe9"), std::string(), false, false}};
+  record.group = GroupRecord{"Tabulon (tools)", true, {"Tabulon", "Remove Tabulon"}};
+  return record;
+}
+
+bool operator==(const InstalledFile& a, const InstalledFile& b) {
+  return a.path == b.path && a.size == b.size && a.sha256 == b.sha256 && a.shared == b.shared &&
+         a.replaced == b.replaced;
+}
+
+TEST(UninstallRecord, EveryEntryComesBackAsWritten) {
+  const UninstallRecord record = FullRecord();
+  const std::string text = SerializeRecord(record);
+  UninstallRecord back;
+  ASSERT_TRUE(ParseRecord(text, back).ok()) << text;
+  EXPECT_EQ(back.application, record.application);
+  EXPECT_EQ(back.directory, record.directory);
+  EXPECT_EQ(back.createdDirectories, record.createdDirectories);
+  ASSERT_EQ(back.files.size(), 2u);
+  EXPECT_TRUE(back.files[0] == record.files[0]);
+  EXPECT_TRUE(back.files[1] == record.files[1]);
+  ASSERT_EQ(back.backups.size(), 1u);
+  EXPECT_EQ(back.backups[0].backup, "c:\\windows\\keep.old");
+  ASSERT_EQ(back.iniChanges.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.iniChanges[i].written, record.iniChanges[i].written) << i;
+    EXPECT_EQ(back.iniChanges[i].previous, record.iniChanges[i].previous) << i;
+    EXPECT_EQ(back.iniChanges[i].sectionCreated, record.iniChanges[i].sectionCreated) << i;
+    EXPECT_EQ(back.iniChanges[i].fileCreated, record.iniChanges[i].fileCreated) << i;
+    EXPECT_EQ(back.iniChanges[i].section, record.iniChanges[i].section) << i;
+  }
+  ASSERT_TRUE(back.group);
+  EXPECT_TRUE(back.group->existedBefore);
+  EXPECT_EQ(back.group->items, record.group->items);
+  EXPECT_EQ(SerializeRecord(back), text);
+  // One entry per line, whatever the names hold.
+  EXPECT_EQ(text.find("\t deluxe"), std::string::npos);
+  EXPECT_NE(text.find("APPLICATION\tTabulon 100%25 %09 deluxe\r\n"), std::string::npos);
+}
+
+TEST(UninstallRecord, ChecksumIsTheCommonCrc32) { EXPECT_EQ(Crc32("123456789"), 0xCBF43926u); }
+
+// A record with one line replaced, its checksum made right again, so that the line itself is
+// judged.
+std::string WithLine(const std::string& line) {
+  UninstallRecord minimal;
+  minimal.directory = "c:\\x";
+  std::string text = SerializeRecord(minimal);
+  text = text.substr(0, text.find("END\t")) + line + "\r\n";
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", Crc32(text));
+  return text + "END\t" + hex + "\r\n";
+}
+
+TEST(UninstallRecord, DamagedOrMalformedRecordsAreRefused) {
+  const std::string good = SerializeRecord(FullRecord());
+  std::string flipped = good;
+  flipped[good.find("tabulon.exe")] = 'T';
+  struct Case {
+    std::string name;
+    std::string text;
+    RecordError error;
+  };
+  const Case cases[] = {
+      {"empty", "", RecordError::kBadHeader},
+      {"other file", "[Install]\r\n", RecordError::kBadHeader},
+      {"cut short", good.substr(0, good.size() / 2), RecordError::kMissingEnd},
+      {"without its end line", good.substr(0, good.find("END\t")), RecordError::kMissingEnd},
+      {"a changed byte", flipped, RecordError::kBadChecksum},
+      {"more after the end", good + "FILE\tx\r\n", RecordError::kBadLine},
+      {"unknown entry", WithLine("DELETE\tc:\\autoexec.bat"), RecordError::kBadLine},
+      {"item without group", WithLine("ITEM\tCalc"), RecordError::kBadLine},
+      {"short hash", WithLine("FILE\tc:\\x\\a\t1\tabc\t"), RecordError::kBadLine},
+      {"size not a number", WithLine("FILE\tc:\\x\\a\tten\t" + std::string(64, 'a') + "\t"),
+       RecordError::kBadLine},
+      {"unknown flag", WithLine("FILE\tc:\\x\\a\t1\t" + std::string(64, 'a') + "\tZ"),
+       RecordError::kBadLine},
+      {"bad escape", WithLine("CREATED\tc:\\x\\%zz"), RecordError::kBadLine},
+      {"raw control byte", WithLine("CREATED\tc:\\x\\\x01"), RecordError::kBadLine},
+      {"second directory", WithLine("DIRECTORY\tc:\\other"), RecordError::kBadLine},
+      {"ini value without marker", WithLine("INI\tWIN.INI\tS\tK\tvalue\t-\t"),
+       RecordError::kBadLine},
+      {"unknown ini flag", WithLine("INI\tWIN.INI\tS\tK\t=v\t-\t1"), RecordError::kBadLine},
+      {"group flag", WithLine("GROUP\tG\tMAYBE"), RecordError::kBadLine},
+      {"too large", std::string(kMaxRecordBytes + 1, 'x'), RecordError::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    UninstallRecord record;
+    EXPECT_EQ(ParseRecord(c.text, record).error, c.error) << c.name;
+  }
+  UninstallRecord noDirectory;
+  std::string text = "VARNHOLT UNINSTALL RECORD 1\r\nAPPLICATION\tx\r\n";
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", Crc32(text));
+  EXPECT_EQ(ParseRecord(text + "END\t" + hex + "\r\n", noDirectory).error,
+            RecordError::kMissingDirectory);
+}
+
+}  // namespace
+}  // namespace installer::uninstall

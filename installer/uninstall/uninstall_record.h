@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The uninstall record: what one installation changed, so that it can be taken back. It lies
+// in the application directory as UNINSTAL.DAT, beside INSTALL.LOG, and is rewritten whole
+// after every step of the installation. Paths are full DOS paths as the installer used them.
+//
+// The file is text, one entry per line (CR LF), fields separated by TAB; a field's '%', TAB,
+// CR, LF and other control bytes are written as %XX. The first line names the format, the
+// last one holds the CRC-32 of everything before it, so a record that was cut short or
+// edited by hand is known as damaged:
+//   VARNHOLT UNINSTALL RECORD 1
+//   APPLICATION <TAB> name
+//   DIRECTORY <TAB> application directory
+//   CREATED <TAB> directory                    (a directory the installation made)
+//   FILE <TAB> path <TAB> size <TAB> SHA-256 in hex <TAB> flags   (S shared, R replaced a file)
+//   BACKUP <TAB> backup <TAB> original
+//   INI <TAB> file <TAB> section <TAB> key <TAB> written <TAB> previous <TAB> flags
+//                                              (a value "=text", or "-" for none; flags S the
+//                                              section was new, F the file was new)
+//   GROUP <TAB> name <TAB> NEW or EXISTING
+//   ITEM <TAB> name                            (an item of the group above)
+//   END <TAB> CRC-32 in hex
+// Parsing checks the form only; whether the paths may be touched is the uninstaller's call.
+namespace installer::uninstall {
+
+inline constexpr std::string_view kRecordName = "UNINSTAL.DAT";
+// Larger files are not taken for records.
+inline constexpr std::size_t kMaxRecordBytes = 4u << 20;
+
+struct InstalledFile {
+  std::string path;
+  std::uint32_t size = 0;
+  std::string sha256;     // 64 lower-case hex digits
+  bool shared = false;    // installed by the shared-file action: other programs may use it
+  bool replaced = false;  // a file of that name was there before the installation
+};
+
+struct FileBackup {
+  std::string backup;
+  std::string original;
+};
+
+struct IniChange {
+  std::string file;  // as the script named it: a bare name lives in the Windows directory
+  std::string section;
+  std::string key;
+  std::optional<std::string> written;   // nothing: the installation deleted the key
+  std::optional<std::string> previous;  // nothing: there was no such key
+  bool sectionCreated = false;
+  bool fileCreated = false;
+};
+
+struct GroupRecord {
+  std::string name;
+  bool existedBefore = false;
+  std::vector<std::string> items;
+};
+
+struct UninstallRecord {
+  std::string application;
+  std::string directory;
+  std::vector<std::string> createdDirectories;  // in the order they were made
+  std::vector<InstalledFile> files;
+  std::vector<FileBackup> backups;
+  std::vector<IniChange> iniChanges;
+  std::optional<GroupRecord> group;
+};
+
+enum class RecordError {
+  kOk,
+  kTooLarge,
+  kBadHeader,
+  kBadLine,
+  kBadChecksum,
+  kMissingEnd,
+  kMissingDirectory
+};
+
+struct ParseOutcome {
+  RecordError error = RecordError::kOk;
+  std::size_t line = 0;  // 1-based line of a kBadLine
+  bool ok() const { return error == RecordError::kOk; }
+};
+
+std::string SerializeRecord(const UninstallRecord& record);
+ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record);
+// A short English description of a parse failure.
+std::string DescribeError(const ParseOutcome& outcome);
+
+std::uint32_t Crc32(std::string_view bytes);
+
+}  // namespace installer::uninstall
