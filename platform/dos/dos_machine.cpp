@@ -380,23 +380,25 @@ std::optional<std::string> Machine::FindEntry(const fs::path& dir, const struct 
   return std::nullopt;
 }
 
-Result<ResolvedPath> Machine::ResolveFull(std::string_view full) const {
+Result<ResolvedPath> Machine::ResolveFull(std::string_view full, struct stat* found) const {
   using R = Result<ResolvedPath>;
   if (full.size() < 3 || full.find('\0') != std::string_view::npos) return R::Fail(kPathNotFound);
   char letter = AnsiUpperChar(full[0]);
   if (!DriveExists(letter)) return R::Fail(kInvalidDrive);
-  if (!DriveReady(letter)) return R::Fail(kDriveNotReady);
+  // The root's stat tells whether a disk is in the drive and keys the root's name index.
+  auto root = DriveRootOf(letter);
+  struct stat dirStat {};
+  if (!root || ::stat(root->c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) return R::Fail(kDriveNotReady);
   ResolvedPath out;
   out.drive = PhysicalDrive(letter);
-  fs::path cur = *DriveRootOf(letter);
+  fs::path cur = *root;
   std::string_view rest = full.substr(3);
   if (rest.empty()) {
     out.host = cur;
     out.exists = out.isDirectory = out.isDriveRoot = true;
+    if (found != nullptr) *found = dirStat;
     return R::Of(out);
   }
-  struct stat dirStat {};
-  if (::stat(cur.c_str(), &dirStat) != 0) return R::Fail(kDriveNotReady);
   // Without a symbolic link on the way, a path built of components below the root stays below
   // it; only a link needs the canonical check.
   bool throughLink = false;
@@ -431,6 +433,7 @@ Result<ResolvedPath> Machine::ResolveFull(std::string_view full) const {
   }
   if (throughLink && !Contained(letter, cur)) return R::Fail(kAccessDenied);
   out.host = cur;
+  if (found != nullptr) *found = dirStat;
   return R::Of(out);
 }
 
@@ -850,9 +853,9 @@ Result<std::pair<dev_t, ino_t>> Machine::FileIdentity(std::string_view path) con
   return R::Of({st.st_dev, st.st_ino});
 }
 
-std::vector<std::string> Machine::FindCandidates(const fs::path& dir, const std::string& namePart) const {
-  struct stat dirStat {};
-  if (HasWildcardChars(namePart) || ::stat(dir.c_str(), &dirStat) != 0) return SortedEntries(dir);
+std::vector<std::string> Machine::FindCandidates(const fs::path& dir, const struct stat& dirStat,
+                                                 const std::string& namePart) const {
+  if (HasWildcardChars(namePart)) return SortedEntries(dir);
   return names_.SameFields(dir, dirStat, namePart);
 }
 
@@ -864,7 +867,8 @@ Result<FindData> Machine::FindFirst(std::string_view pattern, std::uint8_t attri
   std::size_t cut = full.rfind('\\');
   std::string dirPart = endsWithSeparator ? full : full.substr(0, cut == 2 ? 3 : cut);
   std::string namePart = endsWithSeparator ? std::string{} : full.substr(cut + 1);
-  auto dir = ResolveFull(dirPart);
+  struct stat dirStat {};
+  auto dir = ResolveFull(dirPart, &dirStat);
   if (!dir.ok()) return R::Fail(dir.error == kFileNotFound ? kPathNotFound : dir.error);
   if (!dir.value.exists || !dir.value.isDirectory) return R::Fail(kPathNotFound);
   if (namePart.empty()) return R::Fail(kNoMoreFiles);
@@ -878,20 +882,17 @@ Result<FindData> Machine::FindFirst(std::string_view pattern, std::uint8_t attri
       }
     }
   } else {
-    std::vector<std::string> names = FindCandidates(dir.value.host, namePart);
+    std::vector<std::string> names = FindCandidates(dir.value.host, dirStat, namePart);
     if (!dir.value.isDriveRoot) names.insert(names.begin(), {".", ".."});
     std::uint8_t allowed = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
     for (const std::string& n : names) {
       std::string shortName = n == "." || n == ".." ? n : ShortNameOf(n);
       if (!MatchesPattern(namePart, shortName)) continue;
       fs::path host = dir.value.host / n;
+      const bool dots = n == "." || n == "..";
       struct stat st {};
-      if (::stat(host.c_str(), &st) != 0) continue;
-      struct stat lst {};
-      if (n != "." && n != ".." && ::lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
-          !Contained(dir.value.drive, host)) {
-        continue;
-      }
+      if ((dots ? ::stat(host.c_str(), &st) : ::lstat(host.c_str(), &st)) != 0) continue;
+      if (S_ISLNK(st.st_mode) && (::stat(host.c_str(), &st) != 0 || !Contained(dir.value.drive, host))) continue;
       std::uint8_t a = (n == "." || n == "..") ? kAttrDirectory : AttributesOfHost(host, st);
       if ((a & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~allowed) != 0) continue;
       FindData fd;

@@ -151,12 +151,14 @@ class Machine {
   void ImportHostState();
   void CreateWindowsDirectories();
   std::optional<std::filesystem::path> DriveRootOf(char letter) const;
-  Result<ResolvedPath> ResolveFull(std::string_view full) const;
+  // `found`, when given, receives the stat of an existing path (a link's target).
+  Result<ResolvedPath> ResolveFull(std::string_view full, struct stat* found = nullptr) const;
   // The host entry of `dir` that a component names (see above), with its lstat in `entry`.
   std::optional<std::string> FindEntry(const std::filesystem::path& dir, const struct stat& dirStat,
                                        const std::string& component, struct stat& entry) const;
   // The entries of a directory, in sorted order, that a find-first of namePart has to look at.
-  std::vector<std::string> FindCandidates(const std::filesystem::path& dir, const std::string& namePart) const;
+  std::vector<std::string> FindCandidates(const std::filesystem::path& dir, const struct stat& dirStat,
+                                          const std::string& namePart) const;
   bool Contained(char drive, const std::filesystem::path& host) const;
   // The drive's host directory with every link resolved; empty while it does not exist.
   const std::string& CanonicalRoot(char drive) const;
