@@ -167,6 +167,7 @@ void NameIndex::ApplyEvents() {
       auto watched = byWatch_.find(event.wd);
       if (watched == byWatch_.end()) continue;
       auto it = listings_.find(watched->second);
+      if (it == listings_.end()) continue;
       if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
         Drop(it, (event.mask & IN_IGNORED) == 0);
         continue;
