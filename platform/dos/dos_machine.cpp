@@ -346,55 +346,93 @@ std::string Machine::FullPath(std::string_view path) const {
 
 Result<ResolvedPath> Machine::Resolve(std::string_view path) const { return ResolveFull(FullPath(path)); }
 
+const std::string& Machine::CanonicalRoot(char drive) const {
+  char physical = PhysicalDrive(drive);
+  std::string& cached = canonicalRoots_[physical];
+  if (cached.empty()) {
+    if (auto root = DriveRootOf(physical)) cached = Canonical(*root);
+  }
+  return cached;
+}
+
 bool Machine::Contained(char drive, const fs::path& host) const {
-  auto root = DriveRootOf(drive);
-  if (!root) return false;
-  std::string r = Canonical(*root);
+  const std::string& r = CanonicalRoot(drive);
   if (r == "/") return true;
   return IsWithin(r, Canonical(host));
 }
 
-Result<ResolvedPath> Machine::ResolveFull(std::string_view full) const {
+std::optional<std::string> Machine::FindEntry(const fs::path& dir, const struct stat& dirStat,
+                                              const std::string& component, struct stat& entry) const {
+  if (::lstat((dir / component).c_str(), &entry) == 0) return component;
+  // The upper-case spelling, when it exists, is the first match in sorted order: an upper-case
+  // letter sorts before its lower-case form.
+  std::string upper = AnsiUpper(component);
+  if (upper != component && ::lstat((dir / upper).c_str(), &entry) == 0) return upper;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto found = names_.FindUpper(dir, dirStat, upper);
+    if (!found) return std::nullopt;
+    if (::lstat((dir / *found).c_str(), &entry) == 0) return found;
+    names_.Forget(dirStat);
+  }
+  auto found = LookupComponent(dir, component);
+  if (found && ::lstat((dir / *found).c_str(), &entry) == 0) return found;
+  return std::nullopt;
+}
+
+Result<ResolvedPath> Machine::ResolveFull(std::string_view full, struct stat* found) const {
   using R = Result<ResolvedPath>;
   if (full.size() < 3 || full.find('\0') != std::string_view::npos) return R::Fail(kPathNotFound);
   char letter = AnsiUpperChar(full[0]);
   if (!DriveExists(letter)) return R::Fail(kInvalidDrive);
-  if (!DriveReady(letter)) return R::Fail(kDriveNotReady);
+  // The root's stat tells whether a disk is in the drive and keys the root's name index.
+  auto root = DriveRootOf(letter);
+  struct stat dirStat {};
+  if (!root || ::stat(root->c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) return R::Fail(kDriveNotReady);
   ResolvedPath out;
   out.drive = PhysicalDrive(letter);
-  fs::path cur = *DriveRootOf(letter);
+  fs::path cur = *root;
   std::string_view rest = full.substr(3);
   if (rest.empty()) {
     out.host = cur;
     out.exists = out.isDirectory = out.isDriveRoot = true;
+    if (found != nullptr) *found = dirStat;
     return R::Of(out);
   }
+  // Without a symbolic link on the way, a path built of components below the root stays below
+  // it; only a link needs the canonical check.
+  bool throughLink = false;
   std::vector<std::string> parts = SplitComponents(rest);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     if (part.empty() || part == "." || part == "..") return R::Fail(kPathNotFound);
     if (HasWildcardChars(part)) return R::Fail(last ? kFileNotFound : kPathNotFound);
-    auto found = LookupComponent(cur, part);
+    struct stat st {};
+    auto found = FindEntry(cur, dirStat, part, st);
     if (!found) {
       if (!last) return R::Fail(kPathNotFound);
       cur /= part;
-      if (!Contained(letter, cur.parent_path())) return R::Fail(kAccessDenied);
+      if (throughLink && !Contained(letter, cur.parent_path())) return R::Fail(kAccessDenied);
       out.host = cur;
       return R::Of(out);
     }
     cur /= *found;
-    struct stat st {};
-    bool exists = ::stat(cur.c_str(), &st) == 0;
+    bool exists = true;
+    if (S_ISLNK(st.st_mode)) {
+      throughLink = true;
+      exists = ::stat(cur.c_str(), &st) == 0;
+    }
     if (!last && (!exists || !S_ISDIR(st.st_mode))) return R::Fail(kPathNotFound);
     if (last) {
       if (!exists) return R::Fail(kAccessDenied);  // a dangling link: where it leads is unknown
       out.exists = true;
       out.isDirectory = S_ISDIR(st.st_mode);
     }
+    dirStat = st;
   }
-  if (!Contained(letter, cur)) return R::Fail(kAccessDenied);
+  if (throughLink && !Contained(letter, cur)) return R::Fail(kAccessDenied);
   out.host = cur;
+  if (found != nullptr) *found = dirStat;
   return R::Of(out);
 }
 
@@ -407,7 +445,7 @@ std::string Machine::HostToDos(const fs::path& hostIn) const {
   std::string bestRoot;
   for (const DriveConfig& d : drives_) {
     if (d.kind == DriveKind::Mapped || d.hostRoot.empty()) continue;
-    std::string r = Canonical(d.hostRoot);
+    const std::string& r = CanonicalRoot(d.letter);
     if (!IsWithin(r, h)) continue;
     bool better = best == nullptr || (bestRoot == "/" && r != "/") || (r != "/" && r.size() > bestRoot.size());
     if (better) {
@@ -823,6 +861,12 @@ Result<std::pair<dev_t, ino_t>> Machine::FileIdentity(std::string_view path) con
   return R::Of({st.st_dev, st.st_ino});
 }
 
+std::vector<std::string> Machine::FindCandidates(const fs::path& dir, const struct stat& dirStat,
+                                                 const std::string& namePart) const {
+  if (HasWildcardChars(namePart)) return SortedEntries(dir);
+  return names_.SameFields(dir, dirStat, namePart);
+}
+
 Result<FindData> Machine::FindFirst(std::string_view pattern, std::uint8_t attributes, FindState& state) const {
   using R = Result<FindData>;
   state = FindState{};
@@ -831,7 +875,8 @@ Result<FindData> Machine::FindFirst(std::string_view pattern, std::uint8_t attri
   std::size_t cut = full.rfind('\\');
   std::string dirPart = endsWithSeparator ? full : full.substr(0, cut == 2 ? 3 : cut);
   std::string namePart = endsWithSeparator ? std::string{} : full.substr(cut + 1);
-  auto dir = ResolveFull(dirPart);
+  struct stat dirStat {};
+  auto dir = ResolveFull(dirPart, &dirStat);
   if (!dir.ok()) return R::Fail(dir.error == kFileNotFound ? kPathNotFound : dir.error);
   if (!dir.value.exists || !dir.value.isDirectory) return R::Fail(kPathNotFound);
   if (namePart.empty()) return R::Fail(kNoMoreFiles);
@@ -845,20 +890,17 @@ Result<FindData> Machine::FindFirst(std::string_view pattern, std::uint8_t attri
       }
     }
   } else {
-    std::vector<std::string> names = SortedEntries(dir.value.host);
+    std::vector<std::string> names = FindCandidates(dir.value.host, dirStat, namePart);
     if (!dir.value.isDriveRoot) names.insert(names.begin(), {".", ".."});
     std::uint8_t allowed = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
     for (const std::string& n : names) {
       std::string shortName = n == "." || n == ".." ? n : ShortNameOf(n);
       if (!MatchesPattern(namePart, shortName)) continue;
       fs::path host = dir.value.host / n;
+      const bool dots = n == "." || n == "..";
       struct stat st {};
-      if (::stat(host.c_str(), &st) != 0) continue;
-      struct stat lst {};
-      if (n != "." && n != ".." && ::lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) &&
-          !Contained(dir.value.drive, host)) {
-        continue;
-      }
+      if ((dots ? ::stat(host.c_str(), &st) : ::lstat(host.c_str(), &st)) != 0) continue;
+      if (S_ISLNK(st.st_mode) && (::stat(host.c_str(), &st) != 0 || !Contained(dir.value.drive, host))) continue;
       std::uint8_t a = (n == "." || n == "..") ? kAttrDirectory : AttributesOfHost(host, st);
       if ((a & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~allowed) != 0) continue;
       FindData fd;

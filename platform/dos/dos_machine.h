@@ -17,6 +17,7 @@
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/drive_config.h"
+#include "platform/dos/name_index.h"
 
 // The emulated DOS machine: drive letters over host directories, a current drive and a
 // current directory per drive, file handles, find-first/find-next, attributes, an
@@ -150,8 +151,17 @@ class Machine {
   void ImportHostState();
   void CreateWindowsDirectories();
   std::optional<std::filesystem::path> DriveRootOf(char letter) const;
-  Result<ResolvedPath> ResolveFull(std::string_view full) const;
+  // `found`, when given, receives the stat of an existing path (a link's target).
+  Result<ResolvedPath> ResolveFull(std::string_view full, struct stat* found = nullptr) const;
+  // The host entry of `dir` that a component names (see above), with its lstat in `entry`.
+  std::optional<std::string> FindEntry(const std::filesystem::path& dir, const struct stat& dirStat,
+                                       const std::string& component, struct stat& entry) const;
+  // The entries of a directory, in sorted order, that a find-first of namePart has to look at.
+  std::vector<std::string> FindCandidates(const std::filesystem::path& dir, const struct stat& dirStat,
+                                          const std::string& namePart) const;
   bool Contained(char drive, const std::filesystem::path& host) const;
+  // The drive's host directory with every link resolved; empty while it does not exist.
+  const std::string& CanonicalRoot(char drive) const;
   ErrorCode CheckWritable(char drive) const;
   bool HandleTableFull() const;
   // Takes ownership of hostFd and gives it the lowest free DOS handle.
@@ -172,6 +182,8 @@ class Machine {
   std::map<std::pair<dev_t, ino_t>, std::uint8_t> extraAttributes_;
   unsigned tempCounter_ = 0;
   std::string configuredPath_;  // PATH entries from drives.ini
+  mutable NameIndex names_;
+  mutable std::map<char, std::string> canonicalRoots_;
 };
 
 // The machine the installer runs on: opened from DefaultPrefix() on first use.

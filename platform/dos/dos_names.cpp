@@ -65,6 +65,11 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return true;
 }
 
+std::string FieldsOf(std::string_view name) {
+  Field f = ToField(name, false);
+  return std::string(f.begin(), f.end());
+}
+
 bool HasWildcardChars(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 }  // namespace dos

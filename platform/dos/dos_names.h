@@ -21,6 +21,10 @@ std::string ShortNameOf(std::string_view hostName);
 // and "?" matches any character, a padding space included.
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 
+// The 11-character name/extension fields of a name without wildcards, as MatchesPattern
+// compares them: a name matches a pattern without wildcards when both give the same fields.
+std::string FieldsOf(std::string_view name);
+
 bool HasWildcardChars(std::string_view name);
 
 }  // namespace dos

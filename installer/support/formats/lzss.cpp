@@ -22,12 +22,17 @@ constexpr std::size_t kMaxGroupOutput = 8 * kLzssMaxMatch;
 class Decoder {
  public:
   Decoder(ByteSource& source, ByteSink& sink)
-      : source_(source), sink_(sink), in_(kInBlock + kMaxGroupInput), out_(kOutSize, kSpace) {}
+      : source_(source), sink_(sink), in_(new std::uint8_t[kInSize]), out_(new std::uint8_t[kOutSize]) {
+    // Only the history is read before it is written; the ring starts out as spaces. Filling just
+    // that keeps a small file from paying for the whole buffer.
+    std::memset(out_.get(), kSpace, kHistory);
+  }
 
   StreamStatus Run();
 
  private:
   static constexpr std::size_t kInBlock = std::size_t{1} << 16;
+  static constexpr std::size_t kInSize = kInBlock + kMaxGroupInput;
   static constexpr std::size_t kOutChunk = std::size_t{1} << 17;
   static constexpr std::size_t kOutSize = kHistory + kOutChunk + kMaxGroupOutput + kLzssMaxMatch;
 
@@ -39,8 +44,8 @@ class Decoder {
 
   ByteSource& source_;
   ByteSink& sink_;
-  std::vector<std::uint8_t> in_;
-  std::vector<std::uint8_t> out_;
+  std::unique_ptr<std::uint8_t[]> in_;
+  std::unique_ptr<std::uint8_t[]> out_;
   std::size_t in_pos_ = 0;
   std::size_t in_end_ = 0;
   bool at_end_ = false;
@@ -50,11 +55,11 @@ class Decoder {
 
 void Decoder::Refill() {
   if (at_end_ || in_end_ - in_pos_ >= kMaxGroupInput) return;
-  std::memmove(in_.data(), in_.data() + in_pos_, in_end_ - in_pos_);
+  std::memmove(in_.get(), in_.get() + in_pos_, in_end_ - in_pos_);
   in_end_ -= in_pos_;
   in_pos_ = 0;
   while (in_end_ < kMaxGroupInput) {
-    std::ptrdiff_t n = source_.Read(in_.data() + in_end_, in_.size() - in_end_);
+    std::ptrdiff_t n = source_.Read(in_.get() + in_end_, kInSize - in_end_);
     if (n <= 0) {
       read_failed_ = n < 0;
       at_end_ = true;
@@ -80,7 +85,7 @@ inline std::uint8_t* CopyReference(std::uint8_t* op, unsigned b0, unsigned b1, u
 }
 
 std::uint8_t* Decoder::DecodeFullGroup(std::uint8_t* op) {
-  const std::uint8_t* ip = in_.data() + in_pos_;
+  const std::uint8_t* ip = in_.get() + in_pos_;
   unsigned flags = *ip++;
   if (flags == 0xFF) {
     std::memcpy(op, ip, 8);
@@ -98,7 +103,7 @@ std::uint8_t* Decoder::DecodeFullGroup(std::uint8_t* op) {
       }
     }
   }
-  in_pos_ = static_cast<std::size_t>(ip - in_.data());
+  in_pos_ = static_cast<std::size_t>(ip - in_.get());
   return op;
 }
 
@@ -120,12 +125,12 @@ void Decoder::DecodeLastGroups(std::uint8_t*& op) {
 }
 
 StreamStatus Decoder::Run() {
-  std::uint8_t* const base = out_.data() + kHistory;
+  std::uint8_t* const base = out_.get() + kHistory;
   std::uint8_t* op = base;
   for (;;) {
     if (static_cast<std::size_t>(op - base) >= kOutChunk) {
       if (!sink_.Write(base, static_cast<std::size_t>(op - base))) return StreamStatus::kWriteFailed;
-      std::memmove(out_.data(), op - kHistory, kHistory);
+      std::memmove(out_.get(), op - kHistory, kHistory);
       op = base;
     }
     Refill();

@@ -1,0 +1,199 @@
+#include "platform/dos/name_index.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/dos/dos_names.h"
+
+namespace dos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kWatchedEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The entries of an open directory, "." and ".." left out.
+std::vector<std::string> ReadNames(DIR* d) {
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  return names;
+}
+
+std::vector<std::string> SortedNames(const fs::path& dir) {
+  DirHandle d(::opendir(dir.c_str()));
+  if (!d) return {};
+  std::vector<std::string> names = ReadNames(d.get());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> FindUpperIn(const std::vector<std::string>& sorted, const std::string& upper) {
+  for (const std::string& n : sorted) {
+    if (AnsiUpper(n) == upper) return n;
+  }
+  for (const std::string& n : sorted) {
+    if (ShortNameOf(n) == upper) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void NameIndex::Listing::Add(const std::string& name) {
+  byUpper[AnsiUpper(name)].insert(name);
+  byFields[FieldsOf(ShortNameOf(name))].insert(name);
+}
+
+void NameIndex::Listing::Remove(const std::string& name) {
+  auto drop = [&name](std::map<std::string, std::set<std::string>>& map, const std::string& key) {
+    auto it = map.find(key);
+    if (it == map.end()) return;
+    it->second.erase(name);
+    if (it->second.empty()) map.erase(it);
+  };
+  drop(byUpper, AnsiUpper(name));
+  drop(byFields, FieldsOf(ShortNameOf(name)));
+}
+
+NameIndex::~NameIndex() {
+  if (notifier_ >= 0) ::close(notifier_);
+}
+
+std::optional<std::string> NameIndex::FindUpper(const fs::path& dir, const struct stat& dirStat,
+                                                const std::string& upper) {
+  Listing* listing = Current(dir, dirStat);
+  if (listing == nullptr) return FindUpperIn(SortedNames(dir), upper);
+  if (auto it = listing->byUpper.find(upper); it != listing->byUpper.end()) return *it->second.begin();
+  if (auto it = listing->byFields.find(FieldsOf(upper)); it != listing->byFields.end()) {
+    for (const std::string& n : it->second) {
+      if (ShortNameOf(n) == upper) return n;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> NameIndex::SameFields(const fs::path& dir, const struct stat& dirStat,
+                                               std::string_view name) {
+  const std::string fields = FieldsOf(name);
+  Listing* listing = Current(dir, dirStat);
+  if (listing == nullptr) {
+    std::vector<std::string> names = SortedNames(dir);
+    std::erase_if(names, [&fields](const std::string& n) { return FieldsOf(ShortNameOf(n)) != fields; });
+    return names;
+  }
+  auto it = listing->byFields.find(fields);
+  if (it == listing->byFields.end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
+void NameIndex::Forget(const struct stat& dirStat) {
+  if (auto it = listings_.find(Key{dirStat.st_dev, dirStat.st_ino}); it != listings_.end()) Drop(it, true);
+}
+
+NameIndex::Listing* NameIndex::Current(const fs::path& dir, const struct stat& dirStat) {
+  if (!EnsureNotifier()) return nullptr;
+  ApplyEvents();
+  const Key key{dirStat.st_dev, dirStat.st_ino};
+  auto it = listings_.find(key);
+  Listing* listing = it != listings_.end() ? &it->second : Build(dir, key);
+  if (listing != nullptr) listing->lastUse = ++useCounter_;
+  return listing;
+}
+
+bool NameIndex::EnsureNotifier() {
+  if (notifier_ >= 0) return true;
+  if (notifierFailed_) return false;
+  notifier_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  notifierFailed_ = notifier_ < 0;
+  return !notifierFailed_;
+}
+
+NameIndex::Listing* NameIndex::Build(const fs::path& dir, const Key& key) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DirHandle d(::fdopendir(fd));
+  if (!d) {
+    ::close(fd);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || Key{st.st_dev, st.st_ino} != key) return nullptr;
+  if (listings_.size() >= kMaxDirectories) EvictOldest();
+  // The watch goes on the directory just opened, whatever its path leads to by now, and before
+  // the listing, so that no change between the two is missed.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int watch = ::inotify_add_watch(notifier_, self.c_str(), kWatchedEvents);
+  if (watch < 0) return nullptr;
+  if (byWatch_.count(watch) != 0) return nullptr;  // an inode we already watch under another key
+  Listing& listing = listings_[key];
+  listing.watch = watch;
+  byWatch_[watch] = key;
+  for (const std::string& name : ReadNames(d.get())) listing.Add(name);
+  return &listing;
+}
+
+void NameIndex::ApplyEvents() {
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    ssize_t got = ::read(notifier_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      const char* name = buffer + at + sizeof event;
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        DropAll();
+        continue;
+      }
+      auto watched = byWatch_.find(event.wd);
+      if (watched == byWatch_.end()) continue;
+      auto it = listings_.find(watched->second);
+      if (it == listings_.end()) continue;
+      if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
+        Drop(it, (event.mask & IN_IGNORED) == 0);
+        continue;
+      }
+      std::string entry(name, ::strnlen(name, event.len));
+      if (entry.empty()) continue;
+      if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) it->second.Add(entry);
+      if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) it->second.Remove(entry);
+    }
+  }
+}
+
+void NameIndex::Drop(std::map<Key, Listing>::iterator it, bool removeWatch) {
+  if (removeWatch) ::inotify_rm_watch(notifier_, it->second.watch);
+  byWatch_.erase(it->second.watch);
+  listings_.erase(it);
+}
+
+void NameIndex::DropAll() {
+  while (!listings_.empty()) Drop(listings_.begin(), true);
+}
+
+void NameIndex::EvictOldest() {
+  auto oldest = std::min_element(listings_.begin(), listings_.end(),
+                                 [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+  if (oldest != listings_.end()) Drop(oldest, true);
+}
+
+}  // namespace dos
