@@ -36,7 +36,8 @@ run() {  # varnholt-install without a display; its status is printed, its messag
 [[ "$(run --uninstall 'C:\TABULON' --yes)" == 1 ]] || fail "removal without an installation did not fail"
 grep -q "holds no uninstall record" "$work/err" || { cat "$work/err" >&2; fail "no message for a missing record"; }
 # The menu folders a desktop has.
-mkdir -p "$xdg/data/applications" "$xdg/data/desktop-directories" "$xdg/config/menus/applications-merged"
+mkdir -p "$xdg/data/applications" "$xdg/data/desktop-directories" "$xdg/config/menus/applications-merged" \
+  "$xdg/data/icons/hicolor/32x32/apps"
 
 snapshot() {  # every entry of the prefix and the menu folders, with the content of every file
   (cd "$work" && find prefix xdg -printf '%y %p\n' | sort && find prefix xdg -type f -print0 | sort -z |

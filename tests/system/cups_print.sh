@@ -42,12 +42,13 @@ check_listing() {  # PDF
   grep -Eq '= +1912\.5$' <<<"$text" || fail "no total = 1912.5 in $1: $text"
 }
 
-# 1. No print server: the listing goes to tabulon-listing.pdf in the home folder.
+# 1. No print server: the listing goes to a PDF file named after it in the home folder.
 mkdir -p "$work/home" && mkdir -p -m 700 "$work/run"
 output="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" CUPS_SERVER="$work/no-server.sock" \
   QT_QPA_PLATFORM=offscreen timeout 120 "$probe" "$title" "$keys")" || fail "printing without a print server failed"
 [[ "$(head -n 1 <<<"$output")" == "printer: pdf $work/home/tabulon-listing.pdf" ]] || fail "without a print server: $output"
-check_listing "$work/home/tabulon-listing.pdf"
+# The print service offers a file name made from the listing's, in the folder proposed first.
+check_listing "$work/home/$title.pdf"
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "cups_print: not root, the print server part is skipped"

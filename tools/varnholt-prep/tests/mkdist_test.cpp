@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -240,9 +241,14 @@ TEST(Mkdist, TheWorkFolderOfAKilledRunIsRemovedByTheNext) {
   Sources s;
   s.Put("tabulon.exe", Noise(8u << 20));  // long enough to be killed while compressing
   TempDir out;
+  // The folder counts once it carries its run's mark: a kill between making and marking it
+  // is a window of a few instructions that a test under load could otherwise hit.
   auto workFolder = [&] {
     for (const auto& e : fs::directory_iterator(out.path())) {
-      if (e.path().filename().string().rfind(".varnholt-mkdist-work-", 0) == 0) return true;
+      if (e.path().filename().string().rfind(".varnholt-mkdist-work-", 0) == 0 &&
+          ::lgetxattr(e.path().c_str(), "user.varnholt.temporary", nullptr, 0) > 0) {
+        return true;
+      }
     }
     return false;
   };
