@@ -152,18 +152,16 @@ class Encoder {
   Encoder(ByteSource& source, ByteSink& sink)
       : source_(source),
         sink_(sink),
-        buf_(kHistory + kBlock + kSlack, kSpace),
+        buf_(kHistory + kFirstRead + kSlack, kSpace),
         head_(std::size_t{1} << kHashBits, kNone),
-        prev_(kHistory, kNone),
-        length_(kBlock),
-        distance_(kBlock),
-        cost_(kBlock + 1),
-        choice_(kBlock) {}
+        prev_(kHistory, kNone) {}
 
   LzssEncodeResult Run();
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // The buffer grows from this size as the input proves longer, so a small file costs little.
+  static constexpr std::size_t kFirstRead = std::size_t{1} << 14;
   static constexpr std::size_t kSlack = 32;
   static constexpr unsigned kHashBits = 16;
   static constexpr int kMaxChain = 16;
@@ -184,7 +182,7 @@ class Encoder {
   void EmitReference(std::uint64_t pos, unsigned length, unsigned distance);
   void OpenItem(bool literal);
   bool WriteOutput(std::size_t count);
-  std::size_t FillBlock(std::uint8_t* to, bool& read_failed);
+  std::size_t FillBlock(bool& read_failed);
 
   ByteSource& source_;
   ByteSink& sink_;
@@ -290,6 +288,10 @@ void Encoder::EmitReference(std::uint64_t pos, unsigned length, unsigned distanc
 
 void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
   const std::size_t n = static_cast<std::size_t>(end - start);
+  length_.resize(n);
+  distance_.resize(n);
+  cost_.resize(n + 1);
+  choice_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t cur = start + i;
     InsertUpTo(cur);
@@ -330,10 +332,14 @@ bool Encoder::WriteOutput(std::size_t count) {
   return true;
 }
 
-std::size_t Encoder::FillBlock(std::uint8_t* to, bool& read_failed) {
+std::size_t Encoder::FillBlock(bool& read_failed) {
+  const std::size_t from = static_cast<std::size_t>(end_ - base_);
   std::size_t got = 0;
   while (got < kBlock) {
-    std::ptrdiff_t n = source_.Read(to + got, kBlock - got);
+    if (from + got + kSlack == buf_.size()) {
+      buf_.resize(std::min(from + kBlock, 2 * (from + got)) + kSlack, kSpace);
+    }
+    std::ptrdiff_t n = source_.Read(buf_.data() + from + got, buf_.size() - kSlack - from - got);
     if (n <= 0) {
       read_failed = n < 0;
       break;
@@ -350,7 +356,7 @@ LzssEncodeResult Encoder::Run() {
   next_insert_ = kHistory - 2 * kLzssMaxMatch;
   for (;;) {
     bool read_failed = false;
-    std::size_t got = FillBlock(buf_.data() + (end_ - base_), read_failed);
+    std::size_t got = FillBlock(read_failed);
     if (read_failed) {
       result.status = StreamStatus::kReadFailed;
       return result;
