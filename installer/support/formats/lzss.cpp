@@ -160,8 +160,8 @@ class MatchFinder {
   // tables; beyond the window the tables stop growing.
   explicit MatchFinder(std::uint64_t positions)
       : slots_(TableSize(positions)),
-        hash_shift_(32 - std::countr_zero(slots_)),
-        head_(slots_, kNone),
+        hash_shift_(32 - std::countr_zero(kHeadsPerSlot * slots_)),
+        head_(kHeadsPerSlot * slots_, kNone),
         smaller_(slots_),
         larger_(slots_) {}
 
@@ -177,14 +177,15 @@ class MatchFinder {
 
  private:
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  // Slots outnumber the window by one at least, so the slot of a new position never holds a node
-  // that is still in the window.
-  static constexpr std::size_t kMaxSlots = 2 * kHistory;
+  // A node's slot is its position modulo the window, so the new position takes the slot of the
+  // one exactly 4096 back, the oldest in the window; the walk handles that one specially.
+  static constexpr std::size_t kMaxSlots = kHistory;
+  static constexpr std::size_t kHeadsPerSlot = 2;
   // A walk longer than this cuts the tree below; only contrived data come near it.
   static constexpr unsigned kMaxWalk = 256;
 
   static std::size_t TableSize(std::uint64_t positions) {
-    std::uint64_t wanted = std::max<std::uint64_t>(positions + 1, 64);
+    std::uint64_t wanted = std::max<std::uint64_t>(positions, 64);
     return std::min(kMaxSlots, std::bit_ceil(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxSlots))));
   }
   std::size_t Slot(std::uint64_t pos) const { return static_cast<std::size_t>(pos) & (slots_ - 1); }
@@ -235,7 +236,8 @@ MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t
   unsigned above_length = 0;
   Match best;
   for (unsigned walk = 0;; ++walk) {
-    if (cand >= cur || cur - cand > kHistory || walk == kMaxWalk) {
+    const std::uint64_t distance = cur - cand;
+    if (cand >= cur || distance > kHistory || walk == kMaxWalk) {
       *below = kNone;
       *above = kNone;
       break;
@@ -246,7 +248,13 @@ MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t
     length = CommonPrefix(p, q, length, limit);
     if (length > best.length) {
       best.length = length;
-      best.distance = static_cast<unsigned>(cur - cand);
+      best.distance = static_cast<unsigned>(distance);
+    }
+    if (distance == kHistory) {
+      // Its slot is the new node's, and all below it has left the window.
+      *below = kNone;
+      *above = kNone;
+      break;
     }
     std::size_t slot = Slot(cand);
     if (length == limit) {
@@ -311,10 +319,9 @@ class Encoder {
   std::uint64_t filled_ = kHistory;   // end of the data read so far
   bool input_ended_ = false;
   std::optional<MatchFinder> finder_;
-  std::vector<std::uint8_t> length_;
+  std::vector<std::uint8_t> length_;  // per position of a block: the longest match, then the chosen length
   std::vector<std::uint16_t> distance_;
   std::vector<std::uint32_t> cost_;
-  std::vector<std::uint8_t> choice_;
   std::vector<std::uint8_t> out_;
   std::size_t flag_pos_ = 0;
   unsigned flag_bit_ = 8;
@@ -374,7 +381,6 @@ void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
   length_.resize(n);
   distance_.resize(n);
   cost_.resize(n + 1);
-  choice_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t cur = start + i;
     unsigned limit = Limit(cur);
@@ -388,7 +394,8 @@ void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
   for (std::size_t i = n; i-- > 0;) {
     std::uint32_t best = cost_[i + 1] + kLiteralBits;
     std::uint8_t choice = 0;
-    for (unsigned len = kLzssMinMatch; len <= length_[i]; ++len) {
+    const unsigned longest = length_[i];
+    for (unsigned len = kLzssMinMatch; len <= longest; ++len) {
       std::uint32_t c = cost_[i + len] + kReferenceBits;
       if (c <= best) {
         best = c;
@@ -396,16 +403,16 @@ void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
       }
     }
     cost_[i] = best;
-    choice_[i] = choice;
+    length_[i] = choice;
   }
   out_.reserve(out_.size() + n + n / 8 + 16);
   for (std::size_t i = 0; i < n;) {
-    if (choice_[i] == 0) {
+    if (length_[i] == 0) {
       EmitLiteral(buf_[static_cast<std::size_t>(start + i - base_)]);
       ++i;
     } else {
-      EmitReference(start + i, choice_[i], distance_[i]);
-      i += choice_[i];
+      EmitReference(start + i, length_[i], distance_[i]);
+      i += length_[i];
     }
   }
 }
