@@ -12,7 +12,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb imagemagick poppler-utils desktop-file-utils clang libclang-rt-14-dev)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(gzip mscompress)
+  packages+=(gzip mscompress hyperfine time)
 fi
 
 missing=()
