@@ -1,6 +1,7 @@
 #include "installer/support/formats/lzss.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -321,7 +322,6 @@ class Encoder {
   std::optional<MatchFinder> finder_;
   std::vector<std::uint8_t> length_;  // per position of a block: the longest match, then the chosen length
   std::vector<std::uint16_t> distance_;
-  std::vector<std::uint32_t> cost_;
   std::vector<std::uint8_t> out_;
   std::size_t flag_pos_ = 0;
   unsigned flag_bit_ = 8;
@@ -380,7 +380,6 @@ void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
   const std::size_t n = static_cast<std::size_t>(end - start);
   length_.resize(n);
   distance_.resize(n);
-  cost_.resize(n + 1);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t cur = start + i;
     unsigned limit = Limit(cur);
@@ -390,19 +389,24 @@ void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
     length_[i] = static_cast<std::uint8_t>(std::min<std::size_t>(m.length, n - i));
     distance_[i] = static_cast<std::uint16_t>(m.distance);
   }
-  cost_[n] = 0;
+  // The bits from each position to the block's end; a choice looks at most 18 positions ahead.
+  constexpr std::size_t kCostRing = 32;
+  static_assert(kCostRing > kLzssMaxMatch);
+  std::array<std::uint32_t, kCostRing> cost{};
+  auto cost_at = [&cost](std::size_t pos) -> std::uint32_t& { return cost[pos % kCostRing]; };
+  cost_at(n) = 0;
   for (std::size_t i = n; i-- > 0;) {
-    std::uint32_t best = cost_[i + 1] + kLiteralBits;
+    std::uint32_t best = cost_at(i + 1) + kLiteralBits;
     std::uint8_t choice = 0;
     const unsigned longest = length_[i];
     for (unsigned len = kLzssMinMatch; len <= longest; ++len) {
-      std::uint32_t c = cost_[i + len] + kReferenceBits;
+      std::uint32_t c = cost_at(i + len) + kReferenceBits;
       if (c <= best) {
         best = c;
         choice = static_cast<std::uint8_t>(len);
       }
     }
-    cost_[i] = best;
+    cost_at(i) = best;
     length_[i] = choice;
   }
   out_.reserve(out_.size() + n + n / 8 + 16);
