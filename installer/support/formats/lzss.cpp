@@ -161,8 +161,8 @@ class MatchFinder {
   // tables; beyond the window the tables stop growing.
   explicit MatchFinder(std::uint64_t positions)
       : slots_(TableSize(positions)),
-        hash_shift_(32 - std::countr_zero(kHeadsPerSlot * slots_)),
-        head_(kHeadsPerSlot * slots_, kNone),
+        hash_shift_(32 - std::countr_zero(slots_)),
+        head_(slots_, kNone),
         smaller_(slots_),
         larger_(slots_) {}
 
@@ -181,7 +181,6 @@ class MatchFinder {
   // A node's slot is its position modulo the window, so the new position takes the slot of the
   // one exactly 4096 back, the oldest in the window; the walk handles that one specially.
   static constexpr std::size_t kMaxSlots = kHistory;
-  static constexpr std::size_t kHeadsPerSlot = 2;
   // A walk longer than this cuts the tree below; only contrived data come near it.
   static constexpr unsigned kMaxWalk = 256;
 
