@@ -31,7 +31,8 @@ std::vector<std::uint8_t> LongestMatches(const Bytes& data) {
   const std::size_t n = data.size();
   Bytes reversed(n + kLzssRingSize, ' ');  // the ring's initial spaces come after the reversed data
   std::reverse_copy(data.begin(), data.end(), reversed.begin());
-  std::vector<std::uint8_t> run(kLzssRingSize, 0);  // run[d - 1]: equal bytes from here at distance d
+  std::vector<std::uint8_t> run(kLzssRingSize,
+                                0);  // run[d - 1]: equal bytes from here at distance d
   std::vector<std::uint8_t> longest(n);
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint8_t byte = reversed[k];
@@ -55,7 +56,8 @@ std::uint64_t OptimalStreamSize(const Bytes& data) {
   std::vector<std::uint64_t> bits(n + 1, 0);
   for (std::size_t i = n; i-- > 0;) {
     std::uint64_t best = bits[i + 1] + 9;
-    for (unsigned len = kLzssMinMatch; len <= longest[i]; ++len) best = std::min(best, bits[i + len] + 17);
+    for (unsigned len = kLzssMinMatch; len <= longest[i]; ++len)
+      best = std::min(best, bits[i + len] + 17);
     bits[i] = best;
   }
   return (bits[0] + 7) / 8;
@@ -85,8 +87,11 @@ int main(int argc, char** argv) {
     Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::uint64_t optimal = OptimalStreamSize(data);
     std::uint64_t ours = CompressedSize(data);
-    double excess = optimal ? 100.0 * (static_cast<double>(ours) - static_cast<double>(optimal)) / static_cast<double>(optimal) : 0.0;
-    std::printf("%-28s %12zu %12" PRIu64 " %12" PRIu64 " %+7.3f%%\n", argv[i], data.size(), optimal, ours, excess);
+    double excess = optimal ? 100.0 * (static_cast<double>(ours) - static_cast<double>(optimal)) /
+                                  static_cast<double>(optimal)
+                            : 0.0;
+    std::printf("%-28s %12zu %12" PRIu64 " %12" PRIu64 " %+7.3f%%\n", argv[i], data.size(), optimal,
+                ours, excess);
   }
   return 0;
 }

@@ -14,7 +14,8 @@ CompressionPool::~CompressionPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void CompressionPool::Add(std::filesystem::path source, std::filesystem::path packed, std::string stored_name) {
+void CompressionPool::Add(std::filesystem::path source, std::filesystem::path packed,
+                          std::string stored_name) {
   std::lock_guard lock(mutex_);
   jobs_.push_back(Job{std::move(source), std::move(packed), std::move(stored_name)});
 }

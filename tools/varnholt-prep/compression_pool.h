@@ -54,7 +54,7 @@ class CompressionPool {
 
   std::mutex mutex_;
   std::condition_variable finished_;
-  std::deque<Job> jobs_;  // a deque keeps the jobs in place while it grows
+  std::deque<Job> jobs_;           // a deque keeps the jobs in place while it grows
   std::size_t first_open_ = 0;     // no job before this one waits to begin
   std::size_t first_untaken_ = 0;  // every job before this one is taken
   bool stopping_ = false;

@@ -145,7 +145,6 @@ StreamStatus Decoder::Run() {
   return read_failed_ ? StreamStatus::kReadFailed : StreamStatus::kOk;
 }
 
-
 // The encoder sees the data as if 4096 spaces stood before it (the ring's initial content), so a
 // match found d bytes back is the ring index (4078 + offset - d) mod 4096.
 //
@@ -186,7 +185,9 @@ class MatchFinder {
 
   static std::size_t TableSize(std::uint64_t positions) {
     std::uint64_t wanted = std::max<std::uint64_t>(positions, 64);
-    return std::min(kMaxSlots, std::bit_ceil(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxSlots))));
+    return std::min(
+        kMaxSlots,
+        std::bit_ceil(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxSlots))));
   }
   std::size_t Slot(std::uint64_t pos) const { return static_cast<std::size_t>(pos) & (slots_ - 1); }
   std::size_t Hash(const std::uint8_t* p) const {
@@ -203,7 +204,8 @@ class MatchFinder {
 
 // How many bytes from the start `p` and `q` share, at most `limit`, given that the first `known`
 // are equal. Reads up to 7 bytes past `limit`.
-inline unsigned CommonPrefix(const std::uint8_t* p, const std::uint8_t* q, unsigned known, unsigned limit) {
+inline unsigned CommonPrefix(const std::uint8_t* p, const std::uint8_t* q, unsigned known,
+                             unsigned limit) {
   unsigned n = known;
   if constexpr (std::endian::native != std::endian::little) {
     while (n < limit && p[n] == q[n]) ++n;
@@ -222,8 +224,8 @@ inline unsigned CommonPrefix(const std::uint8_t* p, const std::uint8_t* q, unsig
   return std::min(n, limit);
 }
 
-MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t base, std::uint64_t cur,
-                                       unsigned limit) {
+MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t base,
+                                       std::uint64_t cur, unsigned limit) {
   const std::uint8_t* p = window + (cur - base);
   std::size_t h = Hash(p);
   std::uint64_t cand = head_[h];
@@ -284,7 +286,8 @@ MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t
 // parse of the block.
 class Encoder {
  public:
-  Encoder(ByteSource& source, ByteSink& sink) : source_(source), sink_(sink), buf_(kHistory + kFirstRead + kSlack, kSpace) {}
+  Encoder(ByteSource& source, ByteSink& sink)
+      : source_(source), sink_(sink), buf_(kHistory + kFirstRead + kSlack, kSpace) {}
 
   LzssEncodeResult Run();
 
@@ -315,11 +318,12 @@ class Encoder {
   ByteSource& source_;
   ByteSink& sink_;
   std::vector<std::uint8_t> buf_;
-  std::uint64_t base_ = 0;            // position of buf_[0]; the data begin at position kHistory
-  std::uint64_t filled_ = kHistory;   // end of the data read so far
+  std::uint64_t base_ = 0;           // position of buf_[0]; the data begin at position kHistory
+  std::uint64_t filled_ = kHistory;  // end of the data read so far
   bool input_ended_ = false;
   std::optional<MatchFinder> finder_;
-  std::vector<std::uint8_t> length_;  // per position of a block: the longest match, then the chosen length
+  // Per position of a block: the longest match, then the length chosen there.
+  std::vector<std::uint8_t> length_;
   std::vector<std::uint16_t> distance_;
   std::vector<std::uint8_t> out_;
   std::size_t flag_pos_ = 0;
@@ -333,7 +337,8 @@ bool Encoder::Fill(std::uint64_t target) {
       std::size_t wanted = static_cast<std::size_t>(target - base_);
       buf_.resize(std::min(wanted, 2 * used) + kSlack, kSpace);
     }
-    std::size_t room = std::min<std::size_t>(buf_.size() - kSlack - used, static_cast<std::size_t>(target - filled_));
+    std::size_t room = std::min<std::size_t>(buf_.size() - kSlack - used,
+                                             static_cast<std::size_t>(target - filled_));
     std::ptrdiff_t n = source_.Read(buf_.data() + used, room);
     if (n < 0) return false;
     if (n == 0) input_ended_ = true;

@@ -24,7 +24,8 @@ TEST(CompressionPool, EachJobIsTakenOnceWithItsOwnResult) {
     WriteBytes(dir / ("s" + std::to_string(i)), formats::test::MixedData(30000 + 1000 * i, i));
   }
   CompressionPool pool;
-  for (int i = 0; i < 6; ++i) pool.Add(dir / ("s" + std::to_string(i)), dir / ("p" + std::to_string(i)), "S.TXT");
+  for (int i = 0; i < 6; ++i)
+    pool.Add(dir / ("s" + std::to_string(i)), dir / ("p" + std::to_string(i)), "S.TXT");
   pool.Add(dir / "s2", dir / "again", "S.TXT");
   pool.Add(dir / "missing", dir / "none", "M.TXT");
   pool.Start(2);
@@ -66,7 +67,8 @@ TEST(CompressionPool, DroppingAPoolWithOpenJobsWaitsForTheRunningOnes) {
     for (int i = 0; i < 20; ++i) pool.Add(dir / "s", dir / ("p" + std::to_string(i)), "S.TXT");
     pool.Start(2);
   }
-  for (const std::string& name : dir.Names()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  for (const std::string& name : dir.Names())
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
 }  // namespace
