@@ -8,7 +8,7 @@
 # seconds per MB. The three together make a 25 MB corpus (6 MB text, 12 MB headers, 7 MB
 # library), compressed whole; with VARNHOLT_BENCH_FULL=1 the reference runs on it too.
 # Timing: `varnholt-prep compress` of the corpus and of one 19 KB file against `gzip -6` of the
-# same file, both writing a file beside it, medians of hyperfine's runs.
+# same file, both writing a new file beside it, medians of hyperfine's runs.
 #
 # Usage: bench/formats/compress.sh [BUILD-DIR] [SAMPLE-BYTES]
 set -euo pipefail
@@ -66,7 +66,10 @@ median() { awk -F, -v n="$2" 'NR > 1 && $1 == n { print $4 }' "$1"; }
 compare() {  # compare LABEL FILE RUNS
   local label=$1 file=$2 runs=$3 csv=$work/$1.csv
   local ours="$prep compress $file $work/OUT.BI_" peer="gzip -6 -k -f $file"
-  hyperfine -N --warmup 2 --runs "$runs" --export-csv "$csv" "$ours" "$peer" > /dev/null
+  # Both write a new file, as in a build: replacing one costs ours more, since ext4 writes out
+  # the data of a file that a rename puts in another's place, while gzip unlinks the old one.
+  hyperfine -N --warmup 2 --runs "$runs" --prepare "rm -f $work/OUT.BI_ $file.gz" --export-csv "$csv" \
+    "$ours" "$peer" > /dev/null
   local a b
   a=$(median "$csv" "$ours")
   b=$(median "$csv" "$peer")
