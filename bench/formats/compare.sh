@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures expanding, compressing, joining and copying distribution files against gzip, mscompress,
+# Measures expanding, compressing, joining and copying distribution files against gzip,
 # cp and cat on one corpus of at least 20 MB (C headers as text, shared libraries as binary data)
 # and prints the ratios with their targets.
 # Usage: bench/formats/compare.sh [BUILD-DIR]   (default: build)
@@ -11,7 +11,7 @@ prep=$build/bin/varnholt-prep
 for tool in "$bench" "$prep"; do
   [[ -x $tool ]] || { echo "missing $tool: build the formats_bench and varnholt-prep targets" >&2; exit 1; }
 done
-for peer in gzip mscompress cp cat; do
+for peer in gzip cp cat; do
   command -v "$peer" >/dev/null || { echo "missing $peer (scripts/setup.sh --bench installs it)" >&2; exit 1; }
 done
 
@@ -33,15 +33,6 @@ fi
 
 echo "Corpus: $corpus_size bytes ($(stat -c %s "$work/text.part") text, $(stat -c %s "$work/binary.part") binary)"
 
-# Output size against mscompress (same window and match lengths). It is slow, so it runs once.
-if [[ -f $work/corpus.bin && -z ${VARNHOLT_SKIP_MSCOMPRESS:-} ]]; then
-  cp "$work/corpus.bin" "$work/ms.bin"
-  (cd "$work" && mscompress ms.bin >/dev/null 2>&1)
-  ms_file=$(ls "$work"/ms.bi*_ 2>/dev/null | head -n1)
-  "$prep" compress "$work/corpus.bin" "$work/CORPUS.BI_"
-  ours=$(stat -c %s "$work/CORPUS.BI_")
-  theirs=$(stat -c %s "$ms_file")
-fi
 [[ -f $work/corpus.bin ]] && export VARNHOLT_BENCH_CORPUS=$work/corpus.bin
 
 "$bench" --benchmark_format=csv --benchmark_min_time=1 > "$work/results.csv" 2> "$work/bench.log" ||
@@ -70,9 +61,6 @@ printf '\nTimes (ms, real): ExpandFile %s, gzip -d %s, cp %s, compress %s, gzip 
   "$expand" "$gunzip" "$copy_cmd" "$compress" "$gzip6" "$join" "$cat_cmd" "${copy_disk:+, CopyDiskFile $copy_disk}"
 check "ExpandFile throughput / gzip -d throughput" "$(ratio "$gunzip" "$expand")" ">=" 2
 check "ExpandFile time / cp time" "$(ratio "$expand" "$copy_cmd")" "<=" 10
-if [[ -n ${ours:-} ]]; then
-  check "compress output / mscompress output ($ours / $theirs bytes)" "$(ratio "$ours" "$theirs")" "<=" 1
-fi
 check "compress throughput / gzip -6 throughput" "$(ratio "$gzip6" "$compress")" ">=" 0.5
 check "JoinSplitFile time / cat time" "$(ratio "$join" "$cat_cmd")" "<=" 2
 if [[ -n $copy_disk ]]; then

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "installer/core/script_fields.h"
 #include "installer/core/script_store.h"
@@ -20,6 +21,7 @@
 #include "installer/support/messages.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/files/temporaries.h"
+#include "tools/varnholt-prep/compression_pool.h"
 #include "tools/varnholt-prep/prep_commands.h"
 
 namespace varnholt::prep {
@@ -257,6 +259,7 @@ class Builder {
     fs::create_directory(work_, ec);
     if (ec) return Failure{"cannot create " + work_.string() + ": " + ec.message()};
     if (auto f = LoadScript()) return f;
+    StartCompressions();
     if (auto f = PrepareApplicationFiles()) return f;
     if (auto f = PrepareFileLines()) return f;
     if (auto f = SaveScript()) return f;
@@ -379,11 +382,41 @@ class Builder {
     return std::nullopt;
   }
 
-  // Compresses `source` into a scratch file that stores `stored_name`.
+  // Starts compressing, on worker threads, the files that the [FILES] lines will want compressed,
+  // so that the lines can then be handled one by one as before. A line that would fail is left
+  // out: its own handling reports it.
+  void StartCompressions() {
+    const int count = script_.EntryCount("FILES");
+    for (int i = 0; i < count; ++i) {
+      auto f = installer::SplitFields(script_.GetIndexedValue("FILES", i, ""));
+      if (!f || f->size() != 9) continue;
+      const std::string storage = Upper((*f)[7]);
+      if (storage != "C" && storage != "SC") continue;
+      std::string subdir;
+      if (installer::TextToLong((*f)[6]) != 0) subdir = script_.GetValue("DIRECTORIES", (*f)[6], "");
+      std::string why;
+      auto parts = RelativeParts(subdir, why);
+      auto name_parts = RelativeParts((*f)[0], why);
+      if (!parts || !name_parts || name_parts->size() != 1) continue;
+      auto source = FindSource(source_dir_, *parts, (*f)[0]);
+      if (!source) continue;
+      compressions_.Add(*source, work_ / ("P" + std::to_string(i + 1)), Upper((*f)[0]));
+    }
+    compressions_.Start(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  }
+
+  // Compresses `source` into a scratch file that stores `stored_name`, or takes the file that
+  // StartCompressions made of it.
   std::optional<Failure> Compress(const fs::path source, const std::string& stored_name, const std::string& line,
                                   fs::path& packed) {
-    packed = work_ / ("F" + std::to_string(++scratch_files_));
-    formats::ResultCode code = formats::host::CompressFile(source, packed, stored_name);
+    formats::ResultCode code = formats::kOk;
+    if (auto done = compressions_.Take(source, stored_name)) {
+      packed = done->packed;
+      code = done->code;
+    } else {
+      packed = work_ / ("F" + std::to_string(++scratch_files_));
+      code = formats::host::CompressFile(source, packed, stored_name);
+    }
     if (code != formats::kOk) {
       return Failure{line + ": cannot compress " + source.string() + ": " +
                      installer::DosErrorText(static_cast<int>(code))};
@@ -718,6 +751,7 @@ class Builder {
   std::vector<std::string> old_folders_;
   std::vector<fs::path> created_dirs_;  // the folders of OUT-DIR that this run made, deepest first
   ScratchDir scratch_;
+  CompressionPool compressions_;  // after scratch_: its workers stop before the scratch files go
   installer::ScriptStore script_;
   std::vector<std::string> lines_;
   std::vector<Item> items_;

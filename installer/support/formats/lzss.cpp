@@ -1,8 +1,11 @@
 #include "installer/support/formats/lzss.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace varnholt::formats {
@@ -147,126 +150,215 @@ StreamStatus Decoder::Run() {
   return read_failed_ ? StreamStatus::kReadFailed : StreamStatus::kOk;
 }
 
-
 // The encoder sees the data as if 4096 spaces stood before it (the ring's initial content), so a
-// match found d bytes back is the ring index (4078 + offset - d) mod 4096. For every position it
-// finds the longest match (hash chains over the last 4096 positions), then chooses literals and
-// match lengths block by block so that the block takes the fewest bits.
+// match found d bytes back is the ring index (4078 + offset - d) mod 4096.
+//
+// Every position is put into a binary search tree of the strings (their first 18 bytes) that
+// start at the last 4096 positions, one tree per hash of the first three bytes. The new position
+// becomes the root, and the walk down from the old root splits the tree into the strings below
+// and above it; the longest common prefix with any string in the window lies on that path, so
+// each position learns its longest match exactly. A node's children are always older than the
+// node, so the first node found outside the window ends the walk.
+class MatchFinder {
+ public:
+  // `positions` bounds how many positions will ever be inserted, so that a small input gets small
+  // tables; beyond the window the tables stop growing.
+  explicit MatchFinder(std::uint64_t positions)
+      : slots_(TableSize(positions)),
+        hash_shift_(32 - std::countr_zero(slots_)),
+        head_(slots_, kNone),
+        smaller_(slots_),
+        larger_(slots_) {}
+
+  struct Match {
+    unsigned length = 0;
+    unsigned distance = 0;
+  };
+
+  // Inserts the string at `cur` (`limit` >= kLzssMinMatch bytes of it exist, at most 18 count) and
+  // returns the longest match among the strings inserted at most 4096 positions before it.
+  // `window` holds the bytes from position `base` on, at least from 4096 positions before `cur`.
+  Match Insert(const std::uint8_t* window, std::uint64_t base, std::uint64_t cur, unsigned limit);
+
+ private:
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  // A node's slot is its position modulo the window, so the new position takes the slot of the
+  // one exactly 4096 back, the oldest in the window; the walk handles that one specially.
+  static constexpr std::size_t kMaxSlots = kHistory;
+  // A walk longer than this cuts the tree below; only contrived data come near it.
+  static constexpr unsigned kMaxWalk = 256;
+
+  static std::size_t TableSize(std::uint64_t positions) {
+    std::uint64_t wanted = std::max<std::uint64_t>(positions, 64);
+    return std::min(
+        kMaxSlots,
+        std::bit_ceil(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxSlots))));
+  }
+  std::size_t Slot(std::uint64_t pos) const { return static_cast<std::size_t>(pos) & (slots_ - 1); }
+  std::size_t Hash(const std::uint8_t* p) const {
+    std::uint32_t v = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+    return (v * 2654435761u) >> hash_shift_;
+  }
+
+  std::size_t slots_;
+  int hash_shift_;
+  std::vector<std::uint64_t> head_;
+  std::vector<std::uint64_t> smaller_;  // per node: the subtree of strings below it
+  std::vector<std::uint64_t> larger_;   // per node: the subtree of strings above it
+};
+
+// How many bytes from the start `p` and `q` share, at most `limit`, given that the first `known`
+// are equal. Reads up to 7 bytes past `limit`.
+inline unsigned CommonPrefix(const std::uint8_t* p, const std::uint8_t* q, unsigned known,
+                             unsigned limit) {
+  unsigned n = known;
+  if constexpr (std::endian::native != std::endian::little) {
+    while (n < limit && p[n] == q[n]) ++n;
+    return n;
+  }
+  while (n < limit) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + n, 8);
+    std::memcpy(&y, q + n, 8);
+    if (std::uint64_t diff = x ^ y; diff != 0) {
+      n += static_cast<unsigned>(std::countr_zero(diff)) / 8;
+      break;
+    }
+    n += 8;
+  }
+  return std::min(n, limit);
+}
+
+MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t base,
+                                       std::uint64_t cur, unsigned limit) {
+  const std::uint8_t* p = window + (cur - base);
+  std::size_t h = Hash(p);
+  std::uint64_t cand = head_[h];
+  head_[h] = cur;
+  // Where the next string found below (above) the new one is to hang, and how many bytes the
+  // new string shares with the strings already placed on that side.
+  std::uint64_t* below = &smaller_[Slot(cur)];
+  std::uint64_t* above = &larger_[Slot(cur)];
+  unsigned below_length = 0;
+  unsigned above_length = 0;
+  Match best;
+  for (unsigned walk = 0;; ++walk) {
+    const std::uint64_t distance = cur - cand;
+    if (cand >= cur || distance > kHistory || walk == kMaxWalk) {
+      *below = kNone;
+      *above = kNone;
+      break;
+    }
+    const std::uint8_t* q = window + (cand - base);
+    // Both sides bound the candidate, so it shares at least the shorter of their prefixes.
+    unsigned length = std::min(below_length, above_length);
+    length = CommonPrefix(p, q, length, limit);
+    if (length > best.length) {
+      best.length = length;
+      best.distance = static_cast<unsigned>(distance);
+    }
+    if (distance == kHistory) {
+      // Its slot is the new node's, and all below it has left the window.
+      *below = kNone;
+      *above = kNone;
+      break;
+    }
+    std::size_t slot = Slot(cand);
+    if (length == limit) {
+      // The same string as far as it counts: the new position takes the old one's place.
+      *below = smaller_[slot];
+      *above = larger_[slot];
+      break;
+    }
+    if (q[length] < p[length]) {
+      *below = cand;
+      below = &larger_[slot];
+      cand = *below;
+      below_length = length;
+    } else {
+      *above = cand;
+      above = &smaller_[slot];
+      cand = *above;
+      above_length = length;
+    }
+  }
+  if (best.length < kLzssMinMatch) best = {};
+  return best;
+}
+
+// Chooses literals and match lengths block by block so that the block takes the fewest bits;
+// since any length up to the longest match is available at its distance, this is the optimal
+// parse of the block.
 class Encoder {
  public:
   Encoder(ByteSource& source, ByteSink& sink)
-      : source_(source),
-        sink_(sink),
-        buf_(kHistory + kBlock + kSlack, kSpace),
-        head_(std::size_t{1} << kHashBits, kNone),
-        prev_(kHistory, kNone),
-        length_(kBlock),
-        distance_(kBlock),
-        cost_(kBlock + 1),
-        choice_(kBlock) {}
+      : source_(source), sink_(sink), buf_(kHistory + kFirstRead + kSlack, kSpace) {}
 
   LzssEncodeResult Run();
 
  private:
-  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << 18;
+  // The bytes after a block that its last matches may run into.
+  static constexpr std::size_t kLookahead = kLzssMaxMatch;
+  // The buffer grows from this size as the input proves longer, so a small file costs little.
+  static constexpr std::size_t kFirstRead = std::size_t{1} << 14;
   static constexpr std::size_t kSlack = 32;
-  static constexpr unsigned kHashBits = 16;
-  static constexpr int kMaxChain = 16;
-  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
   static constexpr unsigned kLiteralBits = 9;
   static constexpr unsigned kReferenceBits = 17;
 
-  const std::uint8_t* At(std::uint64_t pos) const { return buf_.data() + (pos - base_); }
-  unsigned Hash(std::uint64_t pos) const {
-    const std::uint8_t* p = At(pos);
-    std::uint32_t v = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-    return (v * 2654435761u) >> (32 - kHashBits);
+  unsigned Limit(std::uint64_t pos) const {
+    return static_cast<unsigned>(std::min<std::uint64_t>(kLzssMaxMatch, filled_ - pos));
   }
-  void InsertUpTo(std::uint64_t pos);
-  void FindMatch(std::uint64_t cur, unsigned max_length, std::size_t i);
+  // Reads until `target` positions are in the buffer or the input ends.
+  bool Fill(std::uint64_t target);
+  void StartMatchFinder();
   void ParseBlock(std::uint64_t start, std::uint64_t end);
   void EmitLiteral(std::uint8_t byte);
   void EmitReference(std::uint64_t pos, unsigned length, unsigned distance);
   void OpenItem(bool literal);
   bool WriteOutput(std::size_t count);
-  std::size_t FillBlock(std::uint8_t* to, bool& read_failed);
+  // Drops what lies more than a window before `pos` from the buffer.
+  void Slide(std::uint64_t pos);
 
   ByteSource& source_;
   ByteSink& sink_;
   std::vector<std::uint8_t> buf_;
-  std::uint64_t base_ = 0;  // position of buf_[0]; the data begins at position kHistory
-  std::uint64_t end_ = 0;
-  std::uint64_t next_insert_ = 0;
-  std::vector<std::uint64_t> head_;
-  std::vector<std::uint64_t> prev_;
+  std::uint64_t base_ = 0;           // position of buf_[0]; the data begin at position kHistory
+  std::uint64_t filled_ = kHistory;  // end of the data read so far
+  bool input_ended_ = false;
+  std::optional<MatchFinder> finder_;
+  // Per position of a block: the longest match, then the length chosen there.
   std::vector<std::uint8_t> length_;
   std::vector<std::uint16_t> distance_;
-  std::vector<std::uint32_t> cost_;
-  std::vector<std::uint8_t> choice_;
   std::vector<std::uint8_t> out_;
   std::size_t flag_pos_ = 0;
   unsigned flag_bit_ = 8;
 };
 
-inline unsigned MatchLength(const std::uint8_t* a, const std::uint8_t* b, unsigned max_length) {
-  unsigned n = 0;
-  while (n < max_length) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + n, 8);
-    std::memcpy(&y, b + n, 8);
-    std::uint64_t diff = x ^ y;
-    if (diff != 0) {
-      n += static_cast<unsigned>(__builtin_ctzll(diff)) / 8;
-      break;
+bool Encoder::Fill(std::uint64_t target) {
+  while (!input_ended_ && filled_ < target) {
+    std::size_t used = static_cast<std::size_t>(filled_ - base_);
+    if (used + kSlack == buf_.size()) {
+      std::size_t wanted = static_cast<std::size_t>(target - base_);
+      buf_.resize(std::min(wanted, 2 * used) + kSlack, kSpace);
     }
-    n += 8;
+    std::size_t room = std::min<std::size_t>(buf_.size() - kSlack - used,
+                                             static_cast<std::size_t>(target - filled_));
+    std::ptrdiff_t n = source_.Read(buf_.data() + used, room);
+    if (n < 0) return false;
+    if (n == 0) input_ended_ = true;
+    filled_ += static_cast<std::uint64_t>(n);
   }
-  return std::min(n, max_length);
+  return true;
 }
 
-void Encoder::InsertUpTo(std::uint64_t pos) {
-  for (; next_insert_ < pos && next_insert_ + kLzssMinMatch <= end_; ++next_insert_) {
-    unsigned h = Hash(next_insert_);
-    prev_[next_insert_ & kRingMask] = head_[h];
-    head_[h] = next_insert_;
-  }
-}
-
-void Encoder::FindMatch(std::uint64_t cur, unsigned max_length, std::size_t i) {
-  length_[i] = 0;
-  if (max_length < kLzssMinMatch) return;
-  const std::uint8_t* p = At(cur);
-  // A longest match just before continues here at the same distance in most cases.
-  if (i > 0 && length_[i - 1] == kLzssMaxMatch && max_length == kLzssMaxMatch) {
-    unsigned d = distance_[i - 1];
-    const std::uint8_t* q = p - d;
-    if (p[kLzssMaxMatch - 1] == q[kLzssMaxMatch - 1]) {
-      length_[i] = kLzssMaxMatch;
-      distance_[i] = static_cast<std::uint16_t>(d);
-      return;
-    }
-  }
-  const std::uint64_t limit = cur - kHistory;
-  std::uint64_t last = cur;
-  std::uint64_t cand = head_[Hash(cur)];
-  unsigned best = kLzssMinMatch - 1;
-  unsigned best_distance = 0;
-  for (int chain = kMaxChain; chain > 0 && cand < last && cand >= limit; --chain) {
-    const std::uint8_t* q = At(cand);
-    if (q[best] == p[best] && q[0] == p[0]) {
-      unsigned len = MatchLength(p, q, max_length);
-      if (len > best) {
-        best = len;
-        best_distance = static_cast<unsigned>(cur - cand);
-        if (len >= max_length) break;
-      }
-    }
-    last = cand;
-    cand = prev_[cand & kRingMask];
-  }
-  if (best >= kLzssMinMatch) {
-    length_[i] = static_cast<std::uint8_t>(best);
-    distance_[i] = static_cast<std::uint16_t>(best_distance);
+void Encoder::StartMatchFinder() {
+  // Strings that begin in the ring's initial spaces reach into the data only from the last 17 of
+  // them; every earlier one is 18 spaces, as is the first of these, which is nearer.
+  std::uint64_t first = kHistory - kLzssMaxMatch;
+  finder_.emplace(input_ended_ ? filled_ - first : std::uint64_t{2 * kHistory});
+  for (std::uint64_t pos = first; pos < kHistory; ++pos) {
+    if (Limit(pos) >= kLzssMinMatch) finder_->Insert(buf_.data(), base_, pos, Limit(pos));
   }
 }
 
@@ -295,34 +387,45 @@ void Encoder::EmitReference(std::uint64_t pos, unsigned length, unsigned distanc
 
 void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
   const std::size_t n = static_cast<std::size_t>(end - start);
+  length_.resize(n);
+  distance_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t cur = start + i;
-    InsertUpTo(cur);
-    FindMatch(cur, static_cast<unsigned>(std::min<std::uint64_t>(kLzssMaxMatch, end - cur)), i);
+    unsigned limit = Limit(cur);
+    MatchFinder::Match m;
+    if (limit >= kLzssMinMatch) m = finder_->Insert(buf_.data(), base_, cur, limit);
+    // A match may run past the block's end; the block uses the part inside it.
+    length_[i] = static_cast<std::uint8_t>(std::min<std::size_t>(m.length, n - i));
+    distance_[i] = static_cast<std::uint16_t>(m.distance);
   }
-  InsertUpTo(end);
-  cost_[n] = 0;
+  // The bits from each position to the block's end; a choice looks at most 18 positions ahead.
+  constexpr std::size_t kCostRing = 32;
+  static_assert(kCostRing > kLzssMaxMatch);
+  std::array<std::uint32_t, kCostRing> cost{};
+  auto cost_at = [&cost](std::size_t pos) -> std::uint32_t& { return cost[pos % kCostRing]; };
+  cost_at(n) = 0;
   for (std::size_t i = n; i-- > 0;) {
-    std::uint32_t best = cost_[i + 1] + kLiteralBits;
+    std::uint32_t best = cost_at(i + 1) + kLiteralBits;
     std::uint8_t choice = 0;
-    for (unsigned len = kLzssMinMatch; len <= length_[i]; ++len) {
-      std::uint32_t c = cost_[i + len] + kReferenceBits;
+    const unsigned longest = length_[i];
+    for (unsigned len = kLzssMinMatch; len <= longest; ++len) {
+      std::uint32_t c = cost_at(i + len) + kReferenceBits;
       if (c <= best) {
         best = c;
         choice = static_cast<std::uint8_t>(len);
       }
     }
-    cost_[i] = best;
-    choice_[i] = choice;
+    cost_at(i) = best;
+    length_[i] = choice;
   }
   out_.reserve(out_.size() + n + n / 8 + 16);
   for (std::size_t i = 0; i < n;) {
-    if (choice_[i] == 0) {
-      EmitLiteral(*At(start + i));
+    if (length_[i] == 0) {
+      EmitLiteral(buf_[static_cast<std::size_t>(start + i - base_)]);
       ++i;
     } else {
-      EmitReference(start + i, choice_[i], distance_[i]);
-      i += choice_[i];
+      EmitReference(start + i, length_[i], distance_[i]);
+      i += length_[i];
     }
   }
 }
@@ -335,44 +438,32 @@ bool Encoder::WriteOutput(std::size_t count) {
   return true;
 }
 
-std::size_t Encoder::FillBlock(std::uint8_t* to, bool& read_failed) {
-  std::size_t got = 0;
-  while (got < kBlock) {
-    std::ptrdiff_t n = source_.Read(to + got, kBlock - got);
-    if (n <= 0) {
-      read_failed = n < 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+void Encoder::Slide(std::uint64_t pos) {
+  std::uint64_t keep_from = pos - kHistory;
+  std::size_t drop = static_cast<std::size_t>(keep_from - base_);
+  std::memmove(buf_.data(), buf_.data() + drop, static_cast<std::size_t>(filled_ - keep_from));
+  base_ = keep_from;
 }
 
 LzssEncodeResult Encoder::Run() {
   LzssEncodeResult result;
-  base_ = 0;
-  end_ = kHistory;
-  next_insert_ = kHistory - 2 * kLzssMaxMatch;
-  for (;;) {
-    bool read_failed = false;
-    std::size_t got = FillBlock(buf_.data() + (end_ - base_), read_failed);
-    if (read_failed) {
+  for (std::uint64_t start = kHistory;;) {
+    if (!Fill(start + kBlock + kLookahead)) {
       result.status = StreamStatus::kReadFailed;
       return result;
     }
-    if (got == 0) break;
-    std::uint64_t start = end_;
-    end_ += got;
-    result.input_size += got;
-    ParseBlock(start, end_);
+    std::uint64_t end = std::min<std::uint64_t>(start + kBlock, filled_);
+    if (end == start) break;
+    if (!finder_) StartMatchFinder();
+    ParseBlock(start, end);
+    result.input_size += end - start;
     // Everything before the open group is final.
     if (!WriteOutput(flag_bit_ == 8 ? out_.size() : flag_pos_)) {
       result.status = StreamStatus::kWriteFailed;
       return result;
     }
-    std::memmove(buf_.data(), buf_.data() + (end_ - kHistory - base_), kHistory);
-    base_ = end_ - kHistory;
-    if (got < kBlock) break;
+    Slide(end);
+    start = end;
   }
   if (!WriteOutput(out_.size())) result.status = StreamStatus::kWriteFailed;
   return result;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/support/formats/tests/test_data.h"
@@ -133,8 +136,11 @@ TEST(LzssDecode, RandomGarbageNeverFaults) {
 }
 
 TEST(LzssEncode, RoundTripsOfManySizes) {
-  for (std::size_t size : {0, 1, 2, 3, 17, 18, 19, 4077, 4078, 4095, 4096, 4097, 8191, 8192, 8193,
-                           16384, 100000}) {
+  // Around the ring's first write index, the window and the encoder's 256 KB blocks.
+  const std::size_t sizes[] = {0,    1,    2,    3,     17,     18,     19,     4077,
+                               4078, 4095, 4096, 4097,  8191,   8192,   8193,   16384,
+                               100000, 262143, 262144, 262145, 262162, 262163};
+  for (std::size_t size : sizes) {
     Bytes data = test::MixedData(size, static_cast<unsigned>(size));
     EXPECT_EQ(Decode(Encode(data)), data) << "size " << size;
   }
@@ -177,6 +183,93 @@ TEST(LzssEncode, MatchHeavyDataShrinksToTheLimit) {
     EXPECT_LT(stream.size(), c.data.size() / 8 + 3 * 4096) << c.what;
   }
   EXPECT_LE(Encode(cases[1].data).size(), 100000 / 18 * 2 + 100000 / 18 / 8 + 4);
+}
+
+Bytes RandomBytes(std::size_t size, unsigned seed, unsigned alphabet = 256) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng() % alphabet);
+  return out;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Inputs that put matches where a match finder is most easily wrong: at the largest distance
+// and one beyond it, in the ring's initial spaces and across into the data, in long runs, and
+// over few distinct bytes, where the search structures hold many near-equal strings.
+std::vector<std::pair<std::string, Bytes>> EdgeInputs() {
+  Bytes r4096 = RandomBytes(4096, 1);
+  Bytes r4097 = RandomBytes(4097, 2);
+  return {
+      {"a period of 4096, the largest distance",
+       Concat({r4096, r4096, Bytes(r4096.begin(), r4096.begin() + 100)})},
+      {"a period of 4097, just out of reach", Concat({r4097, r4097})},
+      {"spaces then data, then the same again",
+       Concat({Text("   xyz  x"), RandomBytes(3000, 3), Text("  x   xyz  x")})},
+      {"data that begins with the ring's bytes",
+       Concat({Bytes(30, ' '), Text("spaces"), Bytes(5000, ' '), Text("spaces")})},
+      {"long runs of several bytes",
+       Concat({Bytes(5000, 0), Bytes(7, 1), Bytes(9000, 0), Bytes(3, 0xFF), Bytes(20, ' ')})},
+      {"two letters", RandomBytes(12000, 4, 2)},
+      {"four letters", RandomBytes(12000, 5, 4)},
+      {"mixed text and records", test::MixedData(20000, 6)},
+      {"random bytes", RandomBytes(6000, 7)},
+  };
+}
+
+// The size of the smallest stream for `data`, found by trying every distance at every position
+// (bytes before the data are the ring's spaces) and the cheapest way through the whole input.
+std::size_t OptimalStreamSize(const Bytes& data) {
+  const std::size_t n = data.size();
+  auto before = [&](std::size_t i, std::size_t d) {
+    return i >= d ? data[i - d] : std::uint8_t{' '};
+  };
+  std::vector<std::size_t> bits(n + 1, 0);
+  for (std::size_t i = n; i-- > 0;) {
+    std::size_t longest = 0;
+    for (std::size_t d = 1; d <= kLzssRingSize && longest < kLzssMaxMatch; ++d) {
+      std::size_t len = 0;
+      // A match may overlap the bytes it produces; those are data bytes d back as well.
+      while (len < kLzssMaxMatch && i + len < n && before(i + len, d) == data[i + len]) ++len;
+      longest = std::max(longest, len);
+    }
+    bits[i] = bits[i + 1] + 9;
+    for (std::size_t len = kLzssMinMatch; len <= longest; ++len)
+      bits[i] = std::min(bits[i], bits[i + len] + 17);
+  }
+  return (bits[0] + 7) / 8;
+}
+
+TEST(LzssEncode, EdgeInputsRoundTripAtTheOptimalSize) {
+  for (const auto& [what, data] : EdgeInputs()) {
+    Bytes stream = Encode(data);
+    EXPECT_EQ(Decode(stream), data) << what;
+    EXPECT_EQ(stream.size(), OptimalStreamSize(data)) << what;
+  }
+}
+
+TEST(LzssEncode, ReadSizesDoNotChangeTheOutput) {
+  Bytes data = Concat({test::MixedData(300000, 8), Bytes(40000, 'a'), RandomBytes(5000, 9)});
+  Bytes whole = Encode(data);
+  EXPECT_EQ(Decode(whole), data);
+  for (std::size_t step :
+       {std::size_t{1}, std::size_t{17}, std::size_t{4096}, std::size_t{262143}}) {
+    TrickleSource source(data, step);
+    MemorySink sink;
+    EXPECT_EQ(LzssEncode(source, sink).status, StreamStatus::kOk);
+    EXPECT_EQ(sink.bytes, whole) << "step " << step;
+  }
+}
+
+TEST(LzssEncode, FailedReadIsReported) {
+  Bytes data = test::MixedData(100000, 10);
+  TrickleSource source(data, 1000, 50000);
+  MemorySink sink;
+  EXPECT_EQ(LzssEncode(source, sink).status, StreamStatus::kReadFailed);
 }
 
 TEST(LzssEncode, LeadingSpacesAreTakenFromTheInitialRing) {

@@ -1,0 +1,74 @@
+#include "tools/varnholt-prep/compression_pool.h"
+
+#include <new>
+
+#include "installer/support/formats/compressed_file.h"
+
+namespace varnholt::prep {
+
+CompressionPool::~CompressionPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void CompressionPool::Add(std::filesystem::path source, std::filesystem::path packed,
+                          std::string stored_name) {
+  std::lock_guard lock(mutex_);
+  jobs_.push_back(Job{std::move(source), std::move(packed), std::move(stored_name)});
+}
+
+void CompressionPool::Start(unsigned workers) {
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+formats::ResultCode CompressionPool::Compress(const Job& job) {
+  try {
+    return formats::host::CompressFile(job.source, job.packed, job.stored_name);
+  } catch (const std::bad_alloc&) {
+    return formats::kNotEnoughMemory;
+  }
+}
+
+void CompressionPool::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (first_open_ < jobs_.size() && jobs_[first_open_].begun) ++first_open_;
+    if (stopping_ || first_open_ == jobs_.size()) return;
+    Job& job = jobs_[first_open_];
+    job.begun = true;
+    lock.unlock();
+    formats::ResultCode code = Compress(job);
+    lock.lock();
+    job.code = code;
+    job.done = true;
+    finished_.notify_all();
+  }
+}
+
+std::optional<CompressionPool::Result> CompressionPool::Take(const std::filesystem::path& source,
+                                                             const std::string& stored_name) {
+  std::unique_lock lock(mutex_);
+  // Jobs are mostly taken in the order they were added, so the search starts at the first open one.
+  while (first_untaken_ < jobs_.size() && jobs_[first_untaken_].taken) ++first_untaken_;
+  for (std::size_t i = first_untaken_; i < jobs_.size(); ++i) {
+    Job& job = jobs_[i];
+    if (job.taken || job.source != source || job.stored_name != stored_name) continue;
+    job.taken = true;
+    if (!job.begun) {
+      job.begun = true;
+      lock.unlock();
+      formats::ResultCode code = Compress(job);
+      lock.lock();
+      job.code = code;
+      job.done = true;
+    }
+    finished_.wait(lock, [&job] { return job.done; });
+    return Result{job.packed, job.code};
+  }
+  return std::nullopt;
+}
+
+}  // namespace varnholt::prep
