@@ -559,12 +559,21 @@ Result<int> Machine::OpenFile(std::string_view path, int mode) {
 }
 
 Result<int> Machine::CreateFile(std::string_view path, std::uint8_t attributes) {
+  return CreateFileAt(path, attributes, false);
+}
+
+Result<int> Machine::CreateNewFile(std::string_view path, std::uint8_t attributes) {
+  return CreateFileAt(path, attributes, true);
+}
+
+Result<int> Machine::CreateFileAt(std::string_view path, std::uint8_t attributes, bool mustBeNew) {
   using R = Result<int>;
   auto r = Resolve(path);
   if (!r.ok()) return R::Fail(r.error);
   if (r.value.isDirectory) return R::Fail(kAccessDenied);
   if (ErrorCode w = CheckWritable(r.value.drive)) return R::Fail(w);
   std::int64_t oldSize = 0;
+  if (r.value.exists && mustBeNew) return R::Fail(kAccessDenied);
   if (r.value.exists) {
     struct stat st {};
     if (::stat(r.value.host.c_str(), &st) != 0) return R::Fail(ErrorFromErrno(errno));
@@ -572,7 +581,7 @@ Result<int> Machine::CreateFile(std::string_view path, std::uint8_t attributes) 
     oldSize = st.st_size;
   }
   if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
-  UniqueFd fd(::open(r.value.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+  UniqueFd fd(::open(r.value.host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (mustBeNew ? O_EXCL : 0), 0666));
   if (fd.get() < 0) return R::Fail(ErrorFromErrno(errno));
   if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return R::Fail(kSharingViolation);
   if (::ftruncate(fd.get(), 0) != 0) return R::Fail(ErrorFromErrno(errno, IoContext::Write));
@@ -761,7 +770,10 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
     auto r = ResolveFull(dir + name);
     if (!r.ok()) return Result<int>::Fail(r.error);
     if (r.value.exists) continue;
-    auto h = CreateFile(dir + name, 0);
+    // Another process may take the same name between the look and the create.
+    auto h = CreateNewFile(dir + name, 0);
+    struct stat taken {};
+    if (!h.ok() && ::lstat(r.value.host.c_str(), &taken) == 0) continue;
     if (h.ok()) {
       tempPath = dir + name;
       files::AddTemporary(r.value.host);

@@ -111,6 +111,9 @@ class Machine {
   // File handles (from 5 up; at most 250 open).
   Result<int> OpenFile(std::string_view path, int mode);
   Result<int> CreateFile(std::string_view path, std::uint8_t attributes);
+  // Creates a file only where no entry of that name exists, not even a dangling link
+  // (kAccessDenied when one does): the way to make a temporary file in a shared folder.
+  Result<int> CreateNewFile(std::string_view path, std::uint8_t attributes);
   ErrorCode CloseFile(int handle);
   Result<std::uint32_t> ReadFile(int handle, std::span<std::byte> buffer);
   // A write that finds the disk full stores what fits and reports the shorter count.
@@ -146,6 +149,7 @@ class Machine {
   void AccountBytes(char drive, std::int64_t grown);
 
  private:
+  Result<int> CreateFileAt(std::string_view path, std::uint8_t attributes, bool mustBeNew);
   struct OpenFileEntry;
   Machine(std::vector<DriveConfig> drives, std::filesystem::path prefix);
   void ImportHostState();

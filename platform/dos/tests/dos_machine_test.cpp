@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -371,6 +372,26 @@ TEST(DosMachine, TempBesideReplacesTheTargetInOneStep) {
   EXPECT_EQ(m.ReplaceFile(temp, "C:\\TARGET.TXT"), kOk);
   EXPECT_EQ(std::filesystem::file_size(p.c() / "TARGET.TXT"), 4u);
   EXPECT_FALSE(m.Resolve(temp).value.exists);
+}
+
+// Another user who plants a link under the next temporary name (the names follow from the
+// process id) must not make the writer create or fill the link's target.
+TEST(DosMachine, TempBesideNeverFollowsALinkUnderItsName) {
+  testing::TempPrefix p;
+  p.Write("drive_c/TARGET.TXT", "old");
+  const std::filesystem::path victim = p.c() / "victim.txt";
+  char first[16];
+  std::snprintf(first, sizeof first, "~VH%04X.TMP", static_cast<unsigned>(::getpid()) & 0xFFFF);
+  std::filesystem::create_symlink(victim, p.c() / first);
+  Machine& m = p.machine();
+  std::string temp;
+  auto h = m.CreateTempBeside("C:\TARGET.TXT", temp);
+  ASSERT_TRUE(h.ok());
+  EXPECT_NE(temp, std::string("C:\\") + first);
+  m.WriteFile(h.value, std::as_bytes(std::span("new!", 4)));
+  m.CloseFile(h.value);
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  EXPECT_TRUE(std::filesystem::is_symlink(p.c() / first));
 }
 
 }  // namespace
