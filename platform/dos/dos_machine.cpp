@@ -760,20 +760,27 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
   std::string full = FullPath(path);
   std::string dir = full.substr(0, full.rfind('\\') + 1);
   const std::string folder = dir.size() > 3 ? dir.substr(0, dir.size() - 1) : dir;
-  if (auto where = ResolveFull(folder); where.ok() && where.value.isDirectory && CheckWritable(where.value.drive) == kOk) {
-    files::RemoveLeftovers(where.value.host, "~");
+  std::optional<std::filesystem::path> folderHost;
+  if (auto where = ResolveFull(folder); where.ok() && where.value.isDirectory) {
+    folderHost = where.value.host;
+    if (CheckWritable(where.value.drive) == kOk) files::RemoveLeftovers(where.value.host, "~");
   }
+  // Any entry under a candidate name, a dangling link included, makes the next name be tried:
+  // the names are easy to foresee, and another process may take one between look and create.
+  const auto taken = [&](const char* name) {
+    struct stat entry {};
+    return folderHost && ::lstat((*folderHost / name).c_str(), &entry) == 0;
+  };
   for (int attempt = 0; attempt < 0x10000; ++attempt) {
     unsigned unique = (static_cast<unsigned>(::getpid()) + tempCounter_++) & 0xFFFF;
     char name[16];
     std::snprintf(name, sizeof name, "~VH%04X.TMP", unique);
+    if (taken(name)) continue;
     auto r = ResolveFull(dir + name);
     if (!r.ok()) return Result<int>::Fail(r.error);
     if (r.value.exists) continue;
-    // Another process may take the same name between the look and the create.
     auto h = CreateNewFile(dir + name, 0);
-    struct stat taken {};
-    if (!h.ok() && ::lstat(r.value.host.c_str(), &taken) == 0) continue;
+    if (!h.ok() && taken(name)) continue;
     if (h.ok()) {
       tempPath = dir + name;
       files::AddTemporary(r.value.host);
