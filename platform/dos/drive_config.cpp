@@ -15,6 +15,14 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The next line of `text`, trimmed, and `text` moved past it.
+std::string_view TakeLine(std::string_view& text) {
+  std::size_t eol = text.find('\n');
+  std::string_view line = Trim(text.substr(0, eol));
+  text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+  return line;
+}
+
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -68,9 +76,7 @@ std::vector<DriveConfig> ParseDrivesIni(std::string_view text, const std::filesy
     current = nullptr;
   };
   while (!text.empty()) {
-    std::size_t eol = text.find('\n');
-    std::string_view line = Trim(text.substr(0, eol));
-    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    std::string_view line = TakeLine(text);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       finish();
@@ -158,9 +164,7 @@ std::string ConfiguredSearchPath(std::string_view text) {
   bool inEnvironment = false;
   std::string path;
   while (!text.empty()) {
-    std::size_t eol = text.find('\n');
-    std::string_view line = Trim(text.substr(0, eol));
-    text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+    std::string_view line = TakeLine(text);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       std::size_t close = line.find(']');

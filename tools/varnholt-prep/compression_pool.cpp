@@ -32,18 +32,22 @@ formats::ResultCode CompressionPool::Compress(const Job& job) {
   }
 }
 
+void CompressionPool::RunUnlocked(Job& job, std::unique_lock<std::mutex>& lock) {
+  job.begun = true;
+  lock.unlock();
+  const formats::ResultCode code = Compress(job);
+  lock.lock();
+  job.code = code;
+  job.done = true;
+}
+
 void CompressionPool::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     while (first_open_ < jobs_.size() && jobs_[first_open_].begun) ++first_open_;
     if (stopping_ || first_open_ == jobs_.size()) return;
     Job& job = jobs_[first_open_];
-    job.begun = true;
-    lock.unlock();
-    formats::ResultCode code = Compress(job);
-    lock.lock();
-    job.code = code;
-    job.done = true;
+    RunUnlocked(job, lock);
     finished_.notify_all();
   }
 }
@@ -57,14 +61,7 @@ std::optional<CompressionPool::Result> CompressionPool::Take(const std::filesyst
     Job& job = jobs_[i];
     if (job.taken || job.source != source || job.stored_name != stored_name) continue;
     job.taken = true;
-    if (!job.begun) {
-      job.begun = true;
-      lock.unlock();
-      formats::ResultCode code = Compress(job);
-      lock.lock();
-      job.code = code;
-      job.done = true;
-    }
+    if (!job.begun) RunUnlocked(job, lock);
     finished_.wait(lock, [&job] { return job.done; });
     return Result{job.packed, job.code};
   }

@@ -51,6 +51,8 @@ class CompressionPool {
 
   void Work();
   static formats::ResultCode Compress(const Job& job);
+  // Marks the job begun and compresses it with the lock released; done when it returns.
+  static void RunUnlocked(Job& job, std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable finished_;
