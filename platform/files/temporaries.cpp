@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -62,20 +63,12 @@ void RemoveListed(Registry& registry) {
   registry.listed.clear();
 }
 
-}  // namespace
+// The signal thread's pipe; the thread starts with the first temporary, so that a run that
+// never makes one does not pay for a thread.
+int wakeUp[2] = {-1, -1};
+std::atomic<bool> signalThreadRunning{false};
 
-void CleanUpTemporariesOnSignals() {
-  static int wakeUp[2] = {-1, -1};
-  if (wakeUp[0] >= 0 || ::pipe2(wakeUp, O_CLOEXEC) != 0) return;
-  // The handler only passes the signal on; the thread does the work that a handler may not.
-  // A handler (not a blocked signal) so that programs started from here get the signals as usual.
-  struct sigaction action {};
-  action.sa_handler = [](int received) {
-    const auto byte = static_cast<unsigned char>(received);
-    [[maybe_unused]] ssize_t n = ::write(wakeUp[1], &byte, 1);
-  };
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+void StartSignalThread() {
   std::thread([] {
     unsigned char received = 0;
     while (::read(wakeUp[0], &received, 1) != 1) {
@@ -88,6 +81,28 @@ void CleanUpTemporariesOnSignals() {
     ::kill(::getpid(), received);
     std::_Exit(128 + received);
   }).detach();
+  signalThreadRunning.store(true);
+}
+
+}  // namespace
+
+void CleanUpTemporariesOnSignals() {
+  if (wakeUp[0] >= 0 || ::pipe2(wakeUp, O_CLOEXEC) != 0) return;
+  // The handler only passes the signal on; the thread does the work that a handler may not.
+  // A handler (not a blocked signal) so that programs started from here get the signals as usual.
+  // Before the thread runs nothing is listed, and the signal ends the program at once.
+  struct sigaction action {};
+  action.sa_handler = [](int received) {
+    if (!signalThreadRunning.load()) {
+      ::signal(received, SIG_DFL);
+      ::raise(received);  // delivered as the handler returns
+      return;
+    }
+    const auto byte = static_cast<unsigned char>(received);
+    [[maybe_unused]] ssize_t n = ::write(wakeUp[1], &byte, 1);
+  };
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
 
@@ -96,6 +111,7 @@ void AddTemporary(const fs::path& path) {
   ::lsetxattr(path.c_str(), kOwnerAttribute, mark.data(), mark.size(), 0);
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
+  if (wakeUp[0] >= 0 && !signalThreadRunning.load()) StartSignalThread();
   registry.listed.push_back(path);
 }
 
