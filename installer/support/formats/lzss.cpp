@@ -167,8 +167,8 @@ class MatchFinder {
       : slots_(TableSize(positions)),
         hash_shift_(32 - std::countr_zero(slots_)),
         head_(slots_, kNone),
-        smaller_(slots_),
-        larger_(slots_) {}
+        smaller_(new std::uint32_t[slots_]),
+        larger_(new std::uint32_t[slots_]) {}
 
   struct Match {
     unsigned length = 0;
@@ -181,7 +181,9 @@ class MatchFinder {
   Match Insert(const std::uint8_t* window, std::uint64_t base, std::uint64_t cur, unsigned limit);
 
  private:
-  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  // Positions are kept as 32-bit offsets from origin_, which moves up before they could overflow.
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  static constexpr std::uint64_t kRebaseAt = std::uint64_t{1} << 31;
   // A node's slot is its position modulo the window, so the new position takes the slot of the
   // one exactly 4096 back, the oldest in the window; the walk handles that one specially.
   static constexpr std::size_t kMaxSlots = kHistory;
@@ -202,10 +204,31 @@ class MatchFinder {
 
   std::size_t slots_;
   int hash_shift_;
-  std::vector<std::uint64_t> head_;
-  std::vector<std::uint64_t> smaller_;  // per node: the subtree of strings below it
-  std::vector<std::uint64_t> larger_;   // per node: the subtree of strings above it
+  // Moves origin_ up to a window before `cur`; entries from before it become kNone.
+  void Rebase(std::uint64_t cur);
+
+  std::uint64_t origin_ = 0;
+  std::vector<std::uint32_t> head_;
+  // A node's children are written when it is inserted, before they are read, so these start
+  // unfilled.
+  std::unique_ptr<std::uint32_t[]> smaller_;  // per node: the subtree of strings below it
+  std::unique_ptr<std::uint32_t[]> larger_;   // per node: the subtree of strings above it
 };
+
+void MatchFinder::Rebase(std::uint64_t cur) {
+  // A whole number of windows, so that a position keeps its slot.
+  const std::uint32_t shift =
+      static_cast<std::uint32_t>((cur - kHistory - origin_) & ~std::uint64_t{kMaxSlots - 1});
+  auto move = [shift](std::uint32_t& entry) {
+    entry = entry == kNone || entry < shift ? kNone : entry - shift;
+  };
+  for (std::size_t i = 0; i < slots_; ++i) {
+    move(head_[i]);
+    move(smaller_[i]);
+    move(larger_[i]);
+  }
+  origin_ += shift;
+}
 
 // How many bytes from the start `p` and `q` share, at most `limit`, given that the first `known`
 // are equal. Reads up to 7 bytes past `limit`.
@@ -232,24 +255,26 @@ inline unsigned CommonPrefix(const std::uint8_t* p, const std::uint8_t* q, unsig
 MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t base,
                                        std::uint64_t cur, unsigned limit) {
   const std::uint8_t* p = window + (cur - base);
+  if (cur - origin_ >= kRebaseAt) Rebase(cur);
+  const std::uint32_t cur32 = static_cast<std::uint32_t>(cur - origin_);
   std::size_t h = Hash(p);
-  std::uint64_t cand = head_[h];
-  head_[h] = cur;
+  std::uint32_t cand = head_[h];
+  head_[h] = cur32;
   // Where the next string found below (above) the new one is to hang, and how many bytes the
   // new string shares with the strings already placed on that side.
-  std::uint64_t* below = &smaller_[Slot(cur)];
-  std::uint64_t* above = &larger_[Slot(cur)];
+  std::uint32_t* below = &smaller_[Slot(cur)];
+  std::uint32_t* above = &larger_[Slot(cur)];
   unsigned below_length = 0;
   unsigned above_length = 0;
   Match best;
   for (unsigned walk = 0;; ++walk) {
-    const std::uint64_t distance = cur - cand;
-    if (cand >= cur || distance > kHistory || walk == kMaxWalk) {
+    const std::uint32_t distance = cur32 - cand;
+    if (cand >= cur32 || distance > kHistory || walk == kMaxWalk) {
       *below = kNone;
       *above = kNone;
       break;
     }
-    const std::uint8_t* q = window + (cand - base);
+    const std::uint8_t* q = window + (origin_ + cand - base);
     // Both sides bound the candidate, so it shares at least the shorter of their prefixes.
     unsigned length = std::min(below_length, above_length);
     length = CommonPrefix(p, q, length, limit);
