@@ -317,7 +317,10 @@ MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t
 class Encoder {
  public:
   Encoder(ByteSource& source, ByteSink& sink)
-      : source_(source), sink_(sink), buf_(kHistory + kFirstRead + kSlack, kSpace) {}
+      : source_(source), sink_(sink), buf_size_(kHistory + kFirstRead + kSlack),
+        buf_(new std::uint8_t[buf_size_]) {
+    std::memset(buf_.get(), kSpace, kHistory);
+  }
 
   LzssEncodeResult Run();
 
@@ -325,8 +328,9 @@ class Encoder {
   static constexpr std::size_t kBlock = std::size_t{1} << 18;
   // The bytes after a block that its last matches may run into.
   static constexpr std::size_t kLookahead = kLzssMaxMatch;
-  // The buffer grows from this size as the input proves longer, so a small file costs little.
-  static constexpr std::size_t kFirstRead = std::size_t{1} << 14;
+  // The buffer grows from this size as the input proves longer. Its bytes are left unfilled until
+  // read into, so the pages a small file does not reach are never touched.
+  static constexpr std::size_t kFirstRead = std::size_t{1} << 16;
   static constexpr std::size_t kSlack = 32;
   static constexpr unsigned kLiteralBits = 9;
   static constexpr unsigned kReferenceBits = 17;
@@ -347,7 +351,10 @@ class Encoder {
 
   ByteSource& source_;
   ByteSink& sink_;
-  std::vector<std::uint8_t> buf_;
+  void Grow(std::size_t size);
+
+  std::size_t buf_size_;
+  std::unique_ptr<std::uint8_t[]> buf_;
   std::uint64_t base_ = 0;           // position of buf_[0]; the data begin at position kHistory
   std::uint64_t filled_ = kHistory;  // end of the data read so far
   bool input_ended_ = false;
@@ -363,18 +370,27 @@ class Encoder {
 bool Encoder::Fill(std::uint64_t target) {
   while (!input_ended_ && filled_ < target) {
     std::size_t used = static_cast<std::size_t>(filled_ - base_);
-    if (used + kSlack == buf_.size()) {
+    if (used + kSlack == buf_size_) {
       std::size_t wanted = static_cast<std::size_t>(target - base_);
-      buf_.resize(std::min(wanted, 2 * used) + kSlack, kSpace);
+      Grow(std::min(wanted, 2 * used) + kSlack);
     }
-    std::size_t room = std::min<std::size_t>(buf_.size() - kSlack - used,
+    std::size_t room = std::min<std::size_t>(buf_size_ - kSlack - used,
                                              static_cast<std::size_t>(target - filled_));
-    std::ptrdiff_t n = source_.Read(buf_.data() + used, room);
+    std::ptrdiff_t n = source_.Read(buf_.get() + used, room);
     if (n < 0) return false;
     if (n == 0) input_ended_ = true;
     filled_ += static_cast<std::uint64_t>(n);
   }
+  // A comparison may read a few bytes past the data (without using them).
+  std::memset(buf_.get() + (filled_ - base_), kSpace, kSlack);
   return true;
+}
+
+void Encoder::Grow(std::size_t size) {
+  std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[size]);
+  std::memcpy(grown.get(), buf_.get(), static_cast<std::size_t>(filled_ - base_));
+  buf_ = std::move(grown);
+  buf_size_ = size;
 }
 
 void Encoder::StartMatchFinder() {
@@ -383,7 +399,7 @@ void Encoder::StartMatchFinder() {
   std::uint64_t first = kHistory - kLzssMaxMatch;
   finder_.emplace(input_ended_ ? filled_ - first : std::uint64_t{2 * kHistory});
   for (std::uint64_t pos = first; pos < kHistory; ++pos) {
-    if (Limit(pos) >= kLzssMinMatch) finder_->Insert(buf_.data(), base_, pos, Limit(pos));
+    if (Limit(pos) >= kLzssMinMatch) finder_->Insert(buf_.get(), base_, pos, Limit(pos));
   }
 }
 
@@ -418,7 +434,7 @@ void Encoder::ParseBlock(std::uint64_t start, std::uint64_t end) {
     std::uint64_t cur = start + i;
     unsigned limit = Limit(cur);
     MatchFinder::Match m;
-    if (limit >= kLzssMinMatch) m = finder_->Insert(buf_.data(), base_, cur, limit);
+    if (limit >= kLzssMinMatch) m = finder_->Insert(buf_.get(), base_, cur, limit);
     // A match may run past the block's end; the block uses the part inside it.
     length_[i] = static_cast<std::uint8_t>(std::min<std::size_t>(m.length, n - i));
     distance_[i] = static_cast<std::uint16_t>(m.distance);
@@ -466,7 +482,7 @@ bool Encoder::WriteOutput(std::size_t count) {
 void Encoder::Slide(std::uint64_t pos) {
   std::uint64_t keep_from = pos - kHistory;
   std::size_t drop = static_cast<std::size_t>(keep_from - base_);
-  std::memmove(buf_.data(), buf_.data() + drop, static_cast<std::size_t>(filled_ - keep_from));
+  std::memmove(buf_.get(), buf_.get() + drop, static_cast<std::size_t>(filled_ - keep_from));
   base_ = keep_from;
 }
 
