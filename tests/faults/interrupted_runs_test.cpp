@@ -70,6 +70,29 @@ TEST(InterruptedRuns, TerminationSignalsRemoveTheTemporaryFiles) {
   }
 }
 
+// A signal that comes before the program has made any temporary ends it by that signal all the
+// same.
+TEST(InterruptedRuns, ASignalBeforeAnyTemporaryEndsTheRun) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      files::CleanUpTemporariesOnSignals();
+      [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, signal), 0);
+    EXPECT_EQ(EndedBy(child), signal);
+  }
+}
+
 // After kill -9 nothing can clean up; the next run that works in the same folder removes what
 // the dead run left, by name and mark, and leaves a user's file of a similar name alone.
 TEST(InterruptedRuns, TheNextRunRemovesWhatAKilledRunLeft) {
