@@ -385,7 +385,7 @@ TEST(DosMachine, TempBesideNeverFollowsALinkUnderItsName) {
   std::filesystem::create_symlink(victim, p.c() / first);
   Machine& m = p.machine();
   std::string temp;
-  auto h = m.CreateTempBeside("C:\TARGET.TXT", temp);
+  auto h = m.CreateTempBeside("C:\\TARGET.TXT", temp);
   ASSERT_TRUE(h.ok());
   EXPECT_NE(temp, std::string("C:\\") + first);
   m.WriteFile(h.value, std::as_bytes(std::span("new!", 4)));
