@@ -46,7 +46,7 @@ export QT_QPA_PLATFORM=xcb
 
 prefix="$work/prefix"
 mkdir -p "$prefix/drive_c"
-bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 1457664 "$prefix/drive_c/DIST" >"$work/mkdist.out"
+bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 33554432 "$prefix/drive_c/DIST" >"$work/mkdist.out"
 export VARNHOLT_PREFIX="$prefix"
 export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config"
 

@@ -249,6 +249,9 @@ TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
 // Out of descriptors, accept fails; the socket must stay open for later clients (the lock
 // keeps any other `progman` of the prefix from taking over).
 TEST_F(ProgmanProcess, KeepsListeningAfterRunningOutOfDescriptors) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime ends a process that runs out of descriptors";
+#endif
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
