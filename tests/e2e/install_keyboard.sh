@@ -86,15 +86,17 @@ press() {  # WHAT WIDTH HEIGHT KEY
   fail "$4 did not close the $what dialog"
 }
 
+# Waits for the installer to end and sets installer_exit to its status. It runs in this shell,
+# not in a command substitution: only the shell that started the installer can wait for it.
 installer_status() {
-  local status=0 i
-  for ((i = 0; i < 600; ++i)); do
+  local i
+  for ((i = 0; i < 1200; ++i)); do
     kill -0 "$installer_pid" 2>/dev/null || break
     sleep 0.1
   done
-  wait "$installer_pid" || status=$?
+  installer_exit=0
+  wait "$installer_pid" || installer_exit=$?
   installer_pid=""
-  echo "$status"
 }
 
 # 1. The whole installation. Dialog sizes: two pixels per dialog unit of install.rc.
@@ -103,7 +105,8 @@ press directory 480 236 Return
 press "program group" 440 168 Return
 press readme 560 360 Escape
 press completion 400 128 Return
-status="$(installer_status)"
+installer_status
+status="$installer_exit"
 [[ "$status" == 0 ]] || fail "a complete installation ended with status $status"
 
 appdir="$(find "$prefix/drive_c" -maxdepth 1 -type d -iname tabulon -print -quit)"
@@ -118,7 +121,8 @@ grep -qi '^PM Group created=Tabulon' "$(find "$appdir" -maxdepth 1 -iname instal
 rm -rf "$appdir"
 start_installer
 press directory 480 236 Escape
-status="$(installer_status)"
+installer_status
+status="$installer_exit"
 [[ "$status" == 1 ]] || fail "a cancelled installation ended with status $status"
 [[ -z "$(find "$prefix/drive_c" -maxdepth 1 -type d -iname tabulon -print -quit)" ]] ||
   fail "a cancelled installation left an application directory"

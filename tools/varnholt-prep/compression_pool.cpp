@@ -6,12 +6,15 @@
 
 namespace varnholt::prep {
 
-CompressionPool::~CompressionPool() {
+CompressionPool::~CompressionPool() { Stop(); }
+
+void CompressionPool::Stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
 }
 
 void CompressionPool::Add(std::filesystem::path source, std::filesystem::path packed,

@@ -38,6 +38,9 @@ class CompressionPool {
   // nothing when there is none.
   std::optional<Result> Take(const std::filesystem::path& source, const std::string& stored_name);
 
+  // Lets the jobs under way finish and begins no other; Take then compresses in the caller.
+  void Stop();
+
  private:
   struct Job {
     std::filesystem::path source;

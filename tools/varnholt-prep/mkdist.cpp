@@ -272,6 +272,7 @@ class Builder {
 
   // A failed run leaves no folder behind that it made itself (an empty OUT-DIR and its parents).
   void RemoveCreatedOutput() {
+    compressions_.Stop();  // no worker may write into the scratch folder while it goes
     scratch_.Remove();
     std::error_code ec;
     for (const fs::path& dir : created_dirs_) {
