@@ -1,14 +1,12 @@
 #include "calculator/tally/kept_roll.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "calculator/tally/listing_file.h"
+#include "platform/files/regular_file.h"
 
 namespace calculator {
 namespace {
@@ -19,28 +17,6 @@ bool SameText(const TallyLine& a, const TallyLine& b) {
 
 bool IsClearLine(const TallyLine& line) {
   return line.OperatorText == "C" && line.NumberText == "0";
-}
-
-// Reads a regular file of at most limit bytes; false for anything else.
-bool ReadSmallRegularFile(const std::string& path, std::size_t limit, std::string& content) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            static_cast<std::size_t>(info.st_size) <= limit;
-  char buffer[8192];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-    ok = content.size() <= limit;
-  }
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -54,9 +30,9 @@ std::vector<TallyLine> ParseKeptRoll(std::string_view content) {
 }
 
 std::vector<TallyLine> ReadKeptRoll(const std::string& path) {
-  std::string content;
-  if (!ReadSmallRegularFile(path, kKeptRollSizeLimit, content)) return {};
-  return ParseKeptRoll(content);
+  const files::ReadResult read = files::ReadRegularFile(path, kKeptRollSizeLimit);
+  if (read.status != files::OpenStatus::Ok) return {};
+  return ParseKeptRoll(read.content);
 }
 
 KeptRollAction ActionAtEnd(const std::vector<TallyLine>& atStart,
