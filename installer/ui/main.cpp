@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "installer/ui/install_window.h"
 #include "installer/ui/single_instance.h"
 #include "installer/ui/uninstall_dialog.h"
+#include "installer/unattended/installation_lock.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/unattended/run_uninstall.h"
 #include "installer/uninstall/uninstaller.h"
@@ -52,6 +54,22 @@ int UninstallWindowed(const std::string& directory, int argc, char** argv) {
   return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
 }
 
+// A windowed installer that runs already comes to the front.
+void RaiseRunningInstaller(const std::filesystem::path& prefix, int argc, char** argv) {
+  QApplication app(argc, argv);
+  installer::ui::SingleInstance instance(platform::dde::RunDirectory(prefix));
+  instance.OtherRunning();
+}
+
+// After a failed or cancelled installation that wrote something: the uninstaller's dialog asks
+// whether to remove it, and does so on Remove.
+void OfferRemoval(installer::engine::Installer& engine, installer::ProgramManagerPort& shell) {
+  if (engine.Succeeded() || !engine.UninstallRecord().Changed()) return;
+  installer::ui::UninstallDialog dialog;
+  dialog.SetIntroduction("The installation was not completed.");
+  installer::uninstall::Uninstall(engine.DestDir(), {}, &shell, dialog);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +85,17 @@ int main(int argc, char** argv) {
   if (installs && !prefix.ok()) {
     std::fprintf(stderr, "varnholt-install: %s\n", prefix.problem.c_str());
     return un::kExitBadUsage;
+  }
+  // Taken before the machine is opened, so that a refused run writes nothing.
+  std::optional<un::InstallationLock> lock;
+  if (installs) {
+    std::string problem;
+    lock = un::InstallationLock::Take(prefix.path, problem);
+    if (!lock) {
+      if (arguments.mode == un::InstallArguments::Mode::Interactive) RaiseRunningInstaller(prefix.path, argc, argv);
+      std::fprintf(stderr, "varnholt-install: %s\n", problem.c_str());
+      return un::kExitFailed;
+    }
   }
   if (installs) dos::InstallMachine(dos::Machine::Open(prefix.path));
   // Program-group items get menu icons also when the groups are kept without `progman`.
@@ -102,11 +131,6 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   installer::ui::SingleInstance instance(platform::dde::RunDirectory(prefix.path));
-  if (instance.OtherRunning()) {
-    // This start installs nothing; the running one has been brought to the front.
-    std::fputs("varnholt-install: another installation is already running\n", stderr);
-    return un::kExitFailed;
-  }
 
   std::unique_ptr<installer::ui::InstallWindow> window;
   try {
@@ -119,6 +143,7 @@ int main(int argc, char** argv) {
     if (!window->Start(arguments.script)) return un::kExitFailed;
     window->PostStart();
     QApplication::exec();
+    OfferRemoval(window->Engine(), shell);
     // Whatever ended the event loop, only a complete installation counts as success.
     return window->Engine().Succeeded() ? un::kExitSucceeded : un::kExitFailed;
   } catch (const std::bad_alloc&) {

@@ -53,8 +53,8 @@ bool UninstallDialog::Confirm(const installer::uninstall::UninstallPlan& plan) {
       InstallDialog(kDialog), nullptr, platform::ui::WindowKind::TopLevel, InstallBuildOptions());
   SetUpInstallDialog(*dialog_, nullptr, "Remove " + application_, kDialog);
   SetLabel(*dialog_, kMessage,
-           "Remove " + application_ + " from " + plan.directory +
-               "? What its installation changed is put back.");
+           (introduction_.empty() ? "" : introduction_ + " ") + "Remove " + application_ +
+               " from " + plan.directory + "? What its installation changed is put back.");
   Fill(*dialog_, kRemovals, plan.removals);
   Fill(*dialog_, kKeeps, plan.keeps);
   meter_ = dynamic_cast<MeterBar*>(dialog_->Control(kMeter));

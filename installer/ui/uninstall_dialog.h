@@ -24,6 +24,9 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
   void Finished(const installer::uninstall::UninstallOutcome& outcome) override;
   void Refused(std::string_view reason) override;
 
+  // A sentence put before the question, for a removal the user did not start.
+  void SetIntroduction(std::string text) { introduction_ = std::move(text); }
+
   // Tests drive the dialog through this hook: it sees the dialog each time it waits for a
   // button, with "confirm", "finished" or "refused".
   using Hook = std::function<void(platform::ui::DialogWindow& dialog, const std::string& stage)>;
@@ -36,6 +39,7 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
   std::unique_ptr<platform::ui::DialogWindow> dialog_;
   MeterBar* meter_ = nullptr;
   std::string application_;
+  std::string introduction_;
   Hook hook_;
 };
 
