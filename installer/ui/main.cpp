@@ -61,15 +61,6 @@ void RaiseRunningInstaller(const std::filesystem::path& prefix, int argc, char**
   instance.OtherRunning();
 }
 
-// After a failed or cancelled installation that wrote something: the uninstaller's dialog asks
-// whether to remove it, and does so on Remove.
-void OfferRemoval(installer::engine::Installer& engine, installer::ProgramManagerPort& shell) {
-  if (engine.Succeeded() || !engine.UninstallRecord().Changed()) return;
-  installer::ui::UninstallDialog dialog;
-  dialog.SetIntroduction("The installation was not completed.");
-  installer::uninstall::Uninstall(engine.DestDir(), {}, &shell, dialog);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +134,11 @@ int main(int argc, char** argv) {
     if (!window->Start(arguments.script)) return un::kExitFailed;
     window->PostStart();
     QApplication::exec();
-    OfferRemoval(window->Engine(), shell);
+    installer::engine::Installer& engine = window->Engine();
+    if (!engine.Succeeded()) {
+      installer::ui::UninstallDialog removal;
+      installer::ui::OfferRemoval(engine.UninstallRecord().Changed(), engine.DestDir(), &shell, removal);
+    }
     // Whatever ended the event loop, only a complete installation counts as success.
     return window->Engine().Succeeded() ? un::kExitSucceeded : un::kExitFailed;
   } catch (const std::bad_alloc&) {

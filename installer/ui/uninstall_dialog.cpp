@@ -9,6 +9,7 @@
 #include "installer/ui/controls.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"
+#include "installer/uninstall/uninstaller.h"
 
 namespace installer::ui {
 namespace {
@@ -113,6 +114,14 @@ void UninstallDialog::Refused(std::string_view reason) {
   SetLabel(box, 100, reason);
   if (QLabel* picture = box.ControlAs<QLabel>(110)) picture->setPixmap(InstallIcon("1002"));
   Wait(box, "refused");
+}
+
+bool OfferRemoval(bool changed, std::string_view directory, installer::ProgramManagerPort* shell,
+                  UninstallDialog& dialog) {
+  if (!changed) return false;
+  dialog.SetIntroduction("The installation was not completed.");
+  return installer::uninstall::Uninstall(directory, {}, shell, dialog) ==
+         installer::uninstall::UninstallStatus::kRemoved;
 }
 
 }  // namespace installer::ui

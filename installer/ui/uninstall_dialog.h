@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "installer/core/program_group.h"
 #include "installer/uninstall/uninstall_ui.h"
 #include "platform/ui/dialog_window.h"
 
@@ -42,5 +44,11 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
   std::string introduction_;
   Hook hook_;
 };
+
+// After an installation that failed or was cancelled: when it wrote something (`changed`),
+// the dialog says so and asks whether to remove it; Remove takes it back through the
+// uninstaller. Nothing is asked when nothing was written. True when it was removed.
+bool OfferRemoval(bool changed, std::string_view directory, installer::ProgramManagerPort* shell,
+                  UninstallDialog& dialog);
 
 }  // namespace installer::ui
