@@ -89,7 +89,10 @@ std::optional<std::string> ShellProgramGroups::AddRemoveItem(Installer& installe
   const std::string commandLine = uninstallCommand_ + " " + installer.DestDir();
   if (commandLine.size() > kMaxCommandLine) return std::nullopt;
   shell_.Initiate();
-  shell_.Execute(Command("CreateGroup", {installer.GroupName()}));
+  std::string_view group = installer.GroupName();
+  while (!group.empty() && (group.front() == ' ' || group.front() == '\t')) group.remove_prefix(1);
+  while (!group.empty() && (group.back() == ' ' || group.back() == '\t')) group.remove_suffix(1);
+  shell_.Execute(Command("CreateGroup", {group}));
   shell_.Execute(Command("ReplaceItem", {name}));
   shell_.Execute(Command("AddItem", {commandLine, name}));
   shell_.Terminate();

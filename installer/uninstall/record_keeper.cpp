@@ -106,6 +106,11 @@ void RecordKeeper::AfterIniChange(const IniBefore& before) {
 
 void RecordKeeper::NoteGroup(GroupRecord group) {
   if (!active_) return;
+  // The program manager keeps a name without the blanks around it.
+  const std::size_t first = group.name.find_first_not_of(" \t");
+  group.name = first == std::string::npos
+                   ? std::string()
+                   : group.name.substr(first, group.name.find_last_not_of(" \t") - first + 1);
   // Installed again into a group of its own making: the group stays the installation's.
   if (record_.group && SamePath(record_.group->name, group.name)) {
     group.existedBefore = record_.group->existedBefore;

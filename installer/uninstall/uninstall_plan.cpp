@@ -285,11 +285,13 @@ void Uninstaller::RemoveUnusedBackups() {
                            BackupHolds(backup, backup.original);
     if (!redundant) {
       Keep(Because(backup.backup, Reason::kNotInstalled));
-    } else if (machine.SetAttributes(backup.backup, 0), machine.DeleteFile(backup.backup) == dos::kOk) {
-      Step("Removed " + backup.backup);
-    } else {
-      Fail("Could not remove " + backup.backup);
+      continue;
     }
+    machine.SetAttributes(backup.backup, 0);
+    if (machine.DeleteFile(backup.backup) == dos::kOk)
+      Step("Removed " + backup.backup);
+    else
+      Fail("Could not remove " + backup.backup);
   }
 }
 
