@@ -486,6 +486,22 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
   }
 }
 
+// A record planted in the application directory of an installation that has its record in the
+// store is not read: the store's record decides.
+TEST_F(UninstallerTest, TheStoresRecordWinsOverOneInTheApplicationDirectory) {
+  Install();
+  WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
+  const FileDigest win = *DigestOfDosFile("C:\\WINDOWS\\WIN.INI");
+  UninstallRecord planted = *StoredRecord();
+  planted.backups = {{"c:\\windows\\win.ini", "c:\\windows\\notes.txt", win.size, win.sha256}};
+  WriteDos("C:\\APPS\\DEMO\\UNINSTAL.DAT", SerializeRecord(planted));
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\NOTES.TXT"), "the user's notes");
+  EXPECT_EQ(Ini("Desktop", "Wallpaper"), "old.bmp");
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "old");
+  EXPECT_FALSE(ExistsDos("C:\\APPS"));
+}
+
 // Names with the characters the command language uses are installed and removed again.
 TEST_F(UninstallerTest, EveryAcceptedNameCanBeRemovedAgain) {
   const std::vector<std::pair<std::string, std::string>> names = {
