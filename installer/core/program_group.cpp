@@ -137,4 +137,14 @@ void ProgmanShellPort::Initiate() { shell_.Initiate(); }
 void ProgmanShellPort::Execute(std::string_view command) { shell_.Execute(command); }
 void ProgmanShellPort::Terminate() { shell_.Terminate(); }
 
+std::optional<GroupListing> ProgmanShellPort::ListGroup(std::string_view name) {
+  bool known = false;
+  std::optional<std::vector<platform::dde::ListedItem>> items = shell_.ListGroup(name, &known);
+  if (!known) return std::nullopt;
+  GroupListing listing;
+  listing.exists = items.has_value();
+  if (items) listing.items = std::move(*items);
+  return listing;
+}
+
 }  // namespace installer

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "installer/core/script_store.h"
 #include "platform/dde/dde_client.h"
@@ -15,6 +17,12 @@ namespace installer {
 
 // How long the step waits for a shell program that it has just started.
 inline constexpr std::uint32_t kProgramManagerWaitMs = 5000;
+
+// A group's items as the shell holds them now.
+struct GroupListing {
+  bool exists = false;
+  std::vector<platform::dde::ListedItem> items;
+};
 
 // The shell program as the step sees it: its window, its start, and the command conversation.
 class ProgramManagerPort {
@@ -31,6 +39,11 @@ class ProgramManagerPort {
   // Sends one command; acknowledgements are not waited for.
   virtual void Execute(std::string_view command) = 0;
   virtual void Terminate() = 0;
+  // The group's items, asked of the running shell; nothing when it cannot be asked.
+  virtual std::optional<GroupListing> ListGroup(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
 };
 
 // What the step asks of the installer's window.
@@ -85,6 +98,7 @@ class ProgmanShellPort : public ProgramManagerPort {
   void Initiate() override;
   void Execute(std::string_view command) override;
   void Terminate() override;
+  std::optional<GroupListing> ListGroup(std::string_view name) override;
 
   // The `progman` process that StartMinimized started, when it did.
   pid_t StartedPid() const { return shell_.StartedPid(); }

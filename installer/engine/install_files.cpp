@@ -183,6 +183,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     return LineResult::Fail;
   }
   record_.NoteCreatedDirectories(missingDirectories);
+  if (!missingDirectories.empty()) record_.Save();
 
   const std::string storage = dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
@@ -224,6 +225,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
         if (CopyDiskFile(dest, backup) == 0) {
           log_.AddEntry("BACKED UP FILES", key, backup);
           record_.NoteBackup(backup, dest);
+          record_.Save();
         }
       }
       break;

@@ -1,10 +1,13 @@
 #include "installer/engine/progman_groups.h"
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "installer/engine/installer.h"
 #include "installer/uninstall/uninstaller.h"
 #include "platform/dos/dos_names.h"
+#include "platform/progman/progman_command.h"
 
 namespace installer::engine {
 namespace {
@@ -26,15 +29,28 @@ constexpr std::size_t kMaxCommandLine = 255;
 
 bool SameName(std::string_view a, std::string_view b) { return dos::AnsiUpper(a) == dos::AnsiUpper(b); }
 
-// The items the group step logged: every entry of its log section but the group's own line.
-std::vector<std::string> LoggedItems(const ScriptStore& log) {
-  std::vector<std::string> items;
+// The items the group step logged, with the command lines they were added with: every entry
+// of its log section but the group's own line.
+std::vector<uninstall::GroupItemRecord> LoggedItems(const ScriptStore& log) {
+  std::vector<uninstall::GroupItemRecord> items;
   const std::string groupLine = ResourceText(72);
   for (int i = 0; i < log.EntryCount("PM GROUP"); ++i) {
     std::string key = log.GetIndexedKey("PM GROUP", i);
-    if (!key.empty() && !SameName(key, groupLine)) items.push_back(std::move(key));
+    if (key.empty() || SameName(key, groupLine)) continue;
+    items.push_back({std::move(key), log.GetIndexedValue("PM GROUP", i, "")});
   }
   return items;
+}
+
+std::string Command(std::string_view verb, std::initializer_list<std::string_view> arguments) {
+  std::string text = "[" + std::string(verb) + "(";
+  bool first = true;
+  for (std::string_view argument : arguments) {
+    if (!first) text += ", ";
+    text += platform::progman::QuoteArgument(argument);
+    first = false;
+  }
+  return text + ")]";
 }
 
 }  // namespace
@@ -59,24 +75,28 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
 
   uninstall::GroupRecord group{job.groupName, existed, LoggedItems(installer.Log())};
   if (!uninstallCommand_.empty() && !installer.ProductName().empty() && shell_.FindWindow()) {
-    AddRemoveItem(installer);
-    group.items.push_back(uninstall::RemoveItemName(installer.ProductName()));
+    if (std::optional<std::string> commandLine = AddRemoveItem(installer))
+      group.items.push_back({uninstall::RemoveItemName(installer.ProductName()), *commandLine});
   }
   installer.UninstallRecord().NoteGroup(std::move(group));
   installer.UninstallRecord().Save();
 }
 
 // A conversation of its own after the script's items, so that INSTALL.LOG lists only those.
-void ShellProgramGroups::AddRemoveItem(Installer& installer) {
+// Names and the command line are quoted, so that any product or group name comes through.
+std::optional<std::string> ShellProgramGroups::AddRemoveItem(Installer& installer) {
   const std::string name = uninstall::RemoveItemName(installer.ProductName());
   const std::string commandLine = uninstallCommand_ + " " + installer.DestDir();
-  // The command language ends a command line at its first comma.
-  if (commandLine.size() > kMaxCommandLine || commandLine.find(',') != std::string::npos) return;
+  if (commandLine.size() > kMaxCommandLine) return std::nullopt;
   shell_.Initiate();
-  shell_.Execute("[CreateGroup(" + installer.GroupName() + ")]");
-  shell_.Execute("[ReplaceItem(" + name + ")]");
-  shell_.Execute("[AddItem(" + commandLine + ", " + name + ")]");
+  std::string_view group = installer.GroupName();
+  while (!group.empty() && (group.front() == ' ' || group.front() == '\t')) group.remove_prefix(1);
+  while (!group.empty() && (group.back() == ' ' || group.back() == '\t')) group.remove_suffix(1);
+  shell_.Execute(Command("CreateGroup", {group}));
+  shell_.Execute(Command("ReplaceItem", {name}));
+  shell_.Execute(Command("AddItem", {commandLine, name}));
   shell_.Terminate();
+  return commandLine;
 }
 
 }  // namespace installer::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "installer/core/program_group.h"
@@ -23,7 +24,8 @@ class ShellProgramGroups final : public ProgramGroupPort {
   void OfferUninstall(std::string command) { uninstallCommand_ = std::move(command); }
 
  private:
-  void AddRemoveItem(Installer& installer);
+  // The item's command line when it was sent.
+  std::optional<std::string> AddRemoveItem(Installer& installer);
 
   ProgramManagerPort& shell_;
   std::uint32_t waitMs_;

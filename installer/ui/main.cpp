@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "installer/ui/install_window.h"
 #include "installer/ui/single_instance.h"
 #include "installer/ui/uninstall_dialog.h"
+#include "installer/unattended/installation_lock.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/unattended/run_uninstall.h"
 #include "installer/uninstall/uninstaller.h"
@@ -52,6 +54,13 @@ int UninstallWindowed(const std::string& directory, int argc, char** argv) {
   return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
 }
 
+// A windowed installer that runs already comes to the front.
+void RaiseRunningInstaller(const std::filesystem::path& prefix, int argc, char** argv) {
+  QApplication app(argc, argv);
+  installer::ui::SingleInstance instance(platform::dde::RunDirectory(prefix));
+  instance.OtherRunning();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +76,17 @@ int main(int argc, char** argv) {
   if (installs && !prefix.ok()) {
     std::fprintf(stderr, "varnholt-install: %s\n", prefix.problem.c_str());
     return un::kExitBadUsage;
+  }
+  // Taken before the machine is opened, so that a refused run writes nothing.
+  std::optional<un::InstallationLock> lock;
+  if (installs) {
+    std::string problem;
+    lock = un::InstallationLock::Take(prefix.path, problem);
+    if (!lock) {
+      if (arguments.mode == un::InstallArguments::Mode::Interactive) RaiseRunningInstaller(prefix.path, argc, argv);
+      std::fprintf(stderr, "varnholt-install: %s\n", problem.c_str());
+      return un::kExitFailed;
+    }
   }
   if (installs) dos::InstallMachine(dos::Machine::Open(prefix.path));
   // Program-group items get menu icons also when the groups are kept without `progman`.
@@ -102,11 +122,6 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   installer::ui::SingleInstance instance(platform::dde::RunDirectory(prefix.path));
-  if (instance.OtherRunning()) {
-    // This start installs nothing; the running one has been brought to the front.
-    std::fputs("varnholt-install: another installation is already running\n", stderr);
-    return un::kExitFailed;
-  }
 
   std::unique_ptr<installer::ui::InstallWindow> window;
   try {
@@ -119,6 +134,11 @@ int main(int argc, char** argv) {
     if (!window->Start(arguments.script)) return un::kExitFailed;
     window->PostStart();
     QApplication::exec();
+    installer::engine::Installer& engine = window->Engine();
+    if (!engine.Succeeded()) {
+      installer::ui::UninstallDialog removal;
+      installer::ui::OfferRemoval(engine.UninstallRecord().Changed(), engine.DestDir(), &shell, removal);
+    }
     // Whatever ended the event loop, only a complete installation counts as success.
     return window->Engine().Succeeded() ? un::kExitSucceeded : un::kExitFailed;
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include "installer/ui/controls.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"
+#include "installer/uninstall/uninstaller.h"
 
 namespace installer::ui {
 namespace {
@@ -53,8 +54,8 @@ bool UninstallDialog::Confirm(const installer::uninstall::UninstallPlan& plan) {
       InstallDialog(kDialog), nullptr, platform::ui::WindowKind::TopLevel, InstallBuildOptions());
   SetUpInstallDialog(*dialog_, nullptr, "Remove " + application_, kDialog);
   SetLabel(*dialog_, kMessage,
-           "Remove " + application_ + " from " + plan.directory +
-               "? What its installation changed is put back.");
+           (introduction_.empty() ? "" : introduction_ + " ") + "Remove " + application_ +
+               " from " + plan.directory + "? What its installation changed is put back.");
   Fill(*dialog_, kRemovals, plan.removals);
   Fill(*dialog_, kKeeps, plan.keeps);
   meter_ = dynamic_cast<MeterBar*>(dialog_->Control(kMeter));
@@ -113,6 +114,14 @@ void UninstallDialog::Refused(std::string_view reason) {
   SetLabel(box, 100, reason);
   if (QLabel* picture = box.ControlAs<QLabel>(110)) picture->setPixmap(InstallIcon("1002"));
   Wait(box, "refused");
+}
+
+bool OfferRemoval(bool changed, std::string_view directory, installer::ProgramManagerPort* shell,
+                  UninstallDialog& dialog) {
+  if (!changed) return false;
+  dialog.SetIntroduction("The installation was not completed.");
+  return installer::uninstall::Uninstall(directory, {}, shell, dialog) ==
+         installer::uninstall::UninstallStatus::kRemoved;
 }
 
 }  // namespace installer::ui

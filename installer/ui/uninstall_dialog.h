@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "installer/core/program_group.h"
 #include "installer/uninstall/uninstall_ui.h"
 #include "platform/ui/dialog_window.h"
 
@@ -24,6 +26,9 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
   void Finished(const installer::uninstall::UninstallOutcome& outcome) override;
   void Refused(std::string_view reason) override;
 
+  // A sentence put before the question, for a removal the user did not start.
+  void SetIntroduction(std::string text) { introduction_ = std::move(text); }
+
   // Tests drive the dialog through this hook: it sees the dialog each time it waits for a
   // button, with "confirm", "finished" or "refused".
   using Hook = std::function<void(platform::ui::DialogWindow& dialog, const std::string& stage)>;
@@ -36,7 +41,14 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
   std::unique_ptr<platform::ui::DialogWindow> dialog_;
   MeterBar* meter_ = nullptr;
   std::string application_;
+  std::string introduction_;
   Hook hook_;
 };
+
+// After an installation that failed or was cancelled: when it wrote something (`changed`),
+// the dialog says so and asks whether to remove it; Remove takes it back through the
+// uninstaller. Nothing is asked when nothing was written. True when it was removed.
+bool OfferRemoval(bool changed, std::string_view directory, installer::ProgramManagerPort* shell,
+                  UninstallDialog& dialog);
 
 }  // namespace installer::ui

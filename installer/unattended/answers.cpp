@@ -137,6 +137,15 @@ bool ParseInstallKey(std::string_view key, const std::string& value, const fs::p
     } else {
       return Bad(error, kInstall, key, value, "expected yes, all, no or cancel");
     }
+  } else if (k == "ONFAILURE") {
+    const std::string v = Upper(value);
+    if (v == "KEEP") {
+      answers.onFailure = FailureChoice::Keep;
+    } else if (v == "REMOVE") {
+      answers.onFailure = FailureChoice::Remove;
+    } else {
+      return Bad(error, kInstall, key, value, "expected keep or remove");
+    }
   } else if (k == "RETRY") {
     auto b = YesNo(value);
     if (!b) return Bad(error, kInstall, key, value, "expected yes or no");

@@ -13,6 +13,10 @@ namespace installer::unattended {
 
 enum class ComponentChoice { All, None, Listed };
 
+// What an installation that fails or is cancelled leaves: everything it wrote (the default),
+// or nothing, taken back through the uninstaller.
+enum class FailureChoice { Keep, Remove };
+
 struct Answers {
   std::optional<std::string> directory;  // DOS path; nothing keeps the script's proposal
   ComponentChoice components = ComponentChoice::All;
@@ -25,6 +29,7 @@ struct Answers {
   int retryDelayMs = 1000;  // before each retry, so that the other program can let go
   // Disk number as written in [Disks] and the DOS directory to answer with.
   std::vector<std::pair<std::string, std::string>> disks;
+  FailureChoice onFailure = FailureChoice::Keep;
 };
 
 // The answers of a file's text. Host paths are made absolute against baseDir and turned into

@@ -20,6 +20,16 @@ void InProcessProgman::Execute(std::string_view command) {
   if (service_) service_->Execute(command);
 }
 
+std::optional<GroupListing> InProcessProgman::ListGroup(std::string_view name) {
+  if (!service_) return std::nullopt;
+  GroupListing listing;
+  if (auto items = service_->ListGroup(name)) {
+    listing.exists = true;
+    listing.items = std::move(*items);
+  }
+  return listing;
+}
+
 void InProcessProgman::Terminate() {
   if (service_) service_->Flush();
 }

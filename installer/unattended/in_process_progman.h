@@ -26,6 +26,7 @@ class InProcessProgman final : public ProgramManagerPort {
   void Execute(std::string_view command) override;
   // The end of the conversation: the group file and menu entries are written.
   void Terminate() override;
+  std::optional<GroupListing> ListGroup(std::string_view name) override;
 
  private:
   std::optional<platform::progman::XdgDirectories> xdg_;

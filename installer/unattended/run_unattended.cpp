@@ -14,6 +14,7 @@
 #include "installer/unattended/answers_ui.h"
 #include "installer/unattended/in_process_progman.h"
 #include "installer/unattended/run_uninstall.h"
+#include "installer/uninstall/uninstaller.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
@@ -106,7 +107,20 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
     return kExitBadUsage;
   }
   installer.RunSequence();
-  return installer.Succeeded() ? kExitSucceeded : kExitFailed;
+  if (installer.Succeeded()) return kExitSucceeded;
+  // A failed or cancelled run that wrote something: taken back, or the way to do so named.
+  if (installer.UninstallRecord().Changed()) {
+    const std::string& directory = installer.DestDir();
+    if (answers.onFailure == FailureChoice::Remove) {
+      messages << "varnholt-install: the installation did not finish; removing what it installed\n";
+      StreamUninstallUi removal(messages);
+      uninstall::Uninstall(directory, {}, shell.get(), removal);
+    } else {
+      messages << "varnholt-install: the installation did not finish; what it installed stays in "
+               << directory << ". To remove it, run: " << RemovalCommand(directory) << '\n';
+    }
+  }
+  return kExitFailed;
 }
 
 }  // namespace
@@ -245,13 +259,17 @@ std::string UsageText() {
          "\n"
          "Installs the application that the installation script SCRIPT describes (default:\n"
          "INSTALL.INF in the current directory). With --answers no window is shown: every\n"
-         "question is answered from FILE and messages go to standard error.\n"
+         "question is answered from FILE and messages go to standard error; [Install]\n"
+         "OnFailure=keep|remove says whether a failed installation leaves what it installed\n"
+         "(the default; the command that removes it is printed) or takes it back.\n"
          "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file.\n"
          "With --uninstall the application installed in DIR (a DOS path, or a host path\n"
          "beginning with /, ./ or ../) is removed and what its installation changed is put\n"
          "back; --yes or --answers FILE (section [Uninstall], KeepChanged=yes|no) do it\n"
          "without a window. Exit status then: 0 removed, 1 not everything removed, refused\n"
-         "or nothing installed there, 2 bad command line or answers file.\n";
+         "or nothing installed there, 2 bad command line or answers file.\n"
+         "One installation or removal runs in a prefix at a time; another one started\n"
+         "meanwhile stops with exit status 1 and changes nothing.\n";
 }
 
 }  // namespace installer::unattended

@@ -68,6 +68,14 @@ std::string UninstallMenuCommand() {
   return command.size() > kMaxMenuCommand ? std::string() : command;
 }
 
+std::string RemovalCommand(std::string_view directory) {
+  std::string command = UninstallMenuCommand();
+  if (command.empty()) command = "varnholt-install --uninstall";
+  std::string quoted = "'";
+  for (const char c : directory) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return command + " " + quoted + "' --yes";
+}
+
 bool StreamUninstallUi::Confirm(const uninstall::UninstallPlan& plan) {
   application_ = plan.application;
   Say("removing " + plan.application + " from " + plan.directory);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "installer/core/program_group.h"
 #include "installer/uninstall/uninstall_ui.h"
@@ -23,6 +24,10 @@ std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine();
 // program with --uninstall, under the same prefix when one was chosen. Empty when it cannot
 // be put in a program item (a comma, a quote, or too long).
 std::string UninstallMenuCommand();
+
+// The shell command that removes the installation in `directory` (a DOS path) without asking,
+// for messages: UninstallMenuCommand with the directory and --yes.
+std::string RemovalCommand(std::string_view directory);
 
 // Messages on a stream, one line each; answers Remove without asking.
 class StreamUninstallUi final : public uninstall::UninstallUi {

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -97,6 +98,50 @@ IniValueState ReadIniValue(std::string_view file, std::string_view section, std:
   state.value = document.Value(section, key);
   state.keys = document.Keys(section);
   return state;
+}
+
+VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const FileDigest& expected) {
+  varnholt::formats::DosFilePort port(dos::CurrentMachine());
+  varnholt::formats::ResultCode error = 0;
+  if (!port.IsExistingFile(std::string(from))) return VerifiedCopy::kNotAsRecorded;
+  std::unique_ptr<varnholt::formats::InputFile> in = port.OpenRead(std::string(from), error);
+  if (!in) return VerifiedCopy::kFailed;
+  std::unique_ptr<varnholt::formats::OutputFile> out = port.CreateReplacing(std::string(to), error);
+  if (!out) return VerifiedCopy::kFailed;
+  // The digest is taken of the very bytes that are written, so what lands is what was checked.
+  struct Tee final : varnholt::formats::ByteSource {
+    varnholt::formats::ByteSource& source;
+    varnholt::formats::OutputFile& sink;
+    bool failed = false;
+    Tee(varnholt::formats::ByteSource& s, varnholt::formats::OutputFile& o) : source(s), sink(o) {}
+    std::ptrdiff_t Read(std::uint8_t* to, std::size_t count) override {
+      const std::ptrdiff_t got = source.Read(to, count);
+      if (got > 0 && !sink.Write(to, static_cast<std::size_t>(got))) {
+        failed = true;
+        return -1;
+      }
+      return got;
+    }
+  } tee(*in, *out);
+  const std::optional<FileDigest> digest = DigestOf(tee);
+  if (tee.failed) return VerifiedCopy::kFailed;
+  if (!digest) return VerifiedCopy::kFailed;
+  if (digest->size != expected.size || digest->sha256 != expected.sha256)
+    return VerifiedCopy::kNotAsRecorded;
+  return out->Commit() == 0 ? VerifiedCopy::kCopied : VerifiedCopy::kFailed;
+}
+
+std::vector<std::string> DirectoryEntries(std::string_view directory) {
+  dos::Machine& machine = dos::CurrentMachine();
+  std::vector<std::string> names;
+  std::string pattern(directory);
+  AppendPath(pattern, "*.*");
+  dos::FindState state;
+  for (auto found = machine.FindFirst(pattern, 0x16, state); found.ok(); found = machine.FindNext(state)) {
+    if (found.value.name != "." && found.value.name != "..") names.push_back(found.value.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> MissingDirectories(std::string_view path) {

@@ -32,6 +32,14 @@ struct IniValueState {
 // A key of a profile file (a bare file name lives in the Windows directory).
 IniValueState ReadIniValue(std::string_view file, std::string_view section, std::string_view key);
 
+enum class VerifiedCopy { kCopied, kNotAsRecorded, kFailed };
+// Copies `from` over `to` (a temporary file beside it, then a rename) only when the bytes read
+// are those of `expected`; otherwise `to` stays as it is.
+VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const FileDigest& expected);
+
+// The names of what a directory holds (files and directories, hidden ones too), sorted.
+std::vector<std::string> DirectoryEntries(std::string_view directory);
+
 // The directories on the way to `path`, `path` included, that do not exist yet, outermost first.
 std::vector<std::string> MissingDirectories(std::string_view path);
 

@@ -1,11 +1,8 @@
 #include "installer/uninstall/record_keeper.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "installer/support/file_ops.h"
-#include "installer/support/formats/dos_file_port.h"
-#include "installer/support/path_ops.h"
+#include "installer/uninstall/record_store.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 
@@ -21,11 +18,13 @@ bool SamePath(std::string_view a, std::string_view b) {
 void RecordKeeper::Begin(std::string application, std::string directory) {
   record_ = UninstallRecord{};
   record_.directory = std::move(directory);
+  changed_ = false;
   // An installation over an earlier one adds to its record, so that what the first one
   // replaced is still known.
-  if (std::optional<std::string> bytes = ReadDosFile(RecordPath(), kMaxRecordBytes)) {
+  const StoreRead stored = ReadStoredRecord(dos::CurrentMachine().Prefix(), record_.directory);
+  if (stored.status == StoreStatus::kOk) {
     UninstallRecord earlier;
-    if (ParseRecord(*bytes, earlier).ok() && SamePath(earlier.directory, record_.directory))
+    if (ParseRecord(stored.bytes, earlier).ok() && SamePath(earlier.directory, record_.directory))
       record_ = std::move(earlier);
   }
   record_.application = std::move(application);
@@ -38,7 +37,10 @@ void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missin
     const bool known =
         std::any_of(record_.createdDirectories.begin(), record_.createdDirectories.end(),
                     [&](const std::string& d) { return SamePath(d, dir); });
-    if (!known && IsDosDirectory(dir)) record_.createdDirectories.push_back(dir);
+    if (!known && IsDosDirectory(dir)) {
+      record_.createdDirectories.push_back(dir);
+      changed_ = true;
+    }
   }
 }
 
@@ -54,6 +56,7 @@ void RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
     record_.files.erase(found);
   }
   record_.files.push_back({std::string(path), digest->size, digest->sha256, shared, replaced});
+  changed_ = true;
 }
 
 void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original) {
@@ -61,7 +64,11 @@ void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original
   for (const FileBackup& b : record_.backups) {
     if (SamePath(b.backup, backup)) return;
   }
-  record_.backups.push_back({std::string(backup), std::string(original)});
+  // What the backup holds, so that only these bytes are ever put back.
+  const std::optional<FileDigest> digest = DigestOfDosFile(backup);
+  if (!digest) return;
+  record_.backups.push_back({std::string(backup), std::string(original), digest->size, digest->sha256});
+  changed_ = true;
 }
 
 RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file,
@@ -83,6 +90,7 @@ void RecordKeeper::AfterIniChange(const IniBefore& before) {
   if (!active_) return;
   const IniValueState after = ReadIniValue(before.file, before.section, before.key);
   if (after.value == before.state.value) return;
+  changed_ = true;
   // A key changed twice keeps the value found first.
   for (IniChange& change : record_.iniChanges) {
     if (SamePath(change.file, before.file) && SamePath(change.section, before.section) &&
@@ -98,38 +106,28 @@ void RecordKeeper::AfterIniChange(const IniBefore& before) {
 
 void RecordKeeper::NoteGroup(GroupRecord group) {
   if (!active_) return;
+  // The program manager keeps a name without the blanks around it.
+  const std::size_t first = group.name.find_first_not_of(" \t");
+  group.name = first == std::string::npos
+                   ? std::string()
+                   : group.name.substr(first, group.name.find_last_not_of(" \t") - first + 1);
   // Installed again into a group of its own making: the group stays the installation's.
   if (record_.group && SamePath(record_.group->name, group.name)) {
     group.existedBefore = record_.group->existedBefore;
-    for (const std::string& item : record_.group->items) {
-      const bool listed = std::any_of(group.items.begin(), group.items.end(),
-                                      [&](const std::string& i) { return SamePath(i, item); });
+    for (const GroupItemRecord& item : record_.group->items) {
+      const bool listed =
+          std::any_of(group.items.begin(), group.items.end(),
+                      [&](const GroupItemRecord& i) { return SamePath(i.name, item.name); });
       if (!listed) group.items.push_back(item);
     }
   }
   record_.group = std::move(group);
+  changed_ = true;
 }
 
-std::string RecordKeeper::RecordPath() const {
-  std::string path = record_.directory;
-  AppendPath(path, kRecordName);
-  return path;
-}
-
-std::uint16_t RecordKeeper::Save() {
-  if (!active_) return 0;
-  const std::vector<std::string> missing = MissingDirectories(record_.directory);
-  if (std::uint16_t code = BuildDirPath(record_.directory)) return code;
-  NoteCreatedDirectories(missing);
-  const std::string text = SerializeRecord(record_);
-  varnholt::formats::DosFilePort port(dos::CurrentMachine());
-  varnholt::formats::ResultCode error = 0;
-  std::unique_ptr<varnholt::formats::OutputFile> out = port.CreateReplacing(RecordPath(), error);
-  if (!out) return error != 0 ? error : dos::kWriteError;
-  if (!out->Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) {
-    return varnholt::formats::WriteFailureCode(*out, dos::kWriteError);
-  }
-  return out->Commit();
+std::optional<std::string> RecordKeeper::Save() {
+  if (!active_) return std::nullopt;
+  return WriteStoredRecord(dos::CurrentMachine().Prefix(), record_.directory, SerializeRecord(record_));
 }
 
 }  // namespace installer::uninstall

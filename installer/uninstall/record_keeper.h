@@ -10,15 +10,19 @@
 #include "installer/uninstall/uninstall_record.h"
 
 // The installation's side of the uninstall record: notes each change as it is made and
-// rewrites the record in the application directory at once, so that an installation that
-// stops half way still leaves a record of what it did.
+// rewrites the record in the prefix's private store at once, so that an installation that
+// stops half way still leaves a record of what it did. Nothing is written into the
+// application directory for it.
 namespace installer::uninstall {
 
 class RecordKeeper {
  public:
-  // Starts a new record for an installation into `directory` (a full DOS path).
+  // Starts a new record for an installation into `directory` (a full DOS path); an earlier
+  // record of the same directory in the store is added to.
   void Begin(std::string application, std::string directory);
   bool Active() const { return active_; }
+  // This installation has noted a change of its own (not one of an earlier installation).
+  bool Changed() const { return changed_; }
 
   // Of directories noted missing before a step, those that exist now are the step's own.
   void NoteCreatedDirectories(const std::vector<std::string>& missingBefore);
@@ -40,12 +44,12 @@ class RecordKeeper {
   void NoteGroup(GroupRecord group);
 
   const UninstallRecord& Record() const { return record_; }
-  std::string RecordPath() const;
-  // Writes the record whole beside its old version and puts it in place; 0 or a DOS error code.
-  std::uint16_t Save();
+  // Writes the record whole into the store; the problem when that fails.
+  std::optional<std::string> Save();
 
  private:
   bool active_ = false;
+  bool changed_ = false;
   UninstallRecord record_;
 };
 

@@ -143,8 +143,14 @@ bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
         return false;
     }
     record.files.push_back(std::move(file));
-  } else if (kind == "BACKUP" && n == 2 && !text[0].empty() && !text[1].empty()) {
-    record.backups.push_back({text[0], text[1]});
+  } else if (kind == "BACKUP" && (n == 2 || n == 4) && !text[0].empty() && !text[1].empty()) {
+    FileBackup backup{text[0], text[1], std::nullopt, {}};
+    if (n == 4) {
+      backup.size = ParseNumber(text[2], 10);
+      if (!backup.size || !IsSha256(text[3])) return false;
+      backup.sha256 = text[3];
+    }
+    record.backups.push_back(std::move(backup));
   } else if (kind == "INI" && n == 6 && !text[0].empty() && !text[1].empty() && !text[2].empty()) {
     IniChange change{text[0], text[1], text[2], {}, {}, false, false};
     auto written = ParseOptional(f[4]);
@@ -161,8 +167,10 @@ bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
   } else if (kind == "GROUP" && n == 2 && !record.group && !text[0].empty() &&
              (text[1] == "NEW" || text[1] == "EXISTING")) {
     record.group = GroupRecord{text[0], text[1] == "EXISTING", {}};
-  } else if (kind == "ITEM" && n == 1 && record.group && !text[0].empty()) {
-    record.group->items.push_back(text[0]);
+  } else if (kind == "ITEM" && (n == 1 || n == 2) && record.group && !text[0].empty()) {
+    GroupItemRecord item{text[0], std::nullopt};
+    if (n == 2) item.commandLine = text[1];
+    record.group->items.push_back(std::move(item));
   } else {
     return false;
   }
@@ -198,7 +206,12 @@ std::string SerializeRecord(const UninstallRecord& record) {
     text += Line({"FILE", Escaped(file.path), std::to_string(file.size), file.sha256, flags});
   }
   for (const FileBackup& backup : record.backups) {
-    text += Line({"BACKUP", Escaped(backup.backup), Escaped(backup.original)});
+    if (backup.size) {
+      text += Line({"BACKUP", Escaped(backup.backup), Escaped(backup.original),
+                    std::to_string(*backup.size), backup.sha256});
+    } else {
+      text += Line({"BACKUP", Escaped(backup.backup), Escaped(backup.original)});
+    }
   }
   for (const IniChange& change : record.iniChanges) {
     text += Line({"INI", Escaped(change.file), Escaped(change.section), Escaped(change.key),
@@ -208,7 +221,12 @@ std::string SerializeRecord(const UninstallRecord& record) {
   if (record.group) {
     text += Line(
         {"GROUP", Escaped(record.group->name), record.group->existedBefore ? "EXISTING" : "NEW"});
-    for (const std::string& item : record.group->items) text += Line({"ITEM", Escaped(item)});
+    for (const GroupItemRecord& item : record.group->items) {
+      if (item.commandLine)
+        text += Line({"ITEM", Escaped(item.name), Escaped(*item.commandLine)});
+      else
+        text += Line({"ITEM", Escaped(item.name)});
+    }
   }
   char crc[9];
   const std::uint32_t sum = Crc32(text);

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-// The uninstall record: what one installation changed, so that it can be taken back. It lies
-// in the application directory as UNINSTAL.DAT, beside INSTALL.LOG, and is rewritten whole
-// after every step of the installation. Paths are full DOS paths as the installer used them.
+// The uninstall record: what one installation changed, so that it can be taken back. The
+// setup program keeps it in the prefix's private record store (record_store.h), one record per
+// application directory, and rewrites it whole after every step of the installation. Earlier
+// installations left it in the application directory as UNINSTAL.DAT; such a record is still
+// read, but trusted less (record_checks.h). Paths are full DOS paths as the installer used them.
 //
 // The file is text, one entry per line (CR LF), fields separated by TAB; a field's '%', TAB,
 // CR, LF and other control bytes are written as %XX. The first line names the format, the
@@ -20,12 +22,12 @@
 //   DIRECTORY <TAB> application directory
 //   CREATED <TAB> directory                    (a directory the installation made)
 //   FILE <TAB> path <TAB> size <TAB> SHA-256 in hex <TAB> flags   (S shared, R replaced a file)
-//   BACKUP <TAB> backup <TAB> original
+//   BACKUP <TAB> backup <TAB> original [<TAB> size <TAB> SHA-256 of the backup]
 //   INI <TAB> file <TAB> section <TAB> key <TAB> written <TAB> previous <TAB> flags
 //                                              (a value "=text", or "-" for none; flags S the
 //                                              section was new, F the file was new)
 //   GROUP <TAB> name <TAB> NEW or EXISTING
-//   ITEM <TAB> name                            (an item of the group above)
+//   ITEM <TAB> name [<TAB> command line]       (an item of the group above, as it was added)
 //   END <TAB> CRC-32 in hex
 // Parsing checks the form only; whether the paths may be touched is the uninstaller's call.
 namespace installer::uninstall {
@@ -45,6 +47,10 @@ struct InstalledFile {
 struct FileBackup {
   std::string backup;
   std::string original;
+  // The backup's content when it was made; records of earlier versions lack it, and their
+  // backups are then never put back.
+  std::optional<std::uint32_t> size;
+  std::string sha256;
 };
 
 struct IniChange {
@@ -57,10 +63,17 @@ struct IniChange {
   bool fileCreated = false;
 };
 
+struct GroupItemRecord {
+  std::string name;
+  // The command line the item was added with; nothing in records of earlier versions.
+  std::optional<std::string> commandLine;
+  bool operator==(const GroupItemRecord&) const = default;
+};
+
 struct GroupRecord {
   std::string name;
   bool existedBefore = false;
-  std::vector<std::string> items;
+  std::vector<GroupItemRecord> items;
 };
 
 struct UninstallRecord {

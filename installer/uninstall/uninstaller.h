@@ -5,20 +5,20 @@
 #include <string_view>
 
 #include "installer/core/program_group.h"
+#include "installer/uninstall/record_checks.h"
 #include "installer/uninstall/uninstall_record.h"
 #include "installer/uninstall/uninstall_ui.h"
 
-// Takes an installation back from its uninstall record, in this order: the files (a file the
-// user changed stays unless told otherwise, a shared file outside the application directory
-// always stays, a backed-up file is put back), the INI changes (only where the value is still
-// the one the installation left), the program group's items and the group itself when the
-// installation made it and it is now empty, the directories the installation made when they
-// are empty, and last the record and INSTALL.LOG.
+// Takes an installation back from its uninstall record, in this order: the files, the INI
+// changes, the program group's items and the group, the directories the installation made,
+// and last the record and INSTALL.LOG. Each step checks the present state first
+// (uninstall_plan.h) and names what it leaves.
 //
-// Nothing outside what the record names is touched. A record that is damaged, that lies in
-// another directory than the one it names, or that names a path outside the emulated drives
-// (or on the drive that is the whole host) is refused before anything is done. A second run
-// finds everything gone or put back and changes nothing.
+// The record is looked for in the prefix's private store first (record_store.h), then, as
+// earlier versions left it, in the application directory. Nothing outside what the record names
+// is touched. A record that is damaged, that belongs to another directory, or that fails
+// CheckRecord is refused before anything is done. A second run finds everything gone or put
+// back and changes nothing.
 namespace installer::uninstall {
 
 struct UninstallOptions {
@@ -37,8 +37,14 @@ enum class UninstallStatus {
 UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options,
                           ProgramManagerPort* shell, UninstallUi& ui);
 
-// Why the record may not be used in `directory`; nothing when it may.
-std::optional<std::string> CheckRecord(const UninstallRecord& record, std::string_view directory);
+// The record for an application directory (a DOS path), and where it was found; nothing, with
+// `problem` saying why, when there is none or it cannot be read.
+struct FoundRecord {
+  std::string bytes;
+  RecordOrigin origin = RecordOrigin::kStore;
+  std::string description;  // "the uninstall record ..." for messages
+};
+std::optional<FoundRecord> FindRecord(std::string_view directory, std::string& problem);
 
 // The item that an installation adds to its group to start the uninstaller.
 std::string RemoveItemName(std::string_view application);

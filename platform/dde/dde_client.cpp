@@ -174,16 +174,34 @@ bool ProgmanLink::Show() { return RoundTrip(RequestKind::Show, {}); }
 bool ProgmanLink::Ping() { return RoundTrip(RequestKind::Ping, {}); }
 
 bool ProgmanLink::RoundTrip(RequestKind kind, std::string_view payload) {
-  if (fd_ < 0) return false;
+  const std::optional<std::string> reply = Ask(kind, payload);
+  return reply && *reply == kReplyOk;
+}
+
+std::optional<std::string> ProgmanLink::Ask(RequestKind kind, std::string_view payload) {
+  if (fd_ < 0) return std::nullopt;
   const std::optional<std::string> line = EncodeRequest(kind, payload);
-  if (!line) return false;
+  if (!line) return std::nullopt;
   std::string reply;
   // A lost or late reply would leave the stream out of step: the link is given up then.
   if (!SendAll(fd_, *line) || !ReadReplyLine(reply)) {
     Close();
-    return false;
+    return std::nullopt;
   }
-  return reply == kReplyOk;
+  return reply;
+}
+
+std::optional<std::vector<ListedItem>> ProgmanLink::ListGroup(std::string_view name, bool* known) {
+  if (known) *known = false;
+  const std::optional<std::string> reply = Ask(RequestKind::List, name);
+  if (!reply) return std::nullopt;
+  if (*reply == kReplyFail) {
+    if (known) *known = true;
+    return std::nullopt;
+  }
+  std::optional<std::vector<ListedItem>> items = DecodeListing(*reply);
+  if (known) *known = items.has_value();
+  return items;
 }
 
 bool ProgmanLink::ReadReplyLine(std::string& line) {
@@ -302,6 +320,15 @@ bool ProgmanShell::Initiate() { return Link() != nullptr; }
 bool ProgmanShell::Execute(std::string_view command) {
   ProgmanLink* link = Link();
   return link && link->Execute(command);
+}
+
+std::optional<std::vector<ListedItem>> ProgmanShell::ListGroup(std::string_view name, bool* known) {
+  ProgmanLink* link = Link();
+  if (link == nullptr) {
+    if (known) *known = false;
+    return std::nullopt;
+  }
+  return link->ListGroup(name, known);
 }
 
 void ProgmanShell::Terminate() { link_.reset(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dde/dde_protocol.h"
 
@@ -32,12 +33,16 @@ class ProgmanLink {
   bool Hide();
   bool Show();
   bool Ping();
+  // The items of a group: nothing when the group does not exist or the link failed; `known`
+  // (when given) tells the two apart, false meaning that `progman` could not be asked.
+  std::optional<std::vector<ListedItem>> ListGroup(std::string_view name, bool* known = nullptr);
 
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
   explicit ProgmanLink(int fd) : fd_(fd) {}
   bool RoundTrip(RequestKind kind, std::string_view payload);
+  std::optional<std::string> Ask(RequestKind kind, std::string_view payload);
   bool ReadReplyLine(std::string& line);
   void Close();
 
@@ -85,6 +90,8 @@ class ProgmanShell {
   bool ShowWindow();
   bool Initiate();
   bool Execute(std::string_view command);
+  // As ProgmanLink::ListGroup.
+  std::optional<std::vector<ListedItem>> ListGroup(std::string_view name, bool* known = nullptr);
   void Terminate();
 
   // The process started by the last StartMinimized, when there was one.

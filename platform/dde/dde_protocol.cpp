@@ -18,9 +18,49 @@ std::string_view VerbOf(RequestKind kind) {
     case RequestKind::Execute: return kRequestExecute;
     case RequestKind::Hide: return kRequestHide;
     case RequestKind::Show: return kRequestShow;
+    case RequestKind::List: return kRequestList;
     case RequestKind::Unknown: break;
   }
   return {};
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '%') {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
 }
 
 }  // namespace
@@ -33,6 +73,9 @@ Request ParseRequestLine(std::string_view line) {
   Request request;
   if (verb == kRequestExecute) {
     request.kind = RequestKind::Execute;
+    request.payload = std::string(payload);
+  } else if (verb == kRequestList && space != std::string_view::npos && !payload.empty()) {
+    request.kind = RequestKind::List;
     request.payload = std::string(payload);
   } else if (space == std::string_view::npos) {
     if (verb == kRequestPing) request.kind = RequestKind::Ping;
@@ -47,13 +90,44 @@ std::optional<std::string> EncodeRequest(RequestKind kind, std::string_view payl
   if (verb.empty()) return std::nullopt;
   if (payload.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos) return std::nullopt;
   std::string line(verb);
-  if (kind == RequestKind::Execute) {
+  if (kind == RequestKind::List && payload.empty()) return std::nullopt;
+  if (kind == RequestKind::Execute || kind == RequestKind::List) {
     line += ' ';
     line += payload;
   }
   line += '\n';
   if (line.size() > kMaxLineLength) return std::nullopt;
   return line;
+}
+
+std::string EncodeListing(const std::vector<ListedItem>& items) {
+  std::string line(kReplyOk);
+  for (const ListedItem& item : items) {
+    line += '\t';
+    AppendEscaped(line, item.name);
+    line += '\t';
+    AppendEscaped(line, item.commandLine);
+  }
+  return line;
+}
+
+std::optional<std::vector<ListedItem>> DecodeListing(std::string_view line) {
+  if (!line.starts_with(kReplyOk)) return std::nullopt;
+  line.remove_prefix(kReplyOk.size());
+  std::vector<ListedItem> items;
+  std::vector<std::string> fields;
+  while (!line.empty()) {
+    if (line.front() != '\t') return std::nullopt;
+    line.remove_prefix(1);
+    const std::size_t tab = line.find('\t');
+    std::optional<std::string> field = Unescaped(line.substr(0, tab));
+    if (!field) return std::nullopt;
+    fields.push_back(std::move(*field));
+    line = tab == std::string_view::npos ? std::string_view{} : line.substr(tab);
+  }
+  if (fields.size() % 2 != 0) return std::nullopt;
+  for (std::size_t i = 0; i < fields.size(); i += 2) items.push_back({fields[i], fields[i + 1]});
+  return items;
 }
 
 std::filesystem::path DefaultPrefix() { return dos::Machine::DefaultPrefix(); }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The wire form of the conversation between the installer and `progman`: one request
 // per line ("VERB" or "VERB payload"), answered by one reply line. The socket lives in
@@ -14,6 +15,9 @@ inline constexpr std::string_view kRequestPing = "PING";
 inline constexpr std::string_view kRequestExecute = "EXECUTE";
 inline constexpr std::string_view kRequestHide = "HIDE";
 inline constexpr std::string_view kRequestShow = "SHOW";
+// "LIST group name": the group's items, answered "OK" and one TAB-separated name and command
+// line per item, or "FAIL" when there is no such group.
+inline constexpr std::string_view kRequestList = "LIST";
 
 inline constexpr std::string_view kReplyOk = "OK";
 inline constexpr std::string_view kReplyFail = "FAIL";
@@ -22,12 +26,25 @@ inline constexpr std::string_view kReplyError = "ERROR";
 // Longest request line the server reads; longer ones end the connection.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024;
 
-enum class RequestKind { Ping, Execute, Hide, Show, Unknown };
+enum class RequestKind { Ping, Execute, Hide, Show, List, Unknown };
 
 struct Request {
   RequestKind kind = RequestKind::Unknown;
-  std::string payload;  // the execute string
+  std::string payload;  // the execute string, or the group name of a listing
 };
+
+// One item of a group listing.
+struct ListedItem {
+  std::string name;
+  std::string commandLine;
+  bool operator==(const ListedItem&) const = default;
+};
+
+// The reply line of a listing, without its newline: "OK", then for each item a TAB, its name, a
+// TAB and its command line, with '%', TAB and control bytes written as %XX.
+std::string EncodeListing(const std::vector<ListedItem>& items);
+// Nothing when the line is not an "OK" listing.
+std::optional<std::vector<ListedItem>> DecodeListing(std::string_view line);
 
 // A line without its terminating newline; a trailing carriage return is dropped.
 Request ParseRequestLine(std::string_view line);

@@ -34,14 +34,70 @@ std::optional<long> ParseInteger(std::string_view text) {
   return value;
 }
 
+// Walks an argument list and tells which characters lie inside a quoted argument: a quote opens
+// one only as the first character of an argument (after blanks), a doubled quote stays inside.
+class ArgumentScanner {
+ public:
+  // True when the character at `i` (already looked at through this call) is outside quotes.
+  // Returns the number of characters consumed (2 for a doubled quote inside quotes).
+  std::size_t Step(std::string_view text, std::size_t i, bool& outside) {
+    const char c = text[i];
+    if (quoted_) {
+      outside = false;
+      if (c == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '"') return 2;
+        quoted_ = false;
+      }
+      return 1;
+    }
+    outside = true;
+    if (c == ',') {
+      atStart_ = true;
+    } else if (atStart_ && c == '"') {
+      quoted_ = true;
+      atStart_ = false;
+      outside = false;
+    } else if (!IsBlank(c)) {
+      atStart_ = false;
+    }
+    return 1;
+  }
+
+ private:
+  bool quoted_ = false;
+  bool atStart_ = true;
+};
+
 std::vector<std::string_view> SplitAtCommas(std::string_view text) {
   std::vector<std::string_view> pieces;
-  while (true) {
-    const std::size_t comma = text.find(',');
-    pieces.push_back(text.substr(0, comma));
-    if (comma == std::string_view::npos) return pieces;
-    text.remove_prefix(comma + 1);
+  ArgumentScanner scanner;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    bool outside = false;
+    const std::size_t step = scanner.Step(text, i, outside);
+    if (outside && text[i] == ',') {
+      pieces.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+    i += step;
   }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// A quoted argument without its quotes; any other text trimmed, as it is.
+std::string Unquoted(std::string_view text) {
+  text = Trim(text);
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
+  std::string inner;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '"') {
+      if (i + 2 >= text.size() || text[i + 1] != '"') return std::string(text);
+      ++i;
+    }
+    inner += text[i];
+  }
+  return inner;
 }
 
 // Pieces first..last (inclusive) put back together with the commas they were split at.
@@ -61,48 +117,67 @@ std::optional<AddItemCommand> ParseAddItem(std::string_view arguments) {
   const std::size_t n = p.size();
   if (n < 2) return std::nullopt;
   AddItemCommand item;
-  item.commandLine = std::string(Trim(p[0]));
+  item.commandLine = Unquoted(p[0]);
   auto blankOrNumber = [](std::string_view s) { return Trim(s).empty() || ParseInteger(s).has_value(); };
   if (n >= 7 && ParseInteger(p[n - 4]) && blankOrNumber(p[n - 3]) && blankOrNumber(p[n - 2])) {
-    item.name = Rejoin(p, 1, n - 6);
-    item.iconFile = std::string(Trim(p[n - 5]));
+    item.name = Unquoted(Rejoin(p, 1, n - 6));
+    item.iconFile = Unquoted(p[n - 5]);
     item.iconIndex = static_cast<std::uint16_t>(*ParseInteger(p[n - 4]));
-    item.workingDirectory = std::string(Trim(p[n - 1]));
+    item.workingDirectory = Unquoted(p[n - 1]);
   } else if (n >= 4 && ParseInteger(p[n - 1])) {
-    item.name = Rejoin(p, 1, n - 3);
-    item.iconFile = std::string(Trim(p[n - 2]));
+    item.name = Unquoted(Rejoin(p, 1, n - 3));
+    item.iconFile = Unquoted(p[n - 2]);
     item.iconIndex = static_cast<std::uint16_t>(*ParseInteger(p[n - 1]));
   } else {
-    item.name = Rejoin(p, 1, n - 1);
+    item.name = Unquoted(Rejoin(p, 1, n - 1));
   }
   if (item.commandLine.empty() || item.name.empty()) return std::nullopt;
   return item;
 }
 
 Command Interpret(std::string_view verb, std::string_view arguments, std::string_view whole) {
-  const std::string_view argument = Trim(arguments);
-  if (EqualsNoCase(verb, "CreateGroup") && !argument.empty()) return CreateGroupCommand{std::string(argument)};
-  if (EqualsNoCase(verb, "ReplaceItem") && !argument.empty()) return ReplaceItemCommand{std::string(argument)};
-  if (EqualsNoCase(verb, "DeleteItem") && !argument.empty()) return DeleteItemCommand{std::string(argument)};
-  if (EqualsNoCase(verb, "DeleteGroup") && !argument.empty()) return DeleteGroupCommand{std::string(argument)};
+  const std::string argument = Unquoted(arguments);
+  if (EqualsNoCase(verb, "CreateGroup") && !argument.empty()) return CreateGroupCommand{argument};
+  if (EqualsNoCase(verb, "ReplaceItem") && !argument.empty()) return ReplaceItemCommand{argument};
+  if (EqualsNoCase(verb, "DeleteItem") && !argument.empty()) return DeleteItemCommand{argument};
+  if (EqualsNoCase(verb, "DeleteGroup") && !argument.empty()) return DeleteGroupCommand{argument};
   if (EqualsNoCase(verb, "AddItem")) {
     if (std::optional<AddItemCommand> item = ParseAddItem(arguments)) return *std::move(item);
   }
   return IgnoredCommand{std::string(whole)};
 }
 
-// The ")]" that closes a command opened at `from`: the first one followed by the end of
-// the text or by the next command, so that names may hold brackets and parentheses.
-std::size_t FindCommandEnd(std::string_view text, std::size_t from) {
-  for (std::size_t at = text.find(")]", from); at != std::string_view::npos; at = text.find(")]", at + 1)) {
-    std::size_t next = at + 2;
-    while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
-    if (next == text.size() || text[next] == '[') return at;
+// The ")]" that closes a command opened at `from`: the first one outside quotes followed by
+// the end of the text or by the next command, so that names may hold brackets and parentheses.
+// A quote that is never closed was no quoting: then the first fitting ")]" counts.
+std::size_t FindCommandEnd(std::string_view text, std::size_t from, bool quotes = true) {
+  ArgumentScanner scanner;
+  for (std::size_t at = from; at < text.size();) {
+    bool outside = true;
+    const std::size_t step = quotes ? scanner.Step(text, at, outside) : 1;
+    if (outside && text.compare(at, 2, ")]") == 0) {
+      std::size_t next = at + 2;
+      while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
+      if (next == text.size() || text[next] == '[') return at;
+    }
+    at += step;
   }
-  return std::string_view::npos;
+  return quotes ? FindCommandEnd(text, from, false) : std::string_view::npos;
 }
 
 }  // namespace
+
+std::string QuoteArgument(std::string_view text) {
+  const bool plain = text.find_first_of(",()[]\"") == std::string_view::npos && !text.empty() &&
+                     !IsBlank(text.front()) && !IsBlank(text.back());
+  if (plain) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
 
 std::vector<Command> ParseExecuteString(std::string_view text) {
   std::vector<Command> commands;

@@ -15,7 +15,16 @@
 //   [DeleteItem(NAME)]      an item of the current group
 //   [DeleteGroup(NAME)]
 // Several commands may follow one another in one string.
+//
+// An argument may also be written in double quotes, with a quote inside it doubled: then it may
+// hold commas, parentheses, brackets and quotes of its own. An argument counts as quoted only
+// when its first character is a quote and its last one closes it; anything else is taken as
+// written, so the unquoted forms above keep their meaning.
 namespace platform::progman {
+
+// The argument as a command carries it: quoted when it holds , ( ) [ ] or ", or blanks at
+// either end; as it is otherwise.
+std::string QuoteArgument(std::string_view text);
 
 struct CreateGroupCommand {
   std::string name;

@@ -2,9 +2,21 @@
 
 #include "platform/dde/dde_protocol.h"
 
+#include <cctype>
+
 namespace platform::progman {
 
 namespace dde = platform::dde;
+
+namespace {
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+}  // namespace
 
 ProgmanService::ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons)
     : xdg_(std::move(xdg)), icons_(icons) {
@@ -31,10 +43,25 @@ std::string ProgmanService::HandleRequestLine(std::string_view line) {
       Flush();
       if (onWindowVisibility) onWindowVisibility(request.kind == dde::RequestKind::Show);
       return std::string(dde::kReplyOk);
+    case dde::RequestKind::List: {
+      const std::optional<std::vector<dde::ListedItem>> items = ListGroup(request.payload);
+      return items ? dde::EncodeListing(*items) : std::string(dde::kReplyFail);
+    }
     case dde::RequestKind::Unknown:
       break;
   }
   return std::string(dde::kReplyError);
+}
+
+std::optional<std::vector<dde::ListedItem>> ProgmanService::ListGroup(std::string_view name) const {
+  const std::string wanted = FoldedName(name);
+  for (const StoredGroup& stored : store_.Groups()) {
+    if (FoldedName(stored.group.name) != wanted) continue;
+    std::vector<dde::ListedItem> items;
+    for (const ProgramItem& item : stored.group.items) items.push_back({item.name, item.commandLine});
+    return items;
+  }
+  return std::nullopt;
 }
 
 bool ProgmanService::Execute(std::string_view commands) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dde/dde_protocol.h"
 #include "platform/progman/desktop_export.h"
 #include "platform/progman/group_store.h"
 
@@ -41,6 +42,9 @@ class ProgmanService {
   bool Flush();
 
   const GroupStore& Store() const { return store_; }
+  // The items of the group of that name (either case), as they are now; nothing when there is
+  // no such group.
+  std::optional<std::vector<platform::dde::ListedItem>> ListGroup(std::string_view name) const;
 
   std::function<void(bool visible)> onWindowVisibility;
   // After a Flush that wrote something.

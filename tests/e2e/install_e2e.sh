@@ -54,7 +54,7 @@ for name in TABULON.EXE TABULON.HLP SANDBLST.BMP TABULON.ICO README.TXT; do
   cmp -s "$file" "$work/stage/source/$name" || fail "$name differs from the distributed file"
 done
 listing="$(cd "$appdir" && ls | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')"
-[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico uninstal.dat " ]] ||
+[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico " ]] ||
   fail "unexpected files in the application directory: $listing"
 [[ -x "$(installed TABULON.EXE)" ]] || fail "the installed calculator is not executable"
 cmp "$(installed INSTALL.LOG)" "$here/expected-install.log" ||

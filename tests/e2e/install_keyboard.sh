@@ -112,7 +112,7 @@ status="$installer_exit"
 appdir="$(find "$prefix/drive_c" -maxdepth 1 -type d -iname tabulon -print -quit)"
 [[ -n "$appdir" ]] || fail "no application directory under $prefix/drive_c"
 listing="$(cd "$appdir" && ls | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')"
-[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico uninstal.dat " ]] ||
+[[ "$listing" == "install.log readme.txt sandblst.bmp tabulon.exe tabulon.hlp tabulon.ico " ]] ||
   fail "unexpected files in $appdir: $listing"
 grep -qi '^PM Group created=Tabulon' "$(find "$appdir" -maxdepth 1 -iname install.log)" ||
   fail "INSTALL.LOG names no program group"

@@ -53,7 +53,9 @@ answers="$work/answers.ini"
 status="$(cd "$disks/disk1" && run --answers "$answers")"
 [[ "$status" == 0 ]] || { cat "$work/err" >&2; fail "installation ended with status $status"; }
 appdir="$prefix/drive_c/TABULON"
-[[ -f "$appdir/UNINSTAL.DAT" ]] || fail "no uninstall record in the application directory"
+[[ ! -e "$appdir/UNINSTAL.DAT" ]] || fail "an uninstall record in the application directory"
+compgen -G "$prefix/records/*.rec" >/dev/null || fail "no uninstall record in the prefix's record store"
+[[ "$(stat -c %a "$prefix/records")" == 700 ]] || fail "the record store is not private"
 cmp "$appdir/INSTALL.LOG" "$here/expected-install.log" || fail "INSTALL.LOG differs from tests/e2e/expected-install.log"
 
 # The group's extra item starts this very program on the installed directory.

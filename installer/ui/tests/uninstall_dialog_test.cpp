@@ -85,6 +85,25 @@ TEST_F(UninstallDialogTest, RemoveListsTheWorkAndEndsWithTheFinalMessage) {
   EXPECT_FALSE(Exists("APP/UNINSTAL.DAT"));
 }
 
+// After a failed installation the same dialog asks, and Remove takes it back; nothing is asked
+// when the installation wrote nothing.
+TEST_F(UninstallDialogTest, AFailedInstallationIsOfferedForRemoval) {
+  QString question;
+  dialog_.SetHook([&](platform::ui::DialogWindow& dialog, const std::string& stage) {
+    stages_.push_back(stage);
+    if (stage == "confirm") question = dialog.ControlAs<QLabel>(100)->text();
+    Click(dialog, 1);
+  });
+  EXPECT_FALSE(OfferRemoval(false, "C:\\APP", nullptr, dialog_));
+  EXPECT_TRUE(stages_.empty());
+  EXPECT_TRUE(Exists("APP/A.TXT"));
+  EXPECT_TRUE(OfferRemoval(true, "C:\\APP", nullptr, dialog_));
+  EXPECT_EQ(stages_, (std::vector<std::string>{"confirm", "finished"}));
+  EXPECT_TRUE(question.startsWith("The installation was not completed. Remove Demo from c:\\app?"))
+      << question.toStdString();
+  EXPECT_FALSE(Exists("APP/A.TXT"));
+}
+
 TEST_F(UninstallDialogTest, CancelLeavesEverything) {
   dialog_.SetHook([&](platform::ui::DialogWindow& dialog, const std::string& stage) {
     stages_.push_back(stage);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/unattended/answers.h"
+#include "installer/unattended/installation_lock.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/unattended/run_uninstall.h"
 #include "platform/dos/runnable.h"
@@ -363,6 +365,7 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
   const std::vector<Case> cases = {
       {"[Install]\nReplace=maybe\n", "[Install] Replace=maybe: expected yes, all, no or cancel"},
       {"[Install]\nRetry=often\n", "[Install] Retry=often"},
+      {"[Install]\nOnFailure=later\n", "[Install] OnFailure=later: expected keep or remove"},
       {"[Install]\nSkipGroup=perhaps\n", "SkipGroup"},
       {"[Install]\nComponents=1;2\n", "[Install] Components=1;2"},
       {"[Install]\nComponents=32\n", "Components=32"},
@@ -446,7 +449,9 @@ TEST_F(UnattendedTest, BackgroundBitmapIsChecked) {
 // changed file stays unless the answers say otherwise, bad answers are a usage error.
 TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
   ASSERT_EQ(Run("[Install]\nComponents=all\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
-  EXPECT_TRUE(fs::exists(App("UNINSTAL.DAT")));
+  // The record is kept in the prefix's private store, not in the application directory.
+  EXPECT_FALSE(fs::exists(App("UNINSTAL.DAT")));
+  EXPECT_FALSE(fs::is_empty(prefix_.root() / "records"));
   bool removeEntry = false;
   for (const auto& entry : fs::directory_iterator(prefix_.root() / "xdg-data" / "applications")) {
     const std::string text = ReadHost(entry.path());
@@ -477,6 +482,49 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
   messages_.str("");
   EXPECT_EQ(RunUninstallUnattended("C:\\TABULON", "", messages_), kExitFailed);
   EXPECT_NE(Messages().find("holds no uninstall record"), std::string::npos) << Messages();
+}
+
+// Every file and its content under a folder, "/" after directories.
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    if (!entry.is_directory()) bytes << in.rdbuf();
+    tree[entry.is_directory() ? name + "/" : name] = bytes.str();
+  }
+  return tree;
+}
+
+// A failed installation keeps what it installed and names the command that removes it, or,
+// with OnFailure=remove, takes it back: the prefix and the menu folders as before.
+TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
+  const auto before = TreeOf(prefix_.root());
+  EXPECT_EQ(Run("[Install]\nOnFailure=keep\n[Disks]\n2=disk2-missing\n"), kExitFailed);
+  EXPECT_NE(Messages().find("You must manually remove the files that were installed on your drive."),
+            std::string::npos)
+      << Messages();
+  EXPECT_NE(Messages().find("varnholt-install: the installation did not finish; what it installed stays in "
+                            "c:\\tabulon. To remove it, run: "),
+            std::string::npos)
+      << Messages();
+  EXPECT_NE(Messages().find(" --uninstall 'c:\\tabulon' --yes\n"), std::string::npos) << Messages();
+  EXPECT_TRUE(ReadHost(App("TABULON")) == kProgram);
+
+  messages_.str("");
+  ASSERT_EQ(RunUninstallUnattended("c:\\tabulon", "", messages_), kExitSucceeded) << Messages();
+  fs::remove(media_ / "answers.ini");
+  EXPECT_EQ(TreeOf(prefix_.root()), before);
+
+  messages_.str("");
+  EXPECT_EQ(Run("[Install]\nOnFailure=remove\n[Disks]\n2=disk2-missing\n"), kExitFailed);
+  EXPECT_NE(Messages().find("varnholt-install: the installation did not finish; removing what it installed"),
+            std::string::npos)
+      << Messages();
+  EXPECT_EQ(Messages().find("To remove it"), std::string::npos) << Messages();
+  fs::remove(media_ / "answers.ini");
+  EXPECT_EQ(TreeOf(prefix_.root()), before);
 }
 
 TEST(InstallArgumentsTest, Forms) {
@@ -603,6 +651,36 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
   EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitSucceeded) << ReadHost(err);
   EXPECT_FALSE(fs::exists(App("DATA.DAT")));
   EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitFailed);
+}
+
+// While one installation holds the prefix, a second one, and a removal, are refused and write
+// nothing; once it ends they run.
+TEST_F(UnattendedTest, ASecondRunIntoThePrefixIsRefused) {
+  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n");
+  const fs::path err = fs::temp_directory_path() / ("varnholt-lock-" + std::to_string(::getpid()) + ".txt");
+  auto run = [&](const std::string& arguments) {
+    const std::string command = "cd '" + media_.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VARNHOLT_PREFIX='" +
+                                prefix_.root().string() + "' '" INSTALL_EXECUTABLE "' " + arguments + " 2>'" +
+                                err.string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string problem;
+  std::optional<InstallationLock> held = InstallationLock::Take(prefix_.root(), problem);
+  ASSERT_TRUE(held) << problem;
+  EXPECT_FALSE(InstallationLock::Take(prefix_.root(), problem));
+  EXPECT_EQ(problem, kAnotherInstallationRunning);
+  const auto before = TreeOf(prefix_.root());
+  for (const std::string arguments : {"--answers answers.ini disk1/INSTALL.INF", "--uninstall 'C:\\TABULON' --yes"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(run(arguments), kExitFailed);
+    EXPECT_EQ(ReadHost(err), "varnholt-install: another installation is running in that prefix\n");
+    EXPECT_EQ(TreeOf(prefix_.root()), before);
+  }
+  held.reset();
+  EXPECT_EQ(run("--answers answers.ini disk1/INSTALL.INF"), kExitSucceeded) << ReadHost(err);
+  fs::remove(err);
 }
 #endif
 

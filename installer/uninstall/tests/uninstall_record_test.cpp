@@ -14,11 +14,13 @@ UninstallRecord FullRecord() {
   record.createdDirectories = {"c:\\tabulon", "c:\\tabulon\\samples"};
   record.files = {{"c:\\tabulon\\tabulon.exe", 3000, std::string(64, 'a'), false, false},
                   {"c:\\windows\\system\\shared.dll", 12, std::string(64, '0'), true, true}};
-  record.backups = {{"c:\\windows\\keep.old", "c:\\windows\\keep.txt"}};
+  record.backups = {{"c:\\windows\\keep.old", "c:\\windows\\keep.txt", 3, std::string(64, 'b')},
+                    {"c:\\tabulon\\a.old", "c:\\tabulon\\a.txt", std::nullopt, ""}};
   record.iniChanges = {{"WIN.INI", "Tabulon", "Directory", "c:\\tabulon", std::nullopt, true, true},
                        {"c:\\tabulon\\x.ini", "A b", "Key", std::nullopt, "-old\r\nvalue=", false, false},
                        {"WIN.INI", "Desktop", "Wall", std::string("=\xe9"), std::string(), false, false}};
-  record.group = GroupRecord{"Tabulon (tools)", true, {"Tabulon", "Remove Tabulon"}};
+  record.group = GroupRecord{"Tabulon (tools)", true,
+                             {{"Tabulon", std::nullopt}, {"Remove Tabulon", "/bin/x --uninstall c:\\tabulon"}}};
   return record;
 }
 
@@ -38,8 +40,12 @@ TEST(UninstallRecord, EveryEntryComesBackAsWritten) {
   ASSERT_EQ(back.files.size(), 2u);
   EXPECT_TRUE(back.files[0] == record.files[0]);
   EXPECT_TRUE(back.files[1] == record.files[1]);
-  ASSERT_EQ(back.backups.size(), 1u);
+  ASSERT_EQ(back.backups.size(), 2u);
   EXPECT_EQ(back.backups[0].backup, "c:\\windows\\keep.old");
+  EXPECT_EQ(back.backups[0].size, 3u);
+  EXPECT_EQ(back.backups[0].sha256, std::string(64, 'b'));
+  // A backup of an earlier record's form, without what it held.
+  EXPECT_EQ(back.backups[1].size, std::nullopt);
   ASSERT_EQ(back.iniChanges.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(back.iniChanges[i].written, record.iniChanges[i].written) << i;

@@ -7,6 +7,8 @@
 #include "installer/engine/tests/engine_fixture.h"
 #include "installer/unattended/in_process_progman.h"
 #include "installer/uninstall/installed_state.h"
+#include "installer/uninstall/record_store.h"
+#include "platform/dde/dde_protocol.h"
 #include "platform/profile/profile.h"
 #include "platform/progman/group_store.h"
 
@@ -54,6 +56,13 @@ Tree Snapshot(const fs::path& root) {
     }
   }
   return tree;
+}
+
+std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::string Differences(const Tree& before, const Tree& after) {
@@ -118,6 +127,14 @@ class UninstallerTest : public engine::testing::EngineTest {
     return Uninstall("C:\\APPS\\DEMO", options, &shell_, uninstallUi);
   }
 
+  // The record the installation keeps in the store for C:\APPS\DEMO.
+  std::optional<UninstallRecord> StoredRecord() {
+    const StoreRead read = ReadStoredRecord(prefix.root(), "c:\\apps\\demo");
+    UninstallRecord record;
+    if (read.status != StoreStatus::kOk || !ParseRecord(read.bytes, record).ok()) return std::nullopt;
+    return record;
+  }
+
   std::vector<std::string> GroupItems(const std::string& name) {
     platform::progman::GroupStore store;
     store.Load();
@@ -142,13 +159,13 @@ class UninstallerTest : public engine::testing::EngineTest {
 };
 
 TEST_F(UninstallerTest, TheInstallationWritesItsRecordAsItGoes) {
-  const Tree before = Snapshot(prefix.root());
   Install();
-  const std::optional<std::string> bytes =
-      ReadDosFile("C:\\APPS\\DEMO\\UNINSTAL.DAT", kMaxRecordBytes);
-  ASSERT_TRUE(bytes);
-  UninstallRecord record;
-  ASSERT_TRUE(ParseRecord(*bytes, record).ok());
+  // Nothing the uninstaller trusts lies in the application directory.
+  EXPECT_FALSE(ExistsDos("C:\\APPS\\DEMO\\UNINSTAL.DAT"));
+  EXPECT_EQ(fs::status(RecordStoreDirectory(prefix.root())).permissions(), fs::perms::owner_all);
+  const std::optional<UninstallRecord> stored = StoredRecord();
+  ASSERT_TRUE(stored);
+  const UninstallRecord& record = *stored;
   EXPECT_EQ(record.application, "Demo");
   EXPECT_EQ(record.directory, "c:\\apps\\demo");
   EXPECT_EQ(record.createdDirectories,
@@ -160,6 +177,7 @@ TEST_F(UninstallerTest, TheInstallationWritesItsRecordAsItGoes) {
   EXPECT_TRUE(record.files[3].shared);
   ASSERT_EQ(record.backups.size(), 1u);
   EXPECT_EQ(record.backups[0].original, "c:\\windows\\keep.txt");
+  EXPECT_EQ(record.backups[0].sha256, Sha256Hex("old"));
   ASSERT_EQ(record.iniChanges.size(), 3u);
   EXPECT_TRUE(record.iniChanges[0].sectionCreated);
   EXPECT_EQ(record.iniChanges[0].written, "c:\\apps\\demo");
@@ -168,11 +186,13 @@ TEST_F(UninstallerTest, TheInstallationWritesItsRecordAsItGoes) {
   EXPECT_EQ(record.iniChanges[2].previous, "1");
   ASSERT_TRUE(record.group);
   EXPECT_FALSE(record.group->existedBefore);
-  EXPECT_EQ(record.group->items, (std::vector<std::string>{"Demo", "Remove Demo"}));
+  EXPECT_EQ(record.group->items,
+            (std::vector<GroupItemRecord>{
+                {"Demo", "c:\\apps\\demo\\BASE.TXT"},
+                {"Remove Demo", "/opt/bin/varnholt-install --uninstall c:\\apps\\demo"}}));
   EXPECT_EQ(GroupItems("Demo"), (std::vector<std::string>{"Demo", "Remove Demo"}));
   // INSTALL.LOG names only what the script asked for.
   EXPECT_FALSE(Mentions(LinesDos("C:\\APPS\\DEMO\\INSTALL.LOG"), "Remove Demo"));
-  (void)before;
 }
 
 TEST_F(UninstallerTest, RemovingPutsTheMachineBackAsItWasAndASecondRunChangesNothing) {
@@ -214,16 +234,21 @@ TEST_F(UninstallerTest, WhatTheUserChangedStaysAndIsNamedUnlessToldOtherwise) {
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "base.txt: changed since the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
                        "[Desktop] Wallpaper in WIN.INI: changed since the installation"));
-  EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "c:\\apps\\demo: not empty"));
+  // The directory that stays says what keeps it.
+  EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
+                       "c:\\apps\\demo: not empty, it holds BASE.TXT, NOTES.TXT"))
+      << ::testing::PrintToString(uninstallUi.outcome->kept);
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\BASE.TXT"), "edited by the user");
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\NOTES.TXT"), "the user's own");
   EXPECT_EQ(Ini("Desktop", "Wallpaper"), "mine.bmp");
   EXPECT_EQ(Ini("Demo", "Home"), "(none)");
   EXPECT_FALSE(ExistsDos("C:\\APPS\\DEMO\\SAMPLES"));
-  EXPECT_FALSE(ExistsDos("C:\\APPS\\DEMO\\UNINSTAL.DAT"));
   EXPECT_FALSE(ExistsDos("C:\\APPS\\DEMO\\INSTALL.LOG"));
+  EXPECT_FALSE(StoredRecord());
 }
 
+// A changed file of its own goes when asked; a changed file with a backup stays with it, since
+// a backup is only ever put back over the very file that was installed.
 TEST_F(UninstallerTest, KeepChangedNoRemovesChangedFilesToo) {
   Install();
   WriteDos("C:\\APPS\\DEMO\\BASE.TXT", "edited by the user");
@@ -231,8 +256,9 @@ TEST_F(UninstallerTest, KeepChangedNoRemovesChangedFilesToo) {
   ASSERT_EQ(Remove(UninstallOptions{false}), UninstallStatus::kRemoved);
   EXPECT_FALSE(ExistsDos("C:\\APPS\\DEMO\\BASE.TXT"));
   EXPECT_FALSE(ExistsDos("C:\\APPS"));
-  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "old");
-  EXPECT_FALSE(ExistsDos("C:\\WINDOWS\\KEEP.OLD"));
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "edited too");
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "old");
+  EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: changed since the installation"));
 }
 
 TEST_F(UninstallerTest, AGroupThatWasThereBeforeKeepsItsOtherItems) {
@@ -268,9 +294,9 @@ TEST_F(UninstallerTest, CancelTouchesNothing) {
 
 TEST_F(UninstallerTest, DamagedOrHostileRecordsAreRefusedWithNothingChanged) {
   Install();
-  const std::string good = *ReadDosFile("C:\\APPS\\DEMO\\UNINSTAL.DAT", kMaxRecordBytes);
-  UninstallRecord record;
-  ASSERT_TRUE(ParseRecord(good, record).ok());
+  UninstallRecord record = *StoredRecord();
+  const std::string good = SerializeRecord(record);
+  ASSERT_EQ(RemoveStoredRecord(prefix.root(), "c:\\apps\\demo"), StoreStatus::kOk);
   WriteDos("C:\\PRECIOUS.TXT", "precious");
   const InstalledFile precious{"c:\\precious.txt", 8, Sha256Hex("precious"), false, false};
 
@@ -294,12 +320,14 @@ TEST_F(UninstallerTest, DamagedOrHostileRecordsAreRefusedWithNothingChanged) {
        [&](UninstallRecord& r) { r.createdDirectories.push_back("c:\\disk1"); }},
       {"backup elsewhere",
        [&](UninstallRecord& r) {
-         r.backups.push_back({"c:\\apps\\demo\\x.old", "c:\\windows\\x"});
+         r.backups.push_back({"c:\\apps\\demo\\x.old", "c:\\windows\\x", std::nullopt, ""});
        }},
       {"settings file that is no INI",
        [&](UninstallRecord& r) { r.iniChanges[0].file = "c:\\precious.txt"; }},
-      {"group name with commands",
-       [&](UninstallRecord& r) { r.group->items.push_back("x)][DeleteGroup(Main"); }},
+      {"program item name with a line break",
+       [&](UninstallRecord& r) { r.group->items.push_back({"x\r\n[DeleteGroup(Main)]", {}}); }},
+      {"settings value with a line break",
+       [&](UninstallRecord& r) { r.iniChanges[0].written = "x\r\n[Injected]\r\nRun=evil"; }},
   };
   std::vector<std::pair<std::string, std::string>> records = {{"damaged", damaged}};
   for (const Case& c : hostile) {
@@ -319,6 +347,256 @@ TEST_F(UninstallerTest, DamagedOrHostileRecordsAreRefusedWithNothingChanged) {
         << name << ": " << refusedUi.refusal;
     EXPECT_EQ(Differences(before, Snapshot(prefix.root())), "") << name;
   }
+}
+
+// Attacks through a record planted in a directory the attacker can write (the record layout of
+// earlier versions), and later changes to what a real installation left: whatever the record
+// says, the uninstaller touches nothing that is not as the installation left it, inside the
+// place the record may speak for.
+TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
+  Install();
+  // Another application and the user's own things beside the installation.
+  shell_.Execute("[CreateGroup(Other)][AddItem(c:\\other\\other.exe, Other)]"
+                 "[AddItem(/opt/bin/varnholt-install --uninstall c:\\other, Remove Other)]");
+  shell_.Terminate();
+  WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
+  profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI");
+  WriteDos("C:\\EVIL\\EVIL.EXE", "evil");
+  const auto digest = [&](const std::string& path) { return *DigestOfDosFile(path); };
+
+  struct Case {
+    std::string name;
+    std::function<void(UninstallRecord&)> plant;  // a record in C:\EVIL, or nothing
+    std::function<void()> later;                  // a change after the installation, or nothing
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"a backup without its file is not put back",
+       [&](UninstallRecord& r) {
+         const FileDigest ini = digest("C:\\WINDOWS\\PROGMAN.INI");
+         const FileDigest win = digest("C:\\WINDOWS\\WIN.INI");
+         r.backups = {{"c:\\windows\\progman.ini", "c:\\windows\\notes.txt", ini.size, ini.sha256},
+                      {"c:\\windows\\win.ini", "c:\\windows\\other.ini", win.size, win.sha256}};
+       },
+       nullptr, nullptr},
+      {"a backup with a made-up file line is not put back",
+       [&](UninstallRecord& r) {
+         const FileDigest notes = digest("C:\\WINDOWS\\NOTES.TXT");
+         const FileDigest ini = digest("C:\\WINDOWS\\PROGMAN.INI");
+         r.files = {{"c:\\windows\\notes.txt", notes.size, notes.sha256, false, false},
+                    {"c:\\windows\\win.ini", digest("C:\\WINDOWS\\WIN.INI").size,
+                     digest("C:\\WINDOWS\\WIN.INI").sha256, false, false}};
+         r.backups = {{"c:\\windows\\progman.ini", "c:\\windows\\notes.txt", ini.size, ini.sha256}};
+       },
+       nullptr, nullptr},
+      {"a deleted key is not put into another application's settings",
+       [&](UninstallRecord& r) {
+         r.iniChanges = {{"OTHER.INI", "Injected", "Run", std::nullopt, "evil.exe", true, false},
+                         {"PROGMAN.INI", "Groups", "Group9", std::nullopt, "c:\\evil\\evil.grp", false, false}};
+       },
+       nullptr, nullptr},
+      {"a value with line breaks refuses the record",
+       [&](UninstallRecord& r) {
+         r.iniChanges = {{"c:\\evil\\evil.ini", "A", "B", std::nullopt,
+                          "x\r\n[Injected]\r\nRun=evil.exe", false, false}};
+       },
+       nullptr, nullptr},
+      {"another application's group called new is left alone",
+       [&](UninstallRecord& r) {
+         r.group = GroupRecord{"Other", false, {{"Other", std::nullopt}, {"Remove Other", std::nullopt}}};
+       },
+       nullptr, nullptr},
+      {"this installation's group named by a record elsewhere is left alone",
+       [&](UninstallRecord& r) { r.group = StoredRecord()->group; },
+       nullptr, nullptr},
+      {"an installed file changed later keeps its backup where it is", nullptr,
+       [&] { WriteDos("C:\\WINDOWS\\KEEP.TXT", "the user's own"); },
+       [&] {
+         EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "the user's own");
+         EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "old");
+       }},
+      {"a backup changed since it was made is not put back", nullptr,
+       [&] { WriteDos("C:\\WINDOWS\\KEEP.OLD", "planted"); },
+       [&] {
+         EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "new");
+         EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "planted");
+         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"));
+       }},
+      {"a deleted key that is there again stays", nullptr,
+       [&] { profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI"); },
+       [&] {
+         EXPECT_EQ(Ini("Old", "Key", "DEMO.INI"), "mine");
+         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "[Old] Key in DEMO.INI: the key is there again"));
+       }},
+      {"a program item with another command line and the group stay", nullptr,
+       [&] {
+         shell_.Execute("[CreateGroup(Demo)][ReplaceItem(Demo)][AddItem(c:\\mine\\mine.exe, Demo)]");
+         shell_.Terminate();
+       },
+       [&] {
+         EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"Demo"});
+         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
+                              "Program item Demo: its command line is not the one the installation added"));
+       }},
+  };
+  const fs::path evil = prefix.c() / "EVIL";
+  const Tree installed = Snapshot(prefix.root());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uninstallUi = FakeUninstallUi{};
+    if (c.plant) {
+      UninstallRecord planted;
+      planted.application = "Evil";
+      planted.directory = "c:\\evil";
+      c.plant(planted);
+      WriteDos("C:\\EVIL\\UNINSTAL.DAT", SerializeRecord(planted));
+      const Tree before = Snapshot(prefix.root());
+      const UninstallStatus status = Uninstall("C:\\EVIL", UninstallOptions{false}, &shell_, uninstallUi);
+      // Only line breaks refuse the record; every other case goes through the checks of the steps.
+      EXPECT_EQ(status == UninstallStatus::kRefused, c.name.find("line breaks") != std::string::npos)
+          << uninstallUi.refusal;
+      Tree after = Snapshot(prefix.root());
+      std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("drive_c/EVIL"); });
+      Tree expected = before;
+      std::erase_if(expected, [](const auto& entry) { return entry.first.starts_with("drive_c/EVIL"); });
+      EXPECT_EQ(Differences(expected, after), "");
+      fs::remove_all(evil);
+      WriteDos("C:\\EVIL\\EVIL.EXE", "evil");
+      EXPECT_EQ(Differences(installed, Snapshot(prefix.root())), "");
+      continue;
+    }
+    c.later();
+    ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+    c.check();
+    // Others' things stay whatever the case.
+    EXPECT_EQ(ReadDos("C:\\WINDOWS\\NOTES.TXT"), "the user's notes");
+    EXPECT_EQ(Ini("Settings", "Size", "OTHER.INI"), "1");
+    EXPECT_EQ(GroupItems("Other"), (std::vector<std::string>{"Other", "Remove Other"}));
+    // Back to the installed state for the next case.
+    fs::remove_all(prefix.c() / "APPS");
+    fs::remove(prefix.c() / "WINDOWS" / "KEEP.OLD");
+    ui = engine::testing::FakeUi{};
+    ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+    WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
+    profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
+    profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
+    shell_.Execute("[CreateGroup(Demo)][DeleteGroup(Demo)]");
+    shell_.Terminate();
+    Install();
+  }
+}
+
+// A record planted in the application directory of an installation that has its record in the
+// store is not read: the store's record decides.
+TEST_F(UninstallerTest, TheStoresRecordWinsOverOneInTheApplicationDirectory) {
+  Install();
+  WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
+  const FileDigest win = *DigestOfDosFile("C:\\WINDOWS\\WIN.INI");
+  UninstallRecord planted = *StoredRecord();
+  planted.backups = {{"c:\\windows\\win.ini", "c:\\windows\\notes.txt", win.size, win.sha256}};
+  WriteDos("C:\\APPS\\DEMO\\UNINSTAL.DAT", SerializeRecord(planted));
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\NOTES.TXT"), "the user's notes");
+  EXPECT_EQ(Ini("Desktop", "Wallpaper"), "old.bmp");
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "old");
+  EXPECT_FALSE(ExistsDos("C:\\APPS"));
+}
+
+// Names with the characters the command language uses are installed and removed again.
+TEST_F(UninstallerTest, EveryAcceptedNameCanBeRemovedAgain) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"Mini [Beta]", "Mini [Beta]"},
+      {"Calc (2, \"Pro\")", "Tools, (x) [y]"},
+      {"\"Quoted\" Name", "\"Q\" Group"},
+      {"A)][DeleteGroup(Other)", "Mine"},
+  };
+  shell_.StartMinimized();
+  shell_.Execute("[CreateGroup(Other)][AddItem(c:\\other\\other.exe, Other)]");
+  shell_.Terminate();
+  for (const auto& [product, group] : names) {
+    SCOPED_TRACE(product);
+    std::string script = kScript;
+    script.replace(script.find("NAME=Demo"), 9, "NAME=" + product);
+    script.replace(script.find("GROUP=Demo"), 10, "GROUP=" + group);
+    WriteScript(script);
+    ui = engine::testing::FakeUi{};
+    ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+    Install();
+    EXPECT_EQ(GroupItems(group), (std::vector<std::string>{"Demo", "Remove " + product}));
+    uninstallUi = FakeUninstallUi{};
+    ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+    EXPECT_EQ(GroupItems(group), std::vector<std::string>{"(no group)"});
+    EXPECT_EQ(GroupItems("Other"), std::vector<std::string>{"Other"});
+    EXPECT_FALSE(ExistsDos("C:\\APPS"));
+  }
+}
+
+// A custom library that skips copying: no application directory and no INSTALL.LOG, yet the
+// record lands in the store and the Remove item takes the rest back.
+TEST_F(UninstallerTest, WithCopyingSkippedNothingLandsInTheApplicationDirectory) {
+  WriteDos("C:\\DISK1\\HOOK.DLL", ReadHostFile(TEST_HOOK_LIBRARY));
+  ::setenv("VARNHOLT_TEST_HOOK_RESULTS", "50=1", 1);
+  std::string script = kScript;
+  script.insert(script.find("[DIRECTORIES]"), "INSTALL DLL=HOOK.DLL\n");
+  WriteScript(script);
+  const Tree before = Snapshot(prefix.root());
+  Install();
+  ::unsetenv("VARNHOLT_TEST_HOOK_RESULTS");
+  EXPECT_FALSE(ExistsDos("C:\\APPS"));
+  EXPECT_TRUE(StoredRecord());
+  EXPECT_EQ(GroupItems("Demo"), (std::vector<std::string>{"Demo", "Remove Demo"}));
+  EXPECT_EQ(Ini("Demo", "Home"), "c:\\apps\\demo");
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  Tree after = Snapshot(prefix.root());
+  EXPECT_EQ(Differences(before, after), "");
+}
+
+// A failed installation (a missing disk) and a cancelled one are taken back whole.
+TEST_F(UninstallerTest, FailedAndCancelledInstallationsAreUndone) {
+  std::string script = kScript;
+  script.insert(script.find("[INI ITEMS]"), "Late=LATE.TXT 4 0 A 0 1 0 - A\n");
+  struct Case {
+    std::string name;
+    std::string script;
+    int cancelAfter;
+  };
+  const std::vector<Case> cases = {{"missing disk", script, -1}, {"cancelled", kScript, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteScript(c.script);
+    const Tree before = Snapshot(prefix.root());
+    ui = engine::testing::FakeUi{};
+    ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+    ui.cancelProgressAfter = c.cancelAfter;
+    engine::ShellProgramGroups groups(shell_, 50);
+    engine::Installer failing(ui, &groups);
+    ASSERT_TRUE(StartOf(failing));
+    failing.RunSequence();
+    ASSERT_FALSE(failing.Succeeded());
+    EXPECT_TRUE(failing.UninstallRecord().Changed());
+    EXPECT_TRUE(ExistsDos("C:\\APPS\\DEMO\\BASE.TXT"));
+    uninstallUi = FakeUninstallUi{};
+    ASSERT_EQ(Uninstall(failing.DestDir(), {}, &shell_, uninstallUi), UninstallStatus::kRemoved)
+        << uninstallUi.refusal;
+    // A shared file stays where it was installed.
+    Tree after = Snapshot(prefix.root());
+    for (const char* shared : {"drive_c/WINDOWS/SYSTEM/shared.dll", "drive_c/WINDOWS/SYSTEM/SHARED.DLL"}) {
+      after.erase(shared);
+      fs::remove(prefix.root() / shared);
+    }
+    EXPECT_EQ(Differences(before, after), "");
+  }
+}
+
+// Nothing was written: nothing to ask about.
+TEST_F(UninstallerTest, AnInstallationLeftAtTheDirectoryDialogHasNothingToUndo) {
+  ui.directorySteps = {{engine::kButtonCancel, std::nullopt}};
+  engine::Installer left(ui);
+  ASSERT_TRUE(StartOf(left));
+  left.RunSequence();
+  EXPECT_FALSE(left.Succeeded());
+  EXPECT_FALSE(left.UninstallRecord().Changed());
+  EXPECT_FALSE(StoredRecord());
 }
 
 }  // namespace

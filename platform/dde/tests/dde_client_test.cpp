@@ -49,6 +49,23 @@ TEST(DdeProtocol, RequestLines) {
   EXPECT_EQ(ParseRequestLine("SHOW now").kind, RequestKind::Unknown);
   EXPECT_EQ(ParseRequestLine("execute x").kind, RequestKind::Unknown);
   EXPECT_EQ(ParseRequestLine("").kind, RequestKind::Unknown);
+
+  EXPECT_EQ(EncodeRequest(RequestKind::List, "Tools, (x)"), "LIST Tools, (x)\n");
+  EXPECT_EQ(EncodeRequest(RequestKind::List, ""), std::nullopt);
+  const Request list = ParseRequestLine("LIST Tools, (x)");
+  EXPECT_EQ(list.kind, RequestKind::List);
+  EXPECT_EQ(list.payload, "Tools, (x)");
+  EXPECT_EQ(ParseRequestLine("LIST").kind, RequestKind::Unknown);
+}
+
+TEST(DdeProtocol, ListingsCarryAnyText) {
+  const std::vector<ListedItem> items = {{"Remove 100%", "a\tb"}, {"", "c\r\n"}, {"x [y]", ""}};
+  const std::string line = EncodeListing(items);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(DecodeListing(line), items);
+  EXPECT_EQ(DecodeListing("OK"), std::vector<ListedItem>{});
+  for (const char* bad : {"FAIL", "OKAY", "OK\tname", "OK\tbad%4\tx", "OK\t%zz\tx"})
+    EXPECT_EQ(DecodeListing(bad), std::nullopt) << bad;
 }
 
 TEST(DdeProtocol, PrivateDirectory) {

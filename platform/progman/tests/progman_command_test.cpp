@@ -75,5 +75,30 @@ TEST(ProgmanCommand, ParsesTheInstallersFormsAndIgnoresTheRest) {
   for (const Case& c : cases) EXPECT_EQ(DescribeAll(c.text), c.expected) << c.text;
 }
 
+// Any name or command line, quoted, comes through whole; an unquoted one keeps its old meaning.
+TEST(ProgmanCommand, QuotedArgumentsCarryEveryCharacter) {
+  const std::string texts[] = {
+      "Mini [Beta]", "Tools, Misc (old)", "x)][DeleteGroup(Main", "Say \"Hi\"", "\"Q\" Group",
+      "\"", "a\"\"b", " padded ", "plain",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(DescribeAll("[DeleteItem(" + QuoteArgument(text) + ")]"), "D:" + text) << text;
+    EXPECT_EQ(DescribeAll("[CreateGroup(" + QuoteArgument(text) + ")][AddItem(" + QuoteArgument(text) + ", " +
+                          QuoteArgument(text) + ")]"),
+              "G:" + text + " / A:" + text + "|" + text + "||0|")
+        << text;
+  }
+  EXPECT_EQ(QuoteArgument("plain"), "plain");
+  EXPECT_EQ(QuoteArgument("a, b"), "\"a, b\"");
+  EXPECT_EQ(QuoteArgument("Say \"Hi\""), "\"Say \"\"Hi\"\"\"");
+  const Case unquoted[] = {
+      {"[CreateGroup(\"Beta\" Tools)]", "G:\"Beta\" Tools"},
+      {"[AddItem(C:\\T.EXE \"a b\", Calc)]", "A:C:\\T.EXE \"a b\"|Calc||0|"},
+      {"[AddItem(a.exe, \"Open)]", "A:a.exe|\"Open||0|"},
+      {"[CreateGroup(\"A\")][CreateGroup(B)]", "G:A / G:B"},
+  };
+  for (const Case& c : unquoted) EXPECT_EQ(DescribeAll(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace platform::progman

@@ -162,6 +162,17 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
                            "C:\\TABULON\\VIEW.EXE, 1)]"));
   EXPECT_TRUE(link.Ping());  // the end of the batch: the group file and entries are written
 
+  // The group's items as the uninstaller asks for them, in either case of the name.
+  bool known = false;
+  EXPECT_EQ(link.ListGroup("tools, misc (OLD)", &known),
+            (std::vector<dde::ListedItem>{
+                {"Tabulon, the calculator (v2)", "C:\\TABULON\\TABULON.EXE"},
+                {"Read me", "C:\\TABULON\\VIEW.EXE C:\\TABULON\\README.TXT"},
+                {"Compact (small)", "C:\\TABULON\\TABULON.EXE /c"}}));
+  EXPECT_TRUE(known);
+  EXPECT_EQ(link.ListGroup("No such group", &known), std::nullopt);
+  EXPECT_TRUE(known);
+
   EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools, Misc (old)"});
   const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
   EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");

@@ -1,0 +1,154 @@
+#include "installer/uninstall/record_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "installer/uninstall/installed_state.h"
+#include "installer/uninstall/uninstall_record.h"
+#include "platform/dde/dde_protocol.h"
+#include "platform/dos/dos_names.h"
+
+namespace installer::uninstall {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The store folder, opened without following a link; it must be the user's own and closed to
+// everyone else.
+int OpenStore(const std::filesystem::path& prefix, bool create, std::string& error) {
+  const std::filesystem::path dir = RecordStoreDirectory(prefix);
+  if (create && !platform::dde::MakePrivateDirectory(dir, &error)) return -1;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = dir.string() + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    ::close(fd);
+    error = dir.string() + ": not a folder private to the user";
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path RecordStoreDirectory(const std::filesystem::path& prefix) {
+  return prefix / "records";
+}
+
+std::string StoredRecordName(std::string_view directory) {
+  return Sha256Hex(dos::AnsiUpper(directory)).substr(0, 32) + ".rec";
+}
+
+StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {
+  StoreRead read;
+  if (!std::filesystem::exists(RecordStoreDirectory(prefix))) return read;
+  Descriptor store(OpenStore(prefix, false, read.error));
+  if (!store.ok()) {
+    read.status = StoreStatus::kFailed;
+    return read;
+  }
+  const std::string name = StoredRecordName(directory);
+  Descriptor file(::openat(store.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.ok()) {
+    if (errno != ENOENT) {
+      read.status = StoreStatus::kFailed;
+      read.error = name + ": " + std::strerror(errno);
+    }
+    return read;
+  }
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxRecordBytes) {
+    read.status = StoreStatus::kFailed;
+    read.error = name + ": not a record";
+    return read;
+  }
+  std::array<char, 16384> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || read.bytes.size() + static_cast<std::size_t>(std::max<ssize_t>(n, 0)) > kMaxRecordBytes) {
+      read.status = StoreStatus::kFailed;
+      read.error = name + ": cannot be read";
+      read.bytes.clear();
+      return read;
+    }
+    if (n == 0) break;
+    read.bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  read.status = StoreStatus::kOk;
+  return read;
+}
+
+std::optional<std::string> WriteStoredRecord(const std::filesystem::path& prefix,
+                                             std::string_view directory, std::string_view bytes) {
+  std::string error;
+  Descriptor store(OpenStore(prefix, true, error));
+  if (!store.ok()) return error;
+  const std::string name = StoredRecordName(directory);
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string temp = "." + name + "." + std::to_string(random() & 0xFFFFFF);
+    Descriptor file(::openat(store.get(), temp.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.ok()) {
+      if (errno == EEXIST) continue;
+      return temp + ": " + std::strerror(errno);
+    }
+    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
+        ::renameat(store.get(), temp.c_str(), store.get(), name.c_str()) != 0) {
+      error = name + ": " + std::strerror(errno);
+      ::unlinkat(store.get(), temp.c_str(), 0);
+      return error;
+    }
+    return std::nullopt;
+  }
+  return name + ": no temporary name is free";
+}
+
+StoreStatus RemoveStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {
+  if (!std::filesystem::exists(RecordStoreDirectory(prefix))) return StoreStatus::kOk;
+  std::string error;
+  Descriptor store(OpenStore(prefix, false, error));
+  if (!store.ok()) return StoreStatus::kFailed;
+  const std::string name = StoredRecordName(directory);
+  if (::unlinkat(store.get(), name.c_str(), 0) != 0 && errno != ENOENT) return StoreStatus::kFailed;
+  // The last record takes the store with it, so that a prefix looks as before the installation.
+  ::rmdir(RecordStoreDirectory(prefix).c_str());
+  return StoreStatus::kOk;
+}
+
+}  // namespace installer::uninstall
