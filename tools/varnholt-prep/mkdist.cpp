@@ -19,10 +19,11 @@
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
-#include "platform/dos/dos_machine.h"
 #include "platform/files/temporaries.h"
 #include "tools/varnholt-prep/compression_pool.h"
 #include "tools/varnholt-prep/prep_commands.h"
+#include "tools/varnholt-prep/script_check.h"
+#include "tools/varnholt-prep/source_files.h"
 
 namespace varnholt::prep {
 namespace {
@@ -41,88 +42,17 @@ struct Failure {
   std::string text;
 };
 
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return r;
-}
-
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string FilesLine(std::string_view key) { return "[FILES] " + std::string(key); }
 
 std::string DiskFolder(long disk) { return "disk" + std::to_string(disk); }
 
-bool IsDosNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
 std::string ReplaceExtensionEnd(const std::string& name, char last) {
   std::size_t dot = name.find('.');
   if (dot == std::string::npos) return name + "." + last;
   if (name.size() - dot - 1 == 3) return name.substr(0, name.size() - 1) + last;
   return name + last;
-}
-
-// The parts of a relative path below its base; a failure says why the path is refused.
-std::optional<std::vector<std::string>> RelativeParts(std::string_view path, std::string& why) {
-  const std::string shown = Quote(path);
-  if (path.find(':') != std::string_view::npos || (!path.empty() && (path[0] == '\\' || path[0] == '/'))) {
-    why = "name " + shown + " leaves its directory";
-    return std::nullopt;
-  }
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    std::size_t sep = path.find_first_of("\\/");
-    std::string_view part = path.substr(0, sep);
-    path = sep == std::string_view::npos ? std::string_view{} : path.substr(sep + 1);
-    if (part.empty()) continue;
-    if (part == "..") {
-      why = "name " + shown + " leaves its directory";
-      return std::nullopt;
-    }
-    if (!IsDosName(part)) {
-      why = shown + " is not a valid 8.3 name";
-      return std::nullopt;
-    }
-    parts.emplace_back(part);
-  }
-  return parts;
-}
-
-std::string JoinParts(const std::vector<std::string>& parts, const std::string& name) {
-  std::string r;
-  for (const auto& p : parts) r += p + "/";
-  return r + name;
-}
-
-// The entry of `dir` named `name`: the exact name, else the first in sorted order that matches
-// without regard to case.
-std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(dir / name, ec)) return dir / name;
-  std::vector<fs::path> matches;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Upper(it->path().filename().string()) == Upper(name)) matches.push_back(it->path());
-  }
-  if (matches.empty()) return std::nullopt;
-  std::sort(matches.begin(), matches.end());
-  return matches.front();
-}
-
-std::optional<fs::path> FindSource(fs::path dir, const std::vector<std::string>& parts, const std::string& name) {
-  for (const auto& p : parts) {
-    auto next = FindEntry(dir, p);
-    if (!next) return std::nullopt;
-    dir = *next;
-  }
-  auto file = FindEntry(dir, name);
-  std::error_code ec;
-  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
-  return file;
 }
 
 // One field as the script's field splitter reads it back: quoted where it holds separators.
@@ -241,7 +171,7 @@ bool IsDiskFolderName(const std::string& name) {
 
 class Builder {
  public:
-  Builder(std::ostream& out) : out_(out) {}
+  Builder(std::ostream& out, std::ostream& findings) : out_(out), findings_(findings) {}
 
   std::optional<Failure> Run(const std::vector<std::string>& words) {
     std::optional<Failure> failure = Build(words);
@@ -252,13 +182,13 @@ class Builder {
  private:
   std::optional<Failure> Build(const std::vector<std::string>& words) {
     if (auto f = ParseWords(words)) return f;
+    if (auto f = LoadScript()) return f;
     if (auto f = PrepareOutput()) return f;
     if (!scratch_.Create(out_dir_)) return Failure{"cannot create a work directory in " + out_dir_.string()};
     work_ = scratch_.path() / "work";
     std::error_code ec;
     fs::create_directory(work_, ec);
     if (ec) return Failure{"cannot create " + work_.string() + ": " + ec.message()};
-    if (auto f = LoadScript()) return f;
     StartCompressions();
     if (auto f = PrepareApplicationFiles()) return f;
     if (auto f = PrepareFileLines()) return f;
@@ -353,33 +283,21 @@ class Builder {
     return std::nullopt;
   }
 
+  // Reads the script and runs the author's check on it: warnings are printed, errors refuse it.
   std::optional<Failure> LoadScript() {
-    // Scripts written on this system end their lines with LF alone; the script store reads CR LF.
-    std::ifstream in(script_path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) return Failure{"cannot read script " + script_path_.string()};
-    std::string crlf;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
-      crlf += text[i];
+    std::vector<installer::ScriptLine> lines;
+    std::string why;
+    if (!ReadPlainScript(script_path_, lines, why)) return Failure{why};
+    const std::vector<Finding> findings = CheckScript(lines, &source_dir_);
+    for (const Finding& f : findings) findings_ << FindingText(script_path_.string(), f) << '\n';
+    if (HasErrors(findings)) {
+      const auto errors = std::count_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.severity == Severity::kError; });
+      return Failure{script_path_.string() + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+                     "; no disks were made"};
     }
-    {
-      std::ofstream copy(work_ / "SCRIPT.TXT", std::ios::binary);
-      copy << crlf;
-      if (!copy.flush()) return Failure{"cannot write " + (work_ / "SCRIPT.TXT").string()};
-    }
-    std::vector<dos::DriveConfig> drives(1);
-    drives[0].letter = 'T';
-    drives[0].hostRoot = fs::absolute(work_);
-    dos::InstallMachine(dos::Machine::WithDrives(drives, fs::absolute(work_)));
-    if (std::uint16_t code = script_.Load("T:\\SCRIPT.TXT", false); code != 0) {
-      return Failure{"cannot read script " + script_path_.string() + ": " + installer::DosErrorText(code)};
-    }
+    script_ = installer::ScriptStore(lines);
     lines_ = script_.Lines();
-    std::string version = script_.GetValue("APPLICATION", "VERSION", "");
-    if (Upper(version) != "2.0") {
-      return Failure{"[APPLICATION] VERSION is " + Quote(version) + ", not 2.0"};
-    }
     return std::nullopt;
   }
 
@@ -559,19 +477,14 @@ class Builder {
     return std::nullopt;
   }
 
-  // INSTALL.INF: the rewritten lines, scrambled by the script store.
+  // INSTALL.INF: the rewritten lines, scrambled as the script store saves them.
   std::optional<Failure> SaveScript() {
-    std::string plain;
-    for (const auto& l : lines_) plain += l + "\r\n";
+    const std::vector<std::uint8_t> bytes = installer::ScriptFileBytes(lines_, true);
     {
-      std::ofstream file(work_ / "PLAIN.TXT", std::ios::binary);
-      file << plain;
-      if (!file.flush()) return Failure{"cannot write " + (work_ / "PLAIN.TXT").string()};
+      std::ofstream file(work_ / kScriptName, std::ios::binary);
+      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!file.flush()) return Failure{"cannot write " + (work_ / kScriptName).string()};
     }
-    installer::ScriptStore rewritten;
-    std::uint16_t code = rewritten.Load("T:\\PLAIN.TXT", false);
-    if (code == 0) code = rewritten.Save(std::string("T:\\") + kScriptName, true);
-    if (code != 0) return Failure{"cannot write " + std::string(kScriptName) + ": " + installer::DosErrorText(code)};
     Item inf;
     inf.line = kScriptName;
     inf.owner = kScriptName;
@@ -747,6 +660,7 @@ class Builder {
   }
 
   std::ostream& out_;
+  std::ostream& findings_;
   fs::path script_path_, source_dir_, out_dir_, work_;
   std::optional<DiskSet> disks_;
   std::vector<std::string> old_folders_;
@@ -761,24 +675,13 @@ class Builder {
 
 }  // namespace
 
-bool IsDosName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  return std::all_of(base.begin(), base.end(), IsDosNameChar) && std::all_of(ext.begin(), ext.end(), IsDosNameChar);
-}
-
 std::string CompressedDiskName(const std::string& name) { return ReplaceExtensionEnd(name, '_'); }
 
 std::string FirstPieceName(const std::string& name) { return ReplaceExtensionEnd(name, '0'); }
 
 int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   std::ostringstream summary;
-  std::optional<Failure> failure = Builder(summary).Run(words);
-  // The script store worked on a machine over the scratch directory, which is gone now.
-  dos::InstallMachine(nullptr);
+  std::optional<Failure> failure = Builder(summary, err).Run(words);
   if (failure) {
     err << "varnholt-prep: " << failure->text << '\n';
     return 1;

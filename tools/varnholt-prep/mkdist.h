@@ -5,12 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/varnholt-prep/source_files.h"
+
 // Building a set of distribution disks from a plain installation script and the files it names.
 namespace varnholt::prep {
-
-// A DOS file name: 1 to 8 characters, optionally a dot and 1 to 3 more; letters, digits and
-// !#$%&'()-@^_`{}~ only.
-bool IsDosName(std::string_view name);
 
 // The name of a compressed file on the disk, from the upper-case installed name: a three-letter
 // extension loses its last letter to "_" (TABULON.EXE -> TABULON.EX_); a shorter extension gets

@@ -14,6 +14,7 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
 #include "tools/varnholt-prep/mkdist.h"
+#include "tools/varnholt-prep/script_check.h"
 
 namespace varnholt::prep {
 namespace {
@@ -34,6 +35,7 @@ constexpr CommandForm kCommands[] = {
     {"scramble", "SOURCE DEST"},
     {"unscramble", "SOURCE DEST"},
     {"info", "FILE"},
+    {"check", "SCRIPT [SOURCE-DIR]"},
     {"mkdist", "SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"},
 };
 
@@ -105,9 +107,14 @@ class Runner {
       out_ << ToolUsage();
       return 0;
     }
+    if (args[0] == "--version") {
+      out_ << "varnholt-prep " << VARNHOLT_VERSION << '\n';
+      return 0;
+    }
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "mkdist") return RunMkdist(rest, out_, err_);
+    if (command == "check") return RunCheck(rest, out_, err_);
     std::optional<Failure> failure;
     if (command == "compress") failure = Compress(rest);
     else if (command == "expand") failure = Expand(rest);
