@@ -490,6 +490,16 @@ class Checker {
     return nullptr;
   }
 
+  // A field written as "" is one quote character, not the empty field it looks like.
+  void CheckQuotePairs(int line, const installer::FieldList& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i] == "\"") {
+        Warning(line, "field " + std::to_string(i + 1) + " is \"\", which is one quote character, not an empty "
+                                                       "field");
+      }
+    }
+  }
+
   // The macros of a value that ExpandMacros leaves out.
   void CheckMacros(int line, const std::string& value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -514,6 +524,7 @@ class Checker {
         continue;
       }
       const installer::FieldList f = *installer::SplitFields(e.value);
+      CheckQuotePairs(e.number, f);
       int component = 0;
       CheckComponentField(e.number, f[0], component);
       if (count < 2 || count > 5) {
@@ -552,6 +563,7 @@ class Checker {
         if (count == 0) continue;
       }
       const installer::FieldList f = *installer::SplitFields(e.value);
+      CheckQuotePairs(e.number, f);
       int component = 0;
       if (!CheckComponentField(e.number, f[0], component) || count < 2) continue;
       if (count >= 4 && !IsNumber(f[3])) Warning(e.number, "icon index " + Quote(f[3]) + " is not a number; 0 is used");

@@ -246,6 +246,8 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
         "31: note: item \"Manual\" names the document %d\\DOCS\\MANUAL.TXT, not a program: its menu entry opens it "
         "only where the desktop runs that kind of file"},
        0},
+      {"empty field", Replaced(kScript, "Hello=0 %d\\HELLO", "Hello=0 %d\\HELLO \"\" 0 %d"),
+       {"30: warning: field 3 is \"\", which is one quote character, not an empty field"}, 0},
       {"icon not installed", Replaced(kScript, "Hello=0 %d\\HELLO", "Hello=0 %d\\HELLO %d\\HELLO.ICO"),
        {"30: warning: icon file %d\\HELLO.ICO of item \"Hello\" is not installed by any [FILES] line"}, 0},
   };
