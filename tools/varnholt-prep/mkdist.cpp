@@ -21,6 +21,7 @@
 #include "installer/support/messages.h"
 #include "platform/files/temporaries.h"
 #include "tools/varnholt-prep/compression_pool.h"
+#include "tools/varnholt-prep/disk_layout.h"
 #include "tools/varnholt-prep/prep_commands.h"
 #include "tools/varnholt-prep/script_check.h"
 #include "tools/varnholt-prep/source_files.h"
@@ -38,15 +39,9 @@ constexpr const char kScriptName[] = "INSTALL.INF";
 constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
 constexpr std::size_t kLongestLine = 255;
 
-struct Failure {
-  std::string text;
-};
-
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string FilesLine(std::string_view key) { return "[FILES] " + std::string(key); }
-
-std::string DiskFolder(long disk) { return "disk" + std::to_string(disk); }
 
 std::string ReplaceExtensionEnd(const std::string& name, char last) {
   std::size_t dot = name.find('.');
@@ -67,65 +62,12 @@ std::string FieldText(const std::string& field) {
   return quote ? Quote(text) : text;
 }
 
-// Files placed on the disks, with the room they take.
-class DiskSet {
- public:
-  struct Disk {
-    std::uint64_t used = 0;
-    std::vector<std::string> files;
-    std::map<std::string, std::string> owners;  // upper-case path -> what put it there
-  };
-
-  explicit DiskSet(std::uint64_t capacity) : capacity_(capacity) {}
-
-  std::uint64_t Free(long disk) const {
-    auto it = disks_.find(disk);
-    return it == disks_.end() ? capacity_ : capacity_ - it->second.used;
-  }
-  std::uint64_t capacity() const { return capacity_; }
-
-  // Empty when `path` is new on the disk or was put there by the same `owner` (which then takes
-  // no more room); otherwise the owner of the file in the way.
-  std::optional<std::string> Claim(long disk, const std::string& path, std::uint64_t size, const std::string& owner,
-                                   bool& again) {
-    Disk& d = disks_[disk];
-    auto [it, added] = d.owners.emplace(Upper(path), owner);
-    again = !added;
-    if (!added) {
-      if (it->second == owner) return std::nullopt;
-      return it->second;
-    }
-    d.used += size;
-    d.files.push_back(path);
-    return std::nullopt;
-  }
-
-  void Touch(long disk) { disks_[disk]; }
-  const std::map<long, Disk>& disks() const { return disks_; }
-
- private:
-  std::uint64_t capacity_;
-  std::map<long, Disk> disks_;
-};
-
-enum class Storage { kPlain, kCompressed, kSplit, kSplitCompressed };
-
-// One file of the distribution and where it goes.
-struct Item {
-  std::string line;                 // the script line that asks for it, for messages
-  std::string owner;                // the source and storage: equal owners may share one disk file
-  long disk = 1;
-  std::string disk_key;             // the [DISKS] key of the first disk; empty when no label is needed
-  std::vector<std::string> parts;   // subdirectory on the disk
-  std::string disk_name;            // the file, or the first piece, on the disk
-  fs::path payload;                 // the bytes that go onto the disks
-  fs::path times;                   // the file whose modification time the disk files carry
-  bool move = false;                // payload is a scratch file that may be moved
-  bool split = false;
-  std::string split_name;           // the name in the split header
-  std::uint64_t size = 0;           // payload size
-  std::vector<std::uint64_t> piece_sizes;
-  bool again = false;               // an earlier item already put the same file there
+// One file of the distribution: where it goes, and where its bytes come from.
+struct Item : DiskItem {
+  fs::path payload;        // the bytes that go onto the disks
+  fs::path times;          // the file whose modification time the disk files carry
+  bool move = false;       // payload is a scratch file that may be moved
+  std::string split_name;  // the name in the split header
 };
 
 std::optional<std::uint64_t> ParseSize(const std::string& text) {
@@ -242,7 +184,7 @@ class Builder {
       return Failure{"--disk-size " + *size_text + " is too small or not a number (at least " +
                      std::to_string(smallest) + " bytes)"};
     }
-    disks_.emplace(*size);
+    disks_.emplace(*size, [this](const std::string& key) { return !script_.GetValue("DISKS", key, "").empty(); });
     script_path_ = positional[0];
     source_dir_ = positional[1];
     out_dir_ = positional[2];
@@ -497,69 +439,9 @@ class Builder {
     return std::nullopt;
   }
 
-  std::optional<Failure> NeedLabel(const Item& item, const std::string& key) {
-    if (script_.GetValue("DISKS", key, "").empty()) {
-      return Failure{"[DISKS] has no label for disk " + key + ", needed by " + item.line};
-    }
-    return std::nullopt;
-  }
-
-  std::optional<Failure> Claim(Item& item, long disk, const std::string& path, std::uint64_t size) {
-    bool again = false;
-    auto other = disks_->Claim(disk, path, size, item.owner, again);
-    if (other) {
-      return Failure{item.line + ": " + path + " on disk " + std::to_string(disk) + " is already taken by another file"};
-    }
-    item.again = again;
-    return std::nullopt;
-  }
-
   std::optional<Failure> Layout() {
-    disks_->Touch(1);
     for (Item& item : items_) {
-      const std::string path = JoinParts(item.parts, item.disk_name);
-      if (!item.disk_key.empty()) {
-        if (auto f = NeedLabel(item, item.disk_key)) return f;
-      }
-      if (!item.split) {
-        std::uint64_t free = disks_->Free(item.disk);
-        if (auto f = Claim(item, item.disk, path, item.size)) return f;
-        if (!item.again && item.size > free) {
-          return Failure{item.line + ": " + path + " (" + std::to_string(item.size) + " bytes) does not fit on disk " +
-                         std::to_string(item.disk) + " (" + std::to_string(free) + " of " +
-                         std::to_string(disks_->capacity()) + " bytes free)"};
-        }
-        continue;
-      }
-      if (auto f = LayoutSplit(item)) return f;
-    }
-    return std::nullopt;
-  }
-
-  // The first piece takes the room left on the line's disk, each further piece the room on the
-  // disk after the previous one.
-  std::optional<Failure> LayoutSplit(Item& item) {
-    std::uint64_t left = item.size;
-    for (long n = 0; left > 0; ++n) {
-      const long disk = item.disk + n;
-      const std::uint64_t header = n == 0 ? formats::kSplitHeaderSize : formats::kContinuationHeaderSize;
-      const std::string name = formats::PieceFileName(item.disk_name, static_cast<int>(n));
-      const std::string path = JoinParts(item.parts, name);
-      if (n > formats::kLastPieceNumber) return Failure{item.line + ": more than 1000 pieces"};
-      if (n > 0) {
-        if (auto f = NeedLabel(item, std::to_string(disk))) return f;
-      }
-      const std::uint64_t free = disks_->Free(disk);
-      if (free <= header) {
-        return Failure{item.line + ": no room for " + path + " on disk " + std::to_string(disk) + " (" +
-                       std::to_string(free) + " bytes free, a piece needs at least " + std::to_string(header + 1) +
-                       ")"};
-      }
-      const std::uint64_t size = std::min(free, header + left);
-      if (auto f = Claim(item, disk, path, size)) return f;
-      if (item.again) return std::nullopt;
-      item.piece_sizes.push_back(size);
-      left -= size - header;
+      if (auto f = disks_->Place(item)) return f;
     }
     return std::nullopt;
   }
@@ -650,19 +532,12 @@ class Builder {
     return std::nullopt;
   }
 
-  void Summary() {
-    for (const auto& [disk, contents] : disks_->disks()) {
-      out_ << DiskFolder(disk) << ": " << contents.used << " bytes used, " << disks_->capacity() - contents.used
-           << " free:";
-      for (const auto& f : contents.files) out_ << ' ' << f;
-      out_ << '\n';
-    }
-  }
+  void Summary() { out_ << disks_->Summary(); }
 
   std::ostream& out_;
   std::ostream& findings_;
   fs::path script_path_, source_dir_, out_dir_, work_;
-  std::optional<DiskSet> disks_;
+  std::optional<DiskLayout> disks_;
   std::vector<std::string> old_folders_;
   std::vector<fs::path> created_dirs_;  // the folders of OUT-DIR that this run made, deepest first
   ScratchDir scratch_;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace varnholt::prep {
+
+// Why a step of mkdist refused to go on: one line for the user, naming the script line, file or
+// option concerned.
+struct Failure {
+  std::string text;
+};
+
+}  // namespace varnholt::prep
