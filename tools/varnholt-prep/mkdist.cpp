@@ -1,6 +1,5 @@
 #include "tools/varnholt-prep/mkdist.h"
 
-#include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -19,9 +18,9 @@
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
-#include "platform/files/temporaries.h"
 #include "tools/varnholt-prep/compression_pool.h"
 #include "tools/varnholt-prep/disk_layout.h"
+#include "tools/varnholt-prep/output_folder.h"
 #include "tools/varnholt-prep/prep_commands.h"
 #include "tools/varnholt-prep/script_check.h"
 #include "tools/varnholt-prep/source_files.h"
@@ -31,9 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Marks an output directory as written by mkdist, so that a later run may replace its disks.
-constexpr const char kMarkerName[] = ".varnholt-mkdist";
-constexpr std::string_view kWorkPrefix = ".varnholt-mkdist-work-";
 constexpr const char kScriptName[] = "INSTALL.INF";
 // Byte counts in the script are signed 32-bit numbers.
 constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
@@ -77,40 +73,6 @@ std::optional<std::uint64_t> ParseSize(const std::string& text) {
   return value;
 }
 
-// Removes a directory tree when it goes out of scope.
-class ScratchDir {
- public:
-  ScratchDir() = default;
-  ~ScratchDir() { Remove(); }
-  void Remove() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      fs::remove_all(path_, ec);
-      files::DropTemporary(path_);
-      path_.clear();
-    }
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  bool Create(const fs::path& parent) {
-    std::string pattern = (parent / (std::string(kWorkPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    path_ = pattern;
-    files::AddTemporary(path_);
-    return true;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-bool IsDiskFolderName(const std::string& name) {
-  if (name.size() < 5 || name.compare(0, 4, "disk") != 0 || name[4] == '0') return false;
-  return std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 class Builder {
  public:
   Builder(std::ostream& out, std::ostream& findings) : out_(out), findings_(findings) {}
@@ -125,9 +87,8 @@ class Builder {
   std::optional<Failure> Build(const std::vector<std::string>& words) {
     if (auto f = ParseWords(words)) return f;
     if (auto f = LoadScript()) return f;
-    if (auto f = PrepareOutput()) return f;
-    if (!scratch_.Create(out_dir_)) return Failure{"cannot create a work directory in " + out_dir_.string()};
-    work_ = scratch_.path() / "work";
+    if (auto f = output_.Prepare(out_dir_)) return f;
+    work_ = output_.work() / "work";
     std::error_code ec;
     fs::create_directory(work_, ec);
     if (ec) return Failure{"cannot create " + work_.string() + ": " + ec.message()};
@@ -137,19 +98,17 @@ class Builder {
     if (auto f = SaveScript()) return f;
     if (auto f = Layout()) return f;
     if (auto f = WriteDisks()) return f;
-    if (auto f = Commit()) return f;
+    std::vector<std::string> folders;
+    for (const auto& [disk, contents] : disks_->disks()) folders.push_back(DiskFolder(disk));
+    if (auto f = output_.Commit(folders)) return f;
     Summary();
     return std::nullopt;
   }
 
   // A failed run leaves no folder behind that it made itself (an empty OUT-DIR and its parents).
   void RemoveCreatedOutput() {
-    compressions_.Stop();  // no worker may write into the scratch folder while it goes
-    scratch_.Remove();
-    std::error_code ec;
-    for (const fs::path& dir : created_dirs_) {
-      if (!fs::remove(dir, ec)) break;  // not empty, or gone: leave it and what holds it
-    }
+    compressions_.Stop();  // no worker may write into the work folder while it goes
+    output_.Abandon();
   }
 
   std::optional<Failure> ParseWords(const std::vector<std::string>& words) {
@@ -191,37 +150,6 @@ class Builder {
     std::error_code ec;
     if (!fs::is_directory(source_dir_, ec)) return Failure{"source directory not found: " + source_dir_.string()};
     if (!fs::is_regular_file(script_path_, ec)) return Failure{"script not found: " + script_path_.string()};
-    return std::nullopt;
-  }
-
-  // OUT-DIR must be new, empty, or an earlier mkdist's output (its marker and diskN folders).
-  std::optional<Failure> PrepareOutput() {
-    std::error_code ec;
-    if (!fs::exists(out_dir_, ec)) {
-      for (fs::path dir = fs::absolute(out_dir_, ec); !dir.empty() && !fs::exists(dir, ec);
-           dir = dir.parent_path()) {
-        created_dirs_.push_back(dir);
-        if (dir == dir.parent_path()) break;
-      }
-      fs::create_directories(out_dir_, ec);
-      if (ec) return Failure{"cannot create " + out_dir_.string() + ": " + ec.message()};
-      return std::nullopt;
-    }
-    if (!fs::is_directory(out_dir_, ec)) return Failure{out_dir_.string() + " is not a directory"};
-    // The work folder of an earlier run that was killed is no reason to refuse the folder.
-    files::RemoveLeftovers(out_dir_, kWorkPrefix);
-    bool marked = fs::is_regular_file(out_dir_ / kMarkerName, ec);
-    for (fs::directory_iterator it(out_dir_, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name == kMarkerName) continue;
-      std::error_code dir_ec;
-      if (!marked || !IsDiskFolderName(name) || !it->is_directory(dir_ec) || it->is_symlink(dir_ec)) {
-        return Failure{out_dir_.string() + " is not empty and not an earlier distribution (" + name +
-                       "); choose another OUT-DIR"};
-      }
-      old_folders_.push_back(name);
-    }
-    if (ec) return Failure{"cannot read " + out_dir_.string() + ": " + ec.message()};
     return std::nullopt;
   }
 
@@ -446,7 +374,7 @@ class Builder {
     return std::nullopt;
   }
 
-  fs::path Stage(long disk) const { return scratch_.path() / DiskFolder(disk); }
+  fs::path Stage(long disk) const { return output_.Stage(DiskFolder(disk)); }
 
   std::optional<Failure> MakeDir(const fs::path& dir) {
     std::error_code ec;
@@ -494,54 +422,14 @@ class Builder {
     return std::nullopt;
   }
 
-  // Moves the earlier disks aside, the new ones in, and drops the earlier ones; a failure puts
-  // the earlier ones back.
-  std::optional<Failure> Commit() {
-    const fs::path old = scratch_.path() / "old";
-    std::error_code ec;
-    fs::create_directory(old, ec);
-    if (ec) return Failure{"cannot create " + old.string() + ": " + ec.message()};
-    {
-      std::ofstream marker(out_dir_ / kMarkerName, std::ios::trunc);
-      marker << "varnholt-prep mkdist\n";
-      if (!marker.flush()) return Failure{"cannot write " + (out_dir_ / kMarkerName).string()};
-    }
-    std::vector<std::string> moved_old, moved_new;
-    auto undo = [&]() {
-      std::error_code ignored;
-      for (const auto& n : moved_new) fs::rename(out_dir_ / n, scratch_.path() / n, ignored);
-      for (const auto& n : moved_old) fs::rename(old / n, out_dir_ / n, ignored);
-    };
-    for (const auto& name : old_folders_) {
-      fs::rename(out_dir_ / name, old / name, ec);
-      if (ec) {
-        undo();
-        return Failure{"cannot replace " + (out_dir_ / name).string() + ": " + ec.message()};
-      }
-      moved_old.push_back(name);
-    }
-    for (const auto& [disk, contents] : disks_->disks()) {
-      const std::string name = DiskFolder(disk);
-      fs::rename(Stage(disk), out_dir_ / name, ec);
-      if (ec) {
-        undo();
-        return Failure{"cannot write " + (out_dir_ / name).string() + ": " + ec.message()};
-      }
-      moved_new.push_back(name);
-    }
-    return std::nullopt;
-  }
-
   void Summary() { out_ << disks_->Summary(); }
 
   std::ostream& out_;
   std::ostream& findings_;
   fs::path script_path_, source_dir_, out_dir_, work_;
   std::optional<DiskLayout> disks_;
-  std::vector<std::string> old_folders_;
-  std::vector<fs::path> created_dirs_;  // the folders of OUT-DIR that this run made, deepest first
-  ScratchDir scratch_;
-  CompressionPool compressions_;  // after scratch_: its workers stop before the scratch files go
+  OutputFolder output_;
+  CompressionPool compressions_;  // after output_: its workers stop before the work files go
   installer::ScriptStore script_;
   std::vector<std::string> lines_;
   std::vector<Item> items_;
