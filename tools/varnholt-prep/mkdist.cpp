@@ -39,25 +39,6 @@ std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string FilesLine(std::string_view key) { return "[FILES] " + std::string(key); }
 
-std::string ReplaceExtensionEnd(const std::string& name, char last) {
-  std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return name + "." + last;
-  if (name.size() - dot - 1 == 3) return name.substr(0, name.size() - 1) + last;
-  return name + last;
-}
-
-// One field as the script's field splitter reads it back: quoted where it holds separators.
-std::string FieldText(const std::string& field) {
-  std::string text;
-  bool quote = field.empty();
-  for (char c : field) {
-    if (static_cast<unsigned char>(c) <= 32) quote = true;
-    text += c;
-    if (c == '"') text += '"';
-  }
-  return quote ? Quote(text) : text;
-}
-
 // One file of the distribution: where it goes, and where its bytes come from.
 struct Item : DiskItem {
   fs::path payload;        // the bytes that go onto the disks
@@ -336,13 +317,9 @@ class Builder {
     item.size = SizeOf(item.payload);
     if (item.size > kLargestFile) return Failure{line + ": " + source.string() + " is too large"};
 
-    f[0] = item.disk_name;
-    f[1] = std::to_string(installed_size);
-    f[2] = std::to_string(staged);
-    for (std::size_t i = 0; i < f.size(); ++i) new_value += (i ? " " : "") + FieldText(f[i]);
-    if (installer::SplitFields(new_value) != f) {
-      return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
-    }
+    auto rewritten = RewrittenFilesValue(f, item.disk_name, installed_size, staged);
+    if (!rewritten) return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
+    new_value = *rewritten;
     items_.push_back(std::move(item));
     return std::nullopt;
   }
@@ -437,10 +414,6 @@ class Builder {
 };
 
 }  // namespace
-
-std::string CompressedDiskName(const std::string& name) { return ReplaceExtensionEnd(name, '_'); }
-
-std::string FirstPieceName(const std::string& name) { return ReplaceExtensionEnd(name, '0'); }
 
 int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   std::ostringstream summary;
