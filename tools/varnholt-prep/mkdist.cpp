@@ -98,14 +98,14 @@ class Builder {
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::string& w = words[i];
       if (w == "--disk-size") {
-        if (size_text) return Failure{"--disk-size given twice"};
-        if (i + 1 == words.size()) return Failure{"--disk-size missing"};
+        if (size_text) return Failure{"--disk-size given twice", true};
+        if (i + 1 == words.size()) return Failure{"--disk-size missing", true};
         size_text = words[++i];
       } else if (w.compare(0, 12, "--disk-size=") == 0) {
-        if (size_text) return Failure{"--disk-size given twice"};
+        if (size_text) return Failure{"--disk-size given twice", true};
         size_text = w.substr(12);
       } else if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
-        return Failure{"unknown option " + w};
+        return Failure{"unknown option " + w, true};
       } else {
         positional.push_back(w);
       }
@@ -114,15 +114,17 @@ class Builder {
       std::string usage = CommandUsage("mkdist");
       usage.pop_back();  // the line end comes with the message
       return Failure{installer::DosErrorText(static_cast<std::int16_t>(formats::kWrongParameterCount)) + "\n" +
-                     usage};
+                         usage,
+                     true};
     }
-    if (!size_text) return Failure{"--disk-size missing"};
+    if (!size_text) return Failure{"--disk-size missing", true};
     auto size = ParseSize(*size_text);
     // A disk must at least hold a split file's first header and one byte of data.
     const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
     if (!size || *size < smallest) {
       return Failure{"--disk-size " + *size_text + " is too small or not a number (at least " +
-                     std::to_string(smallest) + " bytes)"};
+                         std::to_string(smallest) + " bytes)",
+                     true};
     }
     disks_.emplace(*size, [this](const std::string& key) { return !script_.GetValue("DISKS", key, "").empty(); });
     script_path_ = positional[0];
@@ -420,7 +422,7 @@ int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ost
   std::optional<Failure> failure = Builder(summary, err).Run(words);
   if (failure) {
     err << "varnholt-prep: " << failure->text << '\n';
-    return 1;
+    return failure->usage ? 2 : 1;
   }
   out << summary.str();
   return 0;

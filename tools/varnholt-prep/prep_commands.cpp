@@ -95,6 +95,7 @@ struct Failure {
   ResultCode code;
   std::string subject;  // the file or value the failure is about, when there is one
   std::string usage{};  // lines shown after the message
+  bool wrongCommandLine = false;  // exit status 2 rather than 1
 };
 
 class Runner {
@@ -102,7 +103,7 @@ class Runner {
   Runner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage()});
+    if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage(), true});
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
       out_ << ToolUsage();
       return 0;
@@ -123,7 +124,7 @@ class Runner {
     else if (command == "scramble") failure = Scramble(rest, formats::host::ScrambleDirection::kScramble);
     else if (command == "unscramble") failure = Scramble(rest, formats::host::ScrambleDirection::kUnscramble);
     else if (command == "info") failure = Info(rest);
-    else failure = Failure{formats::kWrongParameter, command, ToolUsage()};
+    else failure = Failure{formats::kWrongParameter, command, ToolUsage(), true};
     if (failure && failure->code == formats::kWrongParameterCount && failure->usage.empty()) {
       failure->usage = CommandUsage(command);
     }
@@ -135,7 +136,7 @@ class Runner {
     err_ << "varnholt-prep: " << ErrorText(failure.code);
     if (!failure.subject.empty()) err_ << ": " << failure.subject;
     err_ << '\n' << failure.usage;
-    return 1;
+    return failure.wrongCommandLine ? 2 : 1;
   }
 
   static std::optional<Failure> Check(ResultCode code, const std::string& subject) {
@@ -148,9 +149,9 @@ class Runner {
     std::string bad;
     std::optional<Arguments> parsed = ParseArguments(words, options, bad);
     if (!parsed) {
-      failure = {formats::kWrongParameter, bad, ""};
+      failure = {formats::kWrongParameter, bad, "", true};
     } else if (parsed->positional.size() != positional) {
-      failure = {formats::kWrongParameterCount, "", ""};
+      failure = {formats::kWrongParameterCount, "", "", true};
       parsed.reset();
     }
     return parsed;
@@ -164,7 +165,7 @@ class Runner {
     std::string name = a->options.count("name") ? a->options["name"]
                                                 : formats::DosNameOf(source.filename().string());
     if (name.size() > 12 || !formats::IsPlainFileName(name)) {
-      return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)"};
+      return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)", "", true};
     }
     return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
   }
@@ -185,13 +186,14 @@ class Runner {
     auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(),
                                      options.piece_size);
     if (size_text.empty() || ec != std::errc() || end != size_text.data() + size_text.size()) {
-      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is not a number of bytes"};
+      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is not a number of bytes", "", true};
     }
     // The first piece holds the split header and at least one byte of the file.
     const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
     if (options.piece_size < smallest) {
-      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is too small (at least " +
-                                                   std::to_string(smallest) + " bytes)"};
+      return Failure{formats::kWrongParameter,
+                     "--piece-size " + size_text + " is too small (at least " + std::to_string(smallest) + " bytes)",
+                     "", true};
     }
     const fs::path source = a->positional[0];
     options.stored_name = a->options.count("name") ? a->options["name"]

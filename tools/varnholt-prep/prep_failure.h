@@ -8,6 +8,7 @@ namespace varnholt::prep {
 // option concerned.
 struct Failure {
   std::string text;
+  bool usage = false;  // a wrong command line (exit status 2) rather than a failed step (1)
 };
 
 }  // namespace varnholt::prep

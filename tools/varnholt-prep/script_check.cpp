@@ -655,7 +655,7 @@ int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostr
     std::error_code ec;
     if (!fs::is_directory(*source, ec)) {
       err << "varnholt-prep: source directory not found: " << source->string() << '\n';
-      return 2;
+      return 1;
     }
   }
   std::vector<installer::ScriptLine> lines;

@@ -36,7 +36,7 @@ bool ReadPlainScript(const std::filesystem::path& path, std::vector<installer::S
                      std::string& why);
 
 // check SCRIPT [SOURCE-DIR]: the findings on `out`; status 0 without errors, 1 with errors or
-// an unreadable script, 2 for a wrong command line.
+// an unreadable script or source folder, 2 for a wrong command line.
 int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
 }  // namespace varnholt::prep

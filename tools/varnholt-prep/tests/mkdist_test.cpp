@@ -371,24 +371,28 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
   }
 
   s.Script(kScript);
-  const std::vector<std::pair<std::vector<std::string>, std::string>> command_lines = {
-      {{"mkdist", s.script, src, out.path()}, "--disk-size missing"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size missing"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
-       "--disk-size 27 is too small or not a number (at least 28 bytes)"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
-       "--disk-size 1.44M is too small or not a number (at least 28 bytes)"},
-      {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
-       "script not found: " + (s.dir / "none.txt").string()},
-      {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
-       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"},
-       "[APPLICATION] INSTALL DLL: custom.dll ("},
+  struct CommandLine {
+    std::vector<std::string> args;
+    std::string err;
+    int status;  // 2 for a wrong command line
   };
-  for (const auto& [args, err] : command_lines) {
+  const std::vector<CommandLine> command_lines = {
+      {{"mkdist", s.script, src, out.path()}, "--disk-size missing", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size missing", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
+       "--disk-size 27 is too small or not a number (at least 28 bytes)", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
+       "--disk-size 1.44M is too small or not a number (at least 28 bytes)", 2},
+      {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
+       "script not found: " + (s.dir / "none.txt").string(), 1},
+      {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
+       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"}, "[APPLICATION] INSTALL DLL: custom.dll (", 1},
+  };
+  for (const auto& [args, err, status] : command_lines) {
     Outcome o = RunTool(args);
-    EXPECT_EQ(o.status, 1) << err;
+    EXPECT_EQ(o.status, status) << err;
     EXPECT_EQ(o.err.substr(0, 15 + err.size()), "varnholt-prep: " + err) << o.err;
   }
 }

@@ -279,7 +279,7 @@ TEST_F(ScriptCheck, CommandLine) {
        "varnholt-prep: Incorrect number of parameter(s)\nusage: varnholt-prep check SCRIPT [SOURCE-DIR]\n"},
       {{"check", "--strict", script.string()}, 2,
        "varnholt-prep: unknown option --strict\nusage: varnholt-prep check SCRIPT [SOURCE-DIR]\n"},
-      {{"check", script.string(), (dir / "none").string()}, 2,
+      {{"check", script.string(), (dir / "none").string()}, 1,
        "varnholt-prep: source directory not found: " + (dir / "none").string() + "\n"},
       {{"check", (dir / "none.inf").string()}, 1, "varnholt-prep: script not found: " + (dir / "none.inf").string() + "\n"},
   };
