@@ -22,6 +22,7 @@
 #include "tools/varnholt-prep/disk_layout.h"
 #include "tools/varnholt-prep/output_folder.h"
 #include "tools/varnholt-prep/prep_commands.h"
+#include "tools/varnholt-prep/prep_options.h"
 #include "tools/varnholt-prep/script_check.h"
 #include "tools/varnholt-prep/source_files.h"
 
@@ -93,23 +94,10 @@ class Builder {
   }
 
   std::optional<Failure> ParseWords(const std::vector<std::string>& words) {
-    std::vector<std::string> positional;
-    std::optional<std::string> size_text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const std::string& w = words[i];
-      if (w == "--disk-size") {
-        if (size_text) return Failure{"--disk-size given twice", true};
-        if (i + 1 == words.size()) return Failure{"--disk-size missing", true};
-        size_text = words[++i];
-      } else if (w.compare(0, 12, "--disk-size=") == 0) {
-        if (size_text) return Failure{"--disk-size given twice", true};
-        size_text = w.substr(12);
-      } else if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
-        return Failure{"unknown option " + w, true};
-      } else {
-        positional.push_back(w);
-      }
-    }
+    std::string bad;
+    std::optional<Arguments> parsed = ParseArguments(words, {"disk-size"}, bad);
+    if (!parsed) return Failure{bad, true};
+    const std::vector<std::string>& positional = parsed->positional;
     if (positional.size() != 3) {
       std::string usage = CommandUsage("mkdist");
       usage.pop_back();  // the line end comes with the message
@@ -117,6 +105,8 @@ class Builder {
                          usage,
                      true};
     }
+    std::optional<std::string> size_text;
+    if (parsed->options.count("disk-size")) size_text = parsed->options.at("disk-size");
     if (!size_text) return Failure{"--disk-size missing", true};
     auto size = ParseSize(*size_text);
     // A disk must at least hold a split file's first header and one byte of data.

@@ -378,7 +378,7 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
   };
   const std::vector<CommandLine> command_lines = {
       {{"mkdist", s.script, src, out.path()}, "--disk-size missing", 2},
-      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size missing", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size needs a value", 2},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks", 2},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
        "--disk-size 27 is too small or not a number (at least 28 bytes)", 2},
