@@ -62,6 +62,8 @@ script = ("[APPLICATION]\r\nVERSION=2.0\r\nTITLE=Demo Setup\r\nNAME=Demo\r\nDIRE
           "Two=\"TWO FILE.TXT\" $1F -7 yes \"a \"\"quoted\"\" field\"\r\n[Setup]\r\nTitle=x\r\n")
 put("fuzz_script_store", "plain", b"\0" + script.encode())
 put("fuzz_script_store", "scrambled", b"\1" + bytes(c ^ 0x88 for c in script.encode()))
+put("fuzz_script_check", "plain", script + "[COMPONENTS]\r\n1=Manual\r\n[INI ITEMS]\r\nDir=0 WIN.INI Demo Dir %d\r\n"
+    "[PM ITEMS]\r\nDemo=0 %d\\DEMO.EXE %d\\DEMO.ICO 0\r\n[FILE]\r\n")
 
 settings = ("[Tabulon]\r\n[Colours]\r\nDisplay foreground=0 0 0\r\nDisplay backgound=255 255 255\r\n"
             "Calculator foreground=0 0 0\r\nCalculator backgound=192 192 192\r\nBitmap for backgound=C:\\SANDBLST.BMP\r\n"

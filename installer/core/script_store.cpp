@@ -1,6 +1,7 @@
 #include "installer/core/script_store.h"
 
 #include <array>
+#include <limits>
 #include <span>
 
 #include "installer/support/dos_file.h"
@@ -28,102 +29,124 @@ std::string TrimmedSpaces(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-// A read-only byte stream over a DOS handle with the error states of a buffered file stream.
-class ByteStream {
- public:
-  enum class State { Good, End, Failed };
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
 
-  explicit ByteStream(int handle) : handle_(handle) {}
-  ~ByteStream() {
-    if (handle_ >= 0) dos::CurrentMachine().CloseFile(handle_);
-  }
-  ByteStream(const ByteStream&) = delete;
-  ByteStream& operator=(const ByteStream&) = delete;
-
-  // The next byte; meaningful only while state() is Good afterwards.
-  unsigned char Next() {
-    if (state_ != State::Good) return 0;
-    if (pos_ == fill_) {
-      std::int32_t got = DosFileRead(handle_, buffer_.data(), kStreamBuffer);
-      if (got < 0) {
-        state_ = State::Failed;
-        error_ = LastDosError;
-        return 0;
-      }
-      if (got == 0) {
-        state_ = State::End;
-        return 0;
-      }
-      fill_ = static_cast<std::size_t>(got);
-      pos_ = 0;
-    }
-    return buffer_[pos_++];
-  }
-
-  State state() const { return state_; }
-  void ClearEnd() {
-    if (state_ == State::End) state_ = State::Good;
-  }
-  std::uint16_t error() const { return error_; }
-
- private:
-  int handle_;
-  std::array<unsigned char, kStreamBuffer> buffer_{};
-  std::size_t pos_ = 0;
-  std::size_t fill_ = 0;
-  State state_ = State::Good;
-  std::uint16_t error_ = 0;
-};
-
-// Reads one line by the store's rules; true when a line was produced.
-bool ReadLine(ByteStream& in, bool scrambled, std::string& line) {
-  std::string buffer;
-  unsigned char previous = 0;
-  for (;;) {
-    unsigned char byte = in.Next();
-    if (in.state() != ByteStream::State::Good) break;
-    if (byte == 9) byte = 32;
-    if (scrambled) byte ^= kScriptKey;
-    if (byte >= 32) buffer += static_cast<char>(byte);
-    if (previous == 13 && byte == 10) break;
-    if (buffer.size() >= ScriptStore::kMaxLine) break;
-    previous = byte;
-  }
-  if (in.state() == ByteStream::State::End && !buffer.empty()) in.ClearEnd();
-  line = TrimmedSpaces(buffer);
-  return in.state() == ByteStream::State::Good && !line.empty() && line.front() != ';';
+// Keeps the line gathered in `buffer` when the load would: not blank, not a comment.
+void Produce(const std::string& buffer, int number, bool cut, std::vector<ScriptLine>& lines) {
+  std::string line = TrimmedSpaces(buffer);
+  if (!line.empty() && line.front() != ';') lines.push_back({std::move(line), number, cut});
 }
 
 }  // namespace
 
-ScriptStore::ScriptStore() { lines_.reserve(100); }
+std::vector<ScriptLine> ParseScriptLines(std::span<const std::uint8_t> bytes, bool scrambled, bool readFailed) {
+  std::vector<ScriptLine> lines;
+  std::string buffer;
+  std::uint8_t previous = 0;
+  int lineFeeds = 0;
+  int start = 1;  // the file line of the buffer's first character
+  for (std::uint8_t byte : bytes) {
+    if (byte == kTab) byte = kSpace;
+    if (scrambled) byte = static_cast<std::uint8_t>(byte ^ kScriptKey);
+    if (byte >= kSpace) {
+      if (buffer.empty()) start = lineFeeds + 1;
+      buffer += static_cast<char>(byte);
+    }
+    if (byte == kLf && lineFeeds < std::numeric_limits<int>::max()) ++lineFeeds;
+    if (previous == kCr && byte == kLf) {
+      Produce(buffer, start, false, lines);
+    } else if (buffer.size() >= ScriptStore::kMaxLine) {
+      Produce(buffer, start, true, lines);
+    } else {
+      previous = byte;
+      continue;
+    }
+    buffer.clear();
+    previous = 0;
+  }
+  // A last line without CR LF counts, unless reading failed before it was complete.
+  if (!buffer.empty() && !readFailed) Produce(buffer, start, false, lines);
+  return lines;
+}
+
+std::vector<std::uint8_t> ScriptFileBytes(const std::vector<std::string>& lines, bool scrambled) {
+  std::vector<std::uint8_t> bytes;
+  auto put = [&](std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = TrimmedSpaces(std::string_view(lines[i]).substr(0, kMaxSavedLine));
+    if (!line.empty() && line.front() == '[' && i > 0) put("\r\n");
+    put(line);
+    put("\r\n");
+  }
+  if (scrambled) varnholt::formats::ScrambleBytes(bytes, kScriptKey);
+  return bytes;
+}
+
+std::vector<ScriptSection> ScriptSections(const std::vector<ScriptLine>& lines) {
+  std::vector<ScriptSection> sections(1);
+  for (const ScriptLine& line : lines) {
+    const std::string& text = line.text;
+    if (!text.empty() && text.front() == '[') {
+      ScriptSection& s = sections.emplace_back();
+      s.number = line.number;
+      s.header = text;
+      s.wellFormed = text.size() >= 2 && text.back() == ']';
+      if (s.wellFormed) s.name = text.substr(1, text.size() - 2);
+      continue;
+    }
+    ScriptEntry& e = sections.back().entries.emplace_back();
+    e.number = line.number;
+    e.text = text;
+    std::size_t eq = text.find('=');
+    e.hasEquals = eq != std::string::npos;
+    e.key = text.substr(0, eq);
+    if (e.hasEquals) e.value = text.substr(eq + 1);
+  }
+  return sections;
+}
+
+ScriptStore::ScriptStore() {
+  lines_.reserve(100);
+  numbers_.reserve(100);
+}
+
+ScriptStore::ScriptStore(const std::vector<ScriptLine>& lines) {
+  for (const ScriptLine& line : lines) {
+    lines_.push_back(line.text);
+    numbers_.push_back(line.number);
+  }
+}
 
 ScriptStore::~ScriptStore() = default;
 
 std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
   int handle = DosFileOpen(file, dos::kOpenRead);
   if (handle < 0) return LastDosError;
-  ByteStream in(handle);
-  std::string line;
-  while (in.state() == ByteStream::State::Good) {
-    if (ReadLine(in, scrambled, line)) lines_.push_back(line);
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, kStreamBuffer> chunk{};
+  std::uint16_t error = 0;
+  for (;;) {
+    std::int32_t got = DosFileRead(handle, chunk.data(), kStreamBuffer);
+    if (got < 0) {
+      error = LastDosError;
+      break;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-  return in.state() == ByteStream::State::Failed ? in.error() : 0;
+  dos::CurrentMachine().CloseFile(handle);
+  for (ScriptLine& line : ParseScriptLines(bytes, scrambled, error != 0)) {
+    lines_.push_back(std::move(line.text));
+    numbers_.push_back(line.number);
+  }
+  return error;
 }
 
 std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
-  std::string text;
-  const std::string lineEnd = scrambled ? std::string{static_cast<char>(13 ^ kScriptKey), static_cast<char>(10 ^ kScriptKey)}
-                                        : std::string{"\r\n"};
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    std::string line = TrimmedSpaces(std::string_view(lines_[i]).substr(0, kMaxSavedLine));
-    if (!line.empty() && line.front() == '[' && i > 0) text += lineEnd;
-    if (scrambled) {
-      for (char& c : line) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScriptKey);
-    }
-    text += line;
-    text += lineEnd;
-  }
+  std::vector<std::uint8_t> text = ScriptFileBytes(lines_, scrambled);
   dos::Machine& m = dos::CurrentMachine();
   std::string temp;
   auto created = m.CreateTempBeside(file, temp);
@@ -211,6 +234,14 @@ void ScriptStore::AddEntry(std::string_view section, std::string_view key, std::
   if (line.size() > kMaxSavedLine) line.resize(kMaxSavedLine);
   std::size_t at = static_cast<std::size_t>(header) + static_cast<std::size_t>(EntryCount(section)) + 1;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  numbers_.resize(lines_.size() - 1, 0);  // a header appended above
+  numbers_.insert(numbers_.begin() + static_cast<std::ptrdiff_t>(at), 0);
+}
+
+int ScriptStore::IndexedLineNumber(std::string_view section, int index) const {
+  const std::string* line = IndexedLine(section, index);
+  if (line == nullptr) return 0;
+  return numbers_[static_cast<std::size_t>(line - lines_.data())];
 }
 
 }  // namespace installer

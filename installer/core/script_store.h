@@ -1,17 +1,65 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "installer/support/formats/script_scramble.h"
+
 // The installation script and the install log: an ordered list of INI-like text lines with
 // section and key lookups, loaded and saved in plain or scrambled form. File names are DOS paths.
+//
+// The line rules work on bytes, without any file: ParseScriptLines turns the bytes of a script
+// file into the lines a load keeps, each with the number of the file line it came from, and
+// ScriptFileBytes gives the bytes a save writes. The store reads and writes DOS files through
+// them; the preparation tool uses them on host files.
 namespace installer {
 
 // Every byte of a scrambled script, line ends included, is combined with this key by
-// exclusive-or. The preparation tool uses the same key.
-inline constexpr std::uint8_t kScriptKey = 0x88;
+// exclusive-or; the preparation tool scrambles with the same one.
+inline constexpr std::uint8_t kScriptKey = varnholt::formats::kScriptScrambleKey;
+
+// One line as a load keeps it, trimmed, with the number (from 1) of the file line it starts on:
+// 1 + the LF bytes before it. A line longer than 256 characters is cut; its rest is a line of
+// its own with the same number, and `cut` marks the part that was cut off.
+struct ScriptLine {
+  std::string text;
+  int number = 0;
+  bool cut = false;
+};
+
+// The lines a load keeps from the bytes of a script file. `readFailed` says that the bytes end
+// where reading failed: a line that was not complete by then is not kept.
+std::vector<ScriptLine> ParseScriptLines(std::span<const std::uint8_t> bytes, bool scrambled,
+                                         bool readFailed = false);
+
+// The bytes a save writes for these lines.
+std::vector<std::uint8_t> ScriptFileBytes(const std::vector<std::string>& lines, bool scrambled);
+
+// An entry line of a section: key=value split at the first "=", nothing trimmed.
+struct ScriptEntry {
+  int number = 0;  // file line
+  std::string text;
+  bool hasEquals = false;
+  std::string key;
+  std::string value;
+};
+
+// A section as the store reads it: the header line and the lines after it up to the next line
+// that begins with "[". `name` is the text between the brackets; `wellFormed` is false for a line
+// that begins with "[" without ending in "]" (it names no section but still ends the one before).
+// Lines before the first header form a section with number 0 and an empty header.
+struct ScriptSection {
+  int number = 0;
+  std::string header;
+  std::string name;
+  bool wellFormed = false;
+  std::vector<ScriptEntry> entries;
+};
+
+std::vector<ScriptSection> ScriptSections(const std::vector<ScriptLine>& lines);
 
 class ScriptStore {
  public:
@@ -19,6 +67,7 @@ class ScriptStore {
   static constexpr std::size_t kMaxLine = 256;
 
   ScriptStore();
+  explicit ScriptStore(const std::vector<ScriptLine>& lines);
   virtual ~ScriptStore();
   ScriptStore(const ScriptStore&) = default;
   ScriptStore& operator=(const ScriptStore&) = default;
@@ -46,12 +95,16 @@ class ScriptStore {
   void AddEntry(std::string_view section, std::string_view key, std::string_view value);
 
   const std::vector<std::string>& Lines() const { return lines_; }
+  // The file line that the section's line number index (from 0) came from; 0 when there is no
+  // such line or it was added by AddEntry.
+  int IndexedLineNumber(std::string_view section, int index) const;
 
  private:
   // The line that GetIndexedValue and GetIndexedKey read, or nullptr.
   const std::string* IndexedLine(std::string_view section, int index) const;
 
   std::vector<std::string> lines_;
+  std::vector<int> numbers_;  // the file line of each line, 0 for added ones
 };
 
 }  // namespace installer

@@ -2,7 +2,10 @@
  *
  * A distribution may ship a shared library named by the script's INSTALL DLL key. The
  * installer copies (or expands) it to a private temporary file, loads it and calls the
- * exported C symbol `InstallHook` at every stage of the installation. */
+ * exported C symbol `InstallHook` at every stage of the installation. Installed as
+ * <varnholt/install_hook.h>; the script side is described in varnholt-script(5).
+ *
+ *   cc -shared -fPIC -o SETUPHK.DLL setuphook.c      (INSTALL DLL=SETUPHK.DLL in the script) */
 #ifndef VARNHOLT_INSTALL_HOOK_H
 #define VARNHOLT_INSTALL_HOOK_H
 
@@ -15,20 +18,21 @@ extern "C" {
 /* Every text buffer handed to the hook is 256 bytes long and NUL-terminated. */
 #define INSTALL_HOOK_PATH_SIZE 256
 
-/* Stages. */
-#define INSTALL_STAGE_BEFORE_DIRECTORY 10
-#define INSTALL_STAGE_AFTER_DIRECTORY 20
-#define INSTALL_STAGE_BEFORE_COMPONENTS 30
-#define INSTALL_STAGE_AFTER_COMPONENTS 40
-#define INSTALL_STAGE_BEFORE_COPY 50
-#define INSTALL_STAGE_BEFORE_FILE 60
-#define INSTALL_STAGE_AFTER_COPY 70
-#define INSTALL_STAGE_BEFORE_GROUP 80
-#define INSTALL_STAGE_AFTER_GROUP 90
-#define INSTALL_STAGE_AFTER_STEPS 100
-#define INSTALL_STAGE_BEFORE_COMPLETION 110
-#define INSTALL_STAGE_BEFORE_FAILURE 120
-#define INSTALL_STAGE_LAST 130
+/* Stages, and what a result other than 0 does at each ("ends": nothing is installed and no log
+ * is written; "fails": the installation is reported as failed). */
+#define INSTALL_STAGE_BEFORE_DIRECTORY 10   /* 2 skips to the components dialog; -1 ends; others skip the dialog */
+#define INSTALL_STAGE_AFTER_DIRECTORY 20    /* 2 forces the components dialog; -1 ends */
+#define INSTALL_STAGE_BEFORE_COMPONENTS 30  /* -1 ends; others skip the dialog */
+#define INSTALL_STAGE_AFTER_COMPONENTS 40   /* -1 ends */
+#define INSTALL_STAGE_BEFORE_COPY 50        /* others skip copying; -1 also fails */
+#define INSTALL_STAGE_BEFORE_FILE 60        /* -1 fails; others: the hook installed the file itself */
+#define INSTALL_STAGE_AFTER_COPY 70         /* -1 fails */
+#define INSTALL_STAGE_BEFORE_GROUP 80       /* others skip the group; -1 also fails */
+#define INSTALL_STAGE_AFTER_GROUP 90        /* -1 fails */
+#define INSTALL_STAGE_AFTER_STEPS 100       /* -1 fails */
+#define INSTALL_STAGE_BEFORE_COMPLETION 110 /* others suppress the completion message */
+#define INSTALL_STAGE_BEFORE_FAILURE 120    /* others suppress the failure message */
+#define INSTALL_STAGE_LAST 130              /* the result is ignored */
 
 /* window:     identifier of the installer's main window (0 when it has none)
  * stage:      one of the stages above
@@ -41,6 +45,9 @@ typedef int16_t (*InstallHookProc)(uint32_t window, uint16_t stage, char* path1,
                                    uint8_t* components);
 
 #define INSTALL_HOOK_SYMBOL "InstallHook"
+
+/* What the library defines and exports (the symbol must be visible). */
+int16_t InstallHook(uint32_t window, uint16_t stage, char* path1, char* path2, uint8_t* components);
 
 #ifdef __cplusplus
 }

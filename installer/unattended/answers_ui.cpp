@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "installer/core/script_fields.h"
+#include "installer/engine/installer.h"
 #include "installer/support/path_ops.h"
 #include "installer/ui/bitmap_file.h"
 #include "platform/dos/dos_names.h"
@@ -58,7 +59,38 @@ void AnswersUi::Say(std::string_view caption, std::string_view text) {
 }
 
 void AnswersUi::ShowErrorBox(std::string_view text, std::string_view caption, int) {
+  if (int line = SyntaxErrorLine(text); line > 0) {
+    Say(caption, std::string(text) + " (script line " + std::to_string(line) + ")");
+    return;
+  }
   Say(caption, text);
+}
+
+int AnswersUi::SyntaxErrorLine(std::string_view text) const {
+  if (script_ == nullptr) return 0;
+  // Of several lines with the key the message names, the installer stopped at one that breaks
+  // its section's rule; the first such line is the one.
+  auto broken = [](std::string_view section, const std::string& value) {
+    const std::uint16_t fields = CountFields(value);
+    if (section == "FILES") {
+      const auto f = SplitFields(value);
+      return fields != 9 || std::string_view("AaWwSs").find((*f)[3].front()) == std::string_view::npos;
+    }
+    if (section == "INI ITEMS") return fields == 1 || fields > 5;
+    return fields < 2 || fields > 5;
+  };
+  int first = 0;
+  for (std::string_view section : {"FILES", "INI ITEMS", "PM ITEMS"}) {
+    const int count = script_->EntryCount(section);
+    for (int i = 0; i < count; ++i) {
+      const std::string key = script_->GetIndexedKey(section, i);
+      if (engine::MessageText(kSyntaxErrorMessage, {section, key}) != text) continue;
+      const int line = script_->IndexedLineNumber(section, i);
+      if (broken(section, script_->GetIndexedValue(section, i, ""))) return line;
+      if (first == 0) first = line;
+    }
+  }
+  return first;
 }
 
 std::optional<std::string> AnswersUi::DiskNumberOf(std::string_view label) const {

@@ -55,6 +55,9 @@ class AnswersUi final : public engine::InstallerUi {
   // The disk number of a label: the first key of the script's [DISKS] with that value.
   std::optional<std::string> DiskNumberOf(std::string_view label) const;
   const std::string* DiskAnswer(const std::string& number) const;
+  // The script line that a syntax-error message is about, or 0 for any other message.
+  int SyntaxErrorLine(std::string_view text) const;
+  static constexpr std::uint16_t kSyntaxErrorMessage = 8;
 
   Answers answers_;
   std::ostream& out_;

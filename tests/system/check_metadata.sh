@@ -21,14 +21,19 @@ appstreamcli validate --no-net "$source_dir/packaging/$app_id.metainfo.xml" >/de
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
   "$source_dir/packaging/$app_id.metainfo.xml" || fail "the metainfo does not launch $app_id.desktop"
 
-for page in tabulon varnholt-install varnholt-prep progman tabulon-replay; do
-  roff="$build/packaging/man/$page.1"
+for page in tabulon.1 varnholt-install.1 varnholt-prep.1 progman.1 tabulon-replay.1 varnholt-script.5; do
+  roff="$build/packaging/man/$page"
   [[ -s "$roff" ]] || { fail "no manual page $roff"; continue; }
   warnings="$(LC_ALL=C.UTF-8 groff -man -ww -z "$roff" 2>&1)"
-  [[ -z "$warnings" ]] || fail "$page(1): $warnings"
-  # Each page names its program and gives the sections a reader looks for.
-  for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES; do
-    grep -q "^\.SH $section\$" "$roff" || fail "$page(1) has no $section section"
+  [[ -z "$warnings" ]] || fail "$page: $warnings"
+  # Each page names its subject and gives the sections a reader looks for; a file format has
+  # no exit status.
+  sections=(NAME SYNOPSIS DESCRIPTION EXAMPLES 'SEE ALSO')
+  [[ "$page" == *.1 ]] && sections+=('EXIT STATUS')
+  for section in "${sections[@]}"; do
+    grep -q "^\.SH $section\$" "$roff" || fail "$page has no $section section"
   done
 done
+grep -q 'varnholt-script\\fR(5)' "$build/packaging/man/varnholt-prep.1" ||
+  fail "varnholt-prep.1 does not name varnholt-script(5)"
 exit $status

@@ -24,6 +24,7 @@ expected=(
   share/tabulon/sandblst.bmp share/tabulon/tabulon.hlp
   "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
   share/doc/tabulon/copyright share/doc/tabulon/changelog.gz
+  share/man/man5/varnholt-script.5.gz include/varnholt/install_hook.h
 )
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x$size/apps/$app_id.png"); done
 for page in tabulon varnholt-install varnholt-prep progman tabulon-replay; do expected+=("share/man/man1/$page.1.gz"); done

@@ -10,8 +10,10 @@
 
 namespace {
 
+constexpr const char kUsage[] = "usage: tabulon-replay [--compact] [FILE]\n       tabulon-replay --help | --version\n";
+
 int Usage() {
-  std::cerr << "usage: tabulon-replay [--compact] [FILE]\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -25,7 +27,10 @@ int main(int argc, char** argv) {
     if (arg == "--compact") {
       compact = true;
     } else if (arg == "--help" || arg == "-h") {
-      Usage();
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "tabulon-replay " << TABULON_VERSION << '\n';
       return 0;
     } else if (path == nullptr && (arg == "-" || arg.empty() || arg.front() != '-')) {
       path = argv[i];

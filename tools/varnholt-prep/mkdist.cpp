@@ -1,6 +1,5 @@
 #include "tools/varnholt-prep/mkdist.h"
 
-#include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -19,183 +18,34 @@
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
-#include "platform/dos/dos_machine.h"
-#include "platform/files/temporaries.h"
 #include "tools/varnholt-prep/compression_pool.h"
+#include "tools/varnholt-prep/disk_layout.h"
+#include "tools/varnholt-prep/output_folder.h"
 #include "tools/varnholt-prep/prep_commands.h"
+#include "tools/varnholt-prep/prep_options.h"
+#include "tools/varnholt-prep/script_check.h"
+#include "tools/varnholt-prep/source_files.h"
 
 namespace varnholt::prep {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Marks an output directory as written by mkdist, so that a later run may replace its disks.
-constexpr const char kMarkerName[] = ".varnholt-mkdist";
-constexpr std::string_view kWorkPrefix = ".varnholt-mkdist-work-";
 constexpr const char kScriptName[] = "INSTALL.INF";
 // Byte counts in the script are signed 32-bit numbers.
 constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
 constexpr std::size_t kLongestLine = 255;
 
-struct Failure {
-  std::string text;
-};
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return r;
-}
-
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string FilesLine(std::string_view key) { return "[FILES] " + std::string(key); }
 
-std::string DiskFolder(long disk) { return "disk" + std::to_string(disk); }
-
-bool IsDosNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
-std::string ReplaceExtensionEnd(const std::string& name, char last) {
-  std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return name + "." + last;
-  if (name.size() - dot - 1 == 3) return name.substr(0, name.size() - 1) + last;
-  return name + last;
-}
-
-// The parts of a relative path below its base; a failure says why the path is refused.
-std::optional<std::vector<std::string>> RelativeParts(std::string_view path, std::string& why) {
-  const std::string shown = Quote(path);
-  if (path.find(':') != std::string_view::npos || (!path.empty() && (path[0] == '\\' || path[0] == '/'))) {
-    why = "name " + shown + " leaves its directory";
-    return std::nullopt;
-  }
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    std::size_t sep = path.find_first_of("\\/");
-    std::string_view part = path.substr(0, sep);
-    path = sep == std::string_view::npos ? std::string_view{} : path.substr(sep + 1);
-    if (part.empty()) continue;
-    if (part == "..") {
-      why = "name " + shown + " leaves its directory";
-      return std::nullopt;
-    }
-    if (!IsDosName(part)) {
-      why = shown + " is not a valid 8.3 name";
-      return std::nullopt;
-    }
-    parts.emplace_back(part);
-  }
-  return parts;
-}
-
-std::string JoinParts(const std::vector<std::string>& parts, const std::string& name) {
-  std::string r;
-  for (const auto& p : parts) r += p + "/";
-  return r + name;
-}
-
-// The entry of `dir` named `name`: the exact name, else the first in sorted order that matches
-// without regard to case.
-std::optional<fs::path> FindEntry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(dir / name, ec)) return dir / name;
-  std::vector<fs::path> matches;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (Upper(it->path().filename().string()) == Upper(name)) matches.push_back(it->path());
-  }
-  if (matches.empty()) return std::nullopt;
-  std::sort(matches.begin(), matches.end());
-  return matches.front();
-}
-
-std::optional<fs::path> FindSource(fs::path dir, const std::vector<std::string>& parts, const std::string& name) {
-  for (const auto& p : parts) {
-    auto next = FindEntry(dir, p);
-    if (!next) return std::nullopt;
-    dir = *next;
-  }
-  auto file = FindEntry(dir, name);
-  std::error_code ec;
-  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
-  return file;
-}
-
-// One field as the script's field splitter reads it back: quoted where it holds separators.
-std::string FieldText(const std::string& field) {
-  std::string text;
-  bool quote = field.empty();
-  for (char c : field) {
-    if (static_cast<unsigned char>(c) <= 32) quote = true;
-    text += c;
-    if (c == '"') text += '"';
-  }
-  return quote ? Quote(text) : text;
-}
-
-// Files placed on the disks, with the room they take.
-class DiskSet {
- public:
-  struct Disk {
-    std::uint64_t used = 0;
-    std::vector<std::string> files;
-    std::map<std::string, std::string> owners;  // upper-case path -> what put it there
-  };
-
-  explicit DiskSet(std::uint64_t capacity) : capacity_(capacity) {}
-
-  std::uint64_t Free(long disk) const {
-    auto it = disks_.find(disk);
-    return it == disks_.end() ? capacity_ : capacity_ - it->second.used;
-  }
-  std::uint64_t capacity() const { return capacity_; }
-
-  // Empty when `path` is new on the disk or was put there by the same `owner` (which then takes
-  // no more room); otherwise the owner of the file in the way.
-  std::optional<std::string> Claim(long disk, const std::string& path, std::uint64_t size, const std::string& owner,
-                                   bool& again) {
-    Disk& d = disks_[disk];
-    auto [it, added] = d.owners.emplace(Upper(path), owner);
-    again = !added;
-    if (!added) {
-      if (it->second == owner) return std::nullopt;
-      return it->second;
-    }
-    d.used += size;
-    d.files.push_back(path);
-    return std::nullopt;
-  }
-
-  void Touch(long disk) { disks_[disk]; }
-  const std::map<long, Disk>& disks() const { return disks_; }
-
- private:
-  std::uint64_t capacity_;
-  std::map<long, Disk> disks_;
-};
-
-enum class Storage { kPlain, kCompressed, kSplit, kSplitCompressed };
-
-// One file of the distribution and where it goes.
-struct Item {
-  std::string line;                 // the script line that asks for it, for messages
-  std::string owner;                // the source and storage: equal owners may share one disk file
-  long disk = 1;
-  std::string disk_key;             // the [DISKS] key of the first disk; empty when no label is needed
-  std::vector<std::string> parts;   // subdirectory on the disk
-  std::string disk_name;            // the file, or the first piece, on the disk
-  fs::path payload;                 // the bytes that go onto the disks
-  fs::path times;                   // the file whose modification time the disk files carry
-  bool move = false;                // payload is a scratch file that may be moved
-  bool split = false;
-  std::string split_name;           // the name in the split header
-  std::uint64_t size = 0;           // payload size
-  std::vector<std::uint64_t> piece_sizes;
-  bool again = false;               // an earlier item already put the same file there
+// One file of the distribution: where it goes, and where its bytes come from.
+struct Item : DiskItem {
+  fs::path payload;        // the bytes that go onto the disks
+  fs::path times;          // the file whose modification time the disk files carry
+  bool move = false;       // payload is a scratch file that may be moved
+  std::string split_name;  // the name in the split header
 };
 
 std::optional<std::uint64_t> ParseSize(const std::string& text) {
@@ -205,43 +55,9 @@ std::optional<std::uint64_t> ParseSize(const std::string& text) {
   return value;
 }
 
-// Removes a directory tree when it goes out of scope.
-class ScratchDir {
- public:
-  ScratchDir() = default;
-  ~ScratchDir() { Remove(); }
-  void Remove() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      fs::remove_all(path_, ec);
-      files::DropTemporary(path_);
-      path_.clear();
-    }
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  bool Create(const fs::path& parent) {
-    std::string pattern = (parent / (std::string(kWorkPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    path_ = pattern;
-    files::AddTemporary(path_);
-    return true;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-bool IsDiskFolderName(const std::string& name) {
-  if (name.size() < 5 || name.compare(0, 4, "disk") != 0 || name[4] == '0') return false;
-  return std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 class Builder {
  public:
-  Builder(std::ostream& out) : out_(out) {}
+  Builder(std::ostream& out, std::ostream& findings) : out_(out), findings_(findings) {}
 
   std::optional<Failure> Run(const std::vector<std::string>& words) {
     std::optional<Failure> failure = Build(words);
@@ -252,67 +68,55 @@ class Builder {
  private:
   std::optional<Failure> Build(const std::vector<std::string>& words) {
     if (auto f = ParseWords(words)) return f;
-    if (auto f = PrepareOutput()) return f;
-    if (!scratch_.Create(out_dir_)) return Failure{"cannot create a work directory in " + out_dir_.string()};
-    work_ = scratch_.path() / "work";
+    if (auto f = LoadScript()) return f;
+    if (auto f = output_.Prepare(out_dir_)) return f;
+    work_ = output_.work() / "work";
     std::error_code ec;
     fs::create_directory(work_, ec);
     if (ec) return Failure{"cannot create " + work_.string() + ": " + ec.message()};
-    if (auto f = LoadScript()) return f;
     StartCompressions();
     if (auto f = PrepareApplicationFiles()) return f;
     if (auto f = PrepareFileLines()) return f;
     if (auto f = SaveScript()) return f;
     if (auto f = Layout()) return f;
     if (auto f = WriteDisks()) return f;
-    if (auto f = Commit()) return f;
+    std::vector<std::string> folders;
+    for (const auto& [disk, contents] : disks_->disks()) folders.push_back(DiskFolder(disk));
+    if (auto f = output_.Commit(folders)) return f;
     Summary();
     return std::nullopt;
   }
 
   // A failed run leaves no folder behind that it made itself (an empty OUT-DIR and its parents).
   void RemoveCreatedOutput() {
-    compressions_.Stop();  // no worker may write into the scratch folder while it goes
-    scratch_.Remove();
-    std::error_code ec;
-    for (const fs::path& dir : created_dirs_) {
-      if (!fs::remove(dir, ec)) break;  // not empty, or gone: leave it and what holds it
-    }
+    compressions_.Stop();  // no worker may write into the work folder while it goes
+    output_.Abandon();
   }
 
   std::optional<Failure> ParseWords(const std::vector<std::string>& words) {
-    std::vector<std::string> positional;
-    std::optional<std::string> size_text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      const std::string& w = words[i];
-      if (w == "--disk-size") {
-        if (size_text) return Failure{"--disk-size given twice"};
-        if (i + 1 == words.size()) return Failure{"--disk-size missing"};
-        size_text = words[++i];
-      } else if (w.compare(0, 12, "--disk-size=") == 0) {
-        if (size_text) return Failure{"--disk-size given twice"};
-        size_text = w.substr(12);
-      } else if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
-        return Failure{"unknown option " + w};
-      } else {
-        positional.push_back(w);
-      }
-    }
+    std::string bad;
+    std::optional<Arguments> parsed = ParseArguments(words, {"disk-size"}, bad);
+    if (!parsed) return Failure{bad, true};
+    const std::vector<std::string>& positional = parsed->positional;
     if (positional.size() != 3) {
       std::string usage = CommandUsage("mkdist");
       usage.pop_back();  // the line end comes with the message
       return Failure{installer::DosErrorText(static_cast<std::int16_t>(formats::kWrongParameterCount)) + "\n" +
-                     usage};
+                         usage,
+                     true};
     }
-    if (!size_text) return Failure{"--disk-size missing"};
+    std::optional<std::string> size_text;
+    if (parsed->options.count("disk-size")) size_text = parsed->options.at("disk-size");
+    if (!size_text) return Failure{"--disk-size missing", true};
     auto size = ParseSize(*size_text);
     // A disk must at least hold a split file's first header and one byte of data.
     const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
     if (!size || *size < smallest) {
       return Failure{"--disk-size " + *size_text + " is too small or not a number (at least " +
-                     std::to_string(smallest) + " bytes)"};
+                         std::to_string(smallest) + " bytes)",
+                     true};
     }
-    disks_.emplace(*size);
+    disks_.emplace(*size, [this](const std::string& key) { return !script_.GetValue("DISKS", key, "").empty(); });
     script_path_ = positional[0];
     source_dir_ = positional[1];
     out_dir_ = positional[2];
@@ -322,64 +126,21 @@ class Builder {
     return std::nullopt;
   }
 
-  // OUT-DIR must be new, empty, or an earlier mkdist's output (its marker and diskN folders).
-  std::optional<Failure> PrepareOutput() {
-    std::error_code ec;
-    if (!fs::exists(out_dir_, ec)) {
-      for (fs::path dir = fs::absolute(out_dir_, ec); !dir.empty() && !fs::exists(dir, ec);
-           dir = dir.parent_path()) {
-        created_dirs_.push_back(dir);
-        if (dir == dir.parent_path()) break;
-      }
-      fs::create_directories(out_dir_, ec);
-      if (ec) return Failure{"cannot create " + out_dir_.string() + ": " + ec.message()};
-      return std::nullopt;
-    }
-    if (!fs::is_directory(out_dir_, ec)) return Failure{out_dir_.string() + " is not a directory"};
-    // The work folder of an earlier run that was killed is no reason to refuse the folder.
-    files::RemoveLeftovers(out_dir_, kWorkPrefix);
-    bool marked = fs::is_regular_file(out_dir_ / kMarkerName, ec);
-    for (fs::directory_iterator it(out_dir_, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name == kMarkerName) continue;
-      std::error_code dir_ec;
-      if (!marked || !IsDiskFolderName(name) || !it->is_directory(dir_ec) || it->is_symlink(dir_ec)) {
-        return Failure{out_dir_.string() + " is not empty and not an earlier distribution (" + name +
-                       "); choose another OUT-DIR"};
-      }
-      old_folders_.push_back(name);
-    }
-    if (ec) return Failure{"cannot read " + out_dir_.string() + ": " + ec.message()};
-    return std::nullopt;
-  }
-
+  // Reads the script and runs the author's check on it: warnings are printed, errors refuse it.
   std::optional<Failure> LoadScript() {
-    // Scripts written on this system end their lines with LF alone; the script store reads CR LF.
-    std::ifstream in(script_path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) return Failure{"cannot read script " + script_path_.string()};
-    std::string crlf;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
-      crlf += text[i];
+    std::vector<installer::ScriptLine> lines;
+    std::string why;
+    if (!ReadPlainScript(script_path_, lines, why)) return Failure{why};
+    const std::vector<Finding> findings = CheckScript(lines, &source_dir_);
+    for (const Finding& f : findings) findings_ << FindingText(script_path_.string(), f) << '\n';
+    if (HasErrors(findings)) {
+      const auto errors = std::count_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.severity == Severity::kError; });
+      return Failure{script_path_.string() + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+                     "; no disks were made"};
     }
-    {
-      std::ofstream copy(work_ / "SCRIPT.TXT", std::ios::binary);
-      copy << crlf;
-      if (!copy.flush()) return Failure{"cannot write " + (work_ / "SCRIPT.TXT").string()};
-    }
-    std::vector<dos::DriveConfig> drives(1);
-    drives[0].letter = 'T';
-    drives[0].hostRoot = fs::absolute(work_);
-    dos::InstallMachine(dos::Machine::WithDrives(drives, fs::absolute(work_)));
-    if (std::uint16_t code = script_.Load("T:\\SCRIPT.TXT", false); code != 0) {
-      return Failure{"cannot read script " + script_path_.string() + ": " + installer::DosErrorText(code)};
-    }
+    script_ = installer::ScriptStore(lines);
     lines_ = script_.Lines();
-    std::string version = script_.GetValue("APPLICATION", "VERSION", "");
-    if (Upper(version) != "2.0") {
-      return Failure{"[APPLICATION] VERSION is " + Quote(version) + ", not 2.0"};
-    }
     return std::nullopt;
   }
 
@@ -548,30 +309,21 @@ class Builder {
     item.size = SizeOf(item.payload);
     if (item.size > kLargestFile) return Failure{line + ": " + source.string() + " is too large"};
 
-    f[0] = item.disk_name;
-    f[1] = std::to_string(installed_size);
-    f[2] = std::to_string(staged);
-    for (std::size_t i = 0; i < f.size(); ++i) new_value += (i ? " " : "") + FieldText(f[i]);
-    if (installer::SplitFields(new_value) != f) {
-      return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
-    }
+    auto rewritten = RewrittenFilesValue(f, item.disk_name, installed_size, staged);
+    if (!rewritten) return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
+    new_value = *rewritten;
     items_.push_back(std::move(item));
     return std::nullopt;
   }
 
-  // INSTALL.INF: the rewritten lines, scrambled by the script store.
+  // INSTALL.INF: the rewritten lines, scrambled as the script store saves them.
   std::optional<Failure> SaveScript() {
-    std::string plain;
-    for (const auto& l : lines_) plain += l + "\r\n";
+    const std::vector<std::uint8_t> bytes = installer::ScriptFileBytes(lines_, true);
     {
-      std::ofstream file(work_ / "PLAIN.TXT", std::ios::binary);
-      file << plain;
-      if (!file.flush()) return Failure{"cannot write " + (work_ / "PLAIN.TXT").string()};
+      std::ofstream file(work_ / kScriptName, std::ios::binary);
+      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!file.flush()) return Failure{"cannot write " + (work_ / kScriptName).string()};
     }
-    installer::ScriptStore rewritten;
-    std::uint16_t code = rewritten.Load("T:\\PLAIN.TXT", false);
-    if (code == 0) code = rewritten.Save(std::string("T:\\") + kScriptName, true);
-    if (code != 0) return Failure{"cannot write " + std::string(kScriptName) + ": " + installer::DosErrorText(code)};
     Item inf;
     inf.line = kScriptName;
     inf.owner = kScriptName;
@@ -584,74 +336,14 @@ class Builder {
     return std::nullopt;
   }
 
-  std::optional<Failure> NeedLabel(const Item& item, const std::string& key) {
-    if (script_.GetValue("DISKS", key, "").empty()) {
-      return Failure{"[DISKS] has no label for disk " + key + ", needed by " + item.line};
-    }
-    return std::nullopt;
-  }
-
-  std::optional<Failure> Claim(Item& item, long disk, const std::string& path, std::uint64_t size) {
-    bool again = false;
-    auto other = disks_->Claim(disk, path, size, item.owner, again);
-    if (other) {
-      return Failure{item.line + ": " + path + " on disk " + std::to_string(disk) + " is already taken by another file"};
-    }
-    item.again = again;
-    return std::nullopt;
-  }
-
   std::optional<Failure> Layout() {
-    disks_->Touch(1);
     for (Item& item : items_) {
-      const std::string path = JoinParts(item.parts, item.disk_name);
-      if (!item.disk_key.empty()) {
-        if (auto f = NeedLabel(item, item.disk_key)) return f;
-      }
-      if (!item.split) {
-        std::uint64_t free = disks_->Free(item.disk);
-        if (auto f = Claim(item, item.disk, path, item.size)) return f;
-        if (!item.again && item.size > free) {
-          return Failure{item.line + ": " + path + " (" + std::to_string(item.size) + " bytes) does not fit on disk " +
-                         std::to_string(item.disk) + " (" + std::to_string(free) + " of " +
-                         std::to_string(disks_->capacity()) + " bytes free)"};
-        }
-        continue;
-      }
-      if (auto f = LayoutSplit(item)) return f;
+      if (auto f = disks_->Place(item)) return f;
     }
     return std::nullopt;
   }
 
-  // The first piece takes the room left on the line's disk, each further piece the room on the
-  // disk after the previous one.
-  std::optional<Failure> LayoutSplit(Item& item) {
-    std::uint64_t left = item.size;
-    for (long n = 0; left > 0; ++n) {
-      const long disk = item.disk + n;
-      const std::uint64_t header = n == 0 ? formats::kSplitHeaderSize : formats::kContinuationHeaderSize;
-      const std::string name = formats::PieceFileName(item.disk_name, static_cast<int>(n));
-      const std::string path = JoinParts(item.parts, name);
-      if (n > formats::kLastPieceNumber) return Failure{item.line + ": more than 1000 pieces"};
-      if (n > 0) {
-        if (auto f = NeedLabel(item, std::to_string(disk))) return f;
-      }
-      const std::uint64_t free = disks_->Free(disk);
-      if (free <= header) {
-        return Failure{item.line + ": no room for " + path + " on disk " + std::to_string(disk) + " (" +
-                       std::to_string(free) + " bytes free, a piece needs at least " + std::to_string(header + 1) +
-                       ")"};
-      }
-      const std::uint64_t size = std::min(free, header + left);
-      if (auto f = Claim(item, disk, path, size)) return f;
-      if (item.again) return std::nullopt;
-      item.piece_sizes.push_back(size);
-      left -= size - header;
-    }
-    return std::nullopt;
-  }
-
-  fs::path Stage(long disk) const { return scratch_.path() / DiskFolder(disk); }
+  fs::path Stage(long disk) const { return output_.Stage(DiskFolder(disk)); }
 
   std::optional<Failure> MakeDir(const fs::path& dir) {
     std::error_code ec;
@@ -699,60 +391,14 @@ class Builder {
     return std::nullopt;
   }
 
-  // Moves the earlier disks aside, the new ones in, and drops the earlier ones; a failure puts
-  // the earlier ones back.
-  std::optional<Failure> Commit() {
-    const fs::path old = scratch_.path() / "old";
-    std::error_code ec;
-    fs::create_directory(old, ec);
-    if (ec) return Failure{"cannot create " + old.string() + ": " + ec.message()};
-    {
-      std::ofstream marker(out_dir_ / kMarkerName, std::ios::trunc);
-      marker << "varnholt-prep mkdist\n";
-      if (!marker.flush()) return Failure{"cannot write " + (out_dir_ / kMarkerName).string()};
-    }
-    std::vector<std::string> moved_old, moved_new;
-    auto undo = [&]() {
-      std::error_code ignored;
-      for (const auto& n : moved_new) fs::rename(out_dir_ / n, scratch_.path() / n, ignored);
-      for (const auto& n : moved_old) fs::rename(old / n, out_dir_ / n, ignored);
-    };
-    for (const auto& name : old_folders_) {
-      fs::rename(out_dir_ / name, old / name, ec);
-      if (ec) {
-        undo();
-        return Failure{"cannot replace " + (out_dir_ / name).string() + ": " + ec.message()};
-      }
-      moved_old.push_back(name);
-    }
-    for (const auto& [disk, contents] : disks_->disks()) {
-      const std::string name = DiskFolder(disk);
-      fs::rename(Stage(disk), out_dir_ / name, ec);
-      if (ec) {
-        undo();
-        return Failure{"cannot write " + (out_dir_ / name).string() + ": " + ec.message()};
-      }
-      moved_new.push_back(name);
-    }
-    return std::nullopt;
-  }
-
-  void Summary() {
-    for (const auto& [disk, contents] : disks_->disks()) {
-      out_ << DiskFolder(disk) << ": " << contents.used << " bytes used, " << disks_->capacity() - contents.used
-           << " free:";
-      for (const auto& f : contents.files) out_ << ' ' << f;
-      out_ << '\n';
-    }
-  }
+  void Summary() { out_ << disks_->Summary(); }
 
   std::ostream& out_;
+  std::ostream& findings_;
   fs::path script_path_, source_dir_, out_dir_, work_;
-  std::optional<DiskSet> disks_;
-  std::vector<std::string> old_folders_;
-  std::vector<fs::path> created_dirs_;  // the folders of OUT-DIR that this run made, deepest first
-  ScratchDir scratch_;
-  CompressionPool compressions_;  // after scratch_: its workers stop before the scratch files go
+  std::optional<DiskLayout> disks_;
+  OutputFolder output_;
+  CompressionPool compressions_;  // after output_: its workers stop before the work files go
   installer::ScriptStore script_;
   std::vector<std::string> lines_;
   std::vector<Item> items_;
@@ -761,27 +407,12 @@ class Builder {
 
 }  // namespace
 
-bool IsDosName(std::string_view name) {
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  return std::all_of(base.begin(), base.end(), IsDosNameChar) && std::all_of(ext.begin(), ext.end(), IsDosNameChar);
-}
-
-std::string CompressedDiskName(const std::string& name) { return ReplaceExtensionEnd(name, '_'); }
-
-std::string FirstPieceName(const std::string& name) { return ReplaceExtensionEnd(name, '0'); }
-
 int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   std::ostringstream summary;
-  std::optional<Failure> failure = Builder(summary).Run(words);
-  // The script store worked on a machine over the scratch directory, which is gone now.
-  dos::InstallMachine(nullptr);
+  std::optional<Failure> failure = Builder(summary, err).Run(words);
   if (failure) {
     err << "varnholt-prep: " << failure->text << '\n';
-    return 1;
+    return failure->usage ? 2 : 1;
   }
   out << summary.str();
   return 0;

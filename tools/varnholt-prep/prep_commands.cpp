@@ -14,6 +14,8 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/support/messages.h"
 #include "tools/varnholt-prep/mkdist.h"
+#include "tools/varnholt-prep/prep_options.h"
+#include "tools/varnholt-prep/script_check.h"
 
 namespace varnholt::prep {
 namespace {
@@ -34,6 +36,7 @@ constexpr CommandForm kCommands[] = {
     {"scramble", "SOURCE DEST"},
     {"unscramble", "SOURCE DEST"},
     {"info", "FILE"},
+    {"check", "SCRIPT [SOURCE-DIR]"},
     {"mkdist", "SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"},
 };
 
@@ -51,48 +54,11 @@ std::string ToolUsage() {
 
 std::string ErrorText(ResultCode code) { return installer::DosErrorText(static_cast<std::int16_t>(code)); }
 
-// The command's words after the command name: positional arguments and --option values.
-struct Arguments {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
-};
-
-// Nothing when an option is unknown, given twice or lacks its value; `bad` then names it.
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
-                                        const std::vector<std::string>& allowed_options, std::string& bad) {
-  Arguments parsed;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
-      std::string name = w.substr(2);
-      std::string value;
-      std::size_t eq = name.find('=');
-      if (eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-      } else if (i + 1 < words.size()) {
-        value = words[++i];
-      } else {
-        bad = w + " needs a value";
-        return std::nullopt;
-      }
-      bool known = false;
-      for (const auto& a : allowed_options) known = known || a == name;
-      if (!known) bad = "unknown option --" + name;
-      if (known && parsed.options.count(name)) bad = "--" + name + " given twice";
-      if (!bad.empty()) return std::nullopt;
-      parsed.options[name] = value;
-    } else {
-      parsed.positional.push_back(w);
-    }
-  }
-  return parsed;
-}
-
 struct Failure {
   ResultCode code;
   std::string subject;  // the file or value the failure is about, when there is one
   std::string usage{};  // lines shown after the message
+  bool wrongCommandLine = false;  // exit status 2 rather than 1
 };
 
 class Runner {
@@ -100,14 +66,19 @@ class Runner {
   Runner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage()});
+    if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage(), true});
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
       out_ << ToolUsage();
+      return 0;
+    }
+    if (args[0] == "--version") {
+      out_ << "varnholt-prep " << VARNHOLT_VERSION << '\n';
       return 0;
     }
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "mkdist") return RunMkdist(rest, out_, err_);
+    if (command == "check") return RunCheck(rest, out_, err_);
     std::optional<Failure> failure;
     if (command == "compress") failure = Compress(rest);
     else if (command == "expand") failure = Expand(rest);
@@ -116,7 +87,7 @@ class Runner {
     else if (command == "scramble") failure = Scramble(rest, formats::host::ScrambleDirection::kScramble);
     else if (command == "unscramble") failure = Scramble(rest, formats::host::ScrambleDirection::kUnscramble);
     else if (command == "info") failure = Info(rest);
-    else failure = Failure{formats::kWrongParameter, command, ToolUsage()};
+    else failure = Failure{formats::kWrongParameter, command, ToolUsage(), true};
     if (failure && failure->code == formats::kWrongParameterCount && failure->usage.empty()) {
       failure->usage = CommandUsage(command);
     }
@@ -128,7 +99,7 @@ class Runner {
     err_ << "varnholt-prep: " << ErrorText(failure.code);
     if (!failure.subject.empty()) err_ << ": " << failure.subject;
     err_ << '\n' << failure.usage;
-    return 1;
+    return failure.wrongCommandLine ? 2 : 1;
   }
 
   static std::optional<Failure> Check(ResultCode code, const std::string& subject) {
@@ -141,9 +112,9 @@ class Runner {
     std::string bad;
     std::optional<Arguments> parsed = ParseArguments(words, options, bad);
     if (!parsed) {
-      failure = {formats::kWrongParameter, bad, ""};
+      failure = {formats::kWrongParameter, bad, "", true};
     } else if (parsed->positional.size() != positional) {
-      failure = {formats::kWrongParameterCount, "", ""};
+      failure = {formats::kWrongParameterCount, "", "", true};
       parsed.reset();
     }
     return parsed;
@@ -157,7 +128,7 @@ class Runner {
     std::string name = a->options.count("name") ? a->options["name"]
                                                 : formats::DosNameOf(source.filename().string());
     if (name.size() > 12 || !formats::IsPlainFileName(name)) {
-      return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)"};
+      return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)", "", true};
     }
     return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
   }
@@ -178,13 +149,14 @@ class Runner {
     auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(),
                                      options.piece_size);
     if (size_text.empty() || ec != std::errc() || end != size_text.data() + size_text.size()) {
-      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is not a number of bytes"};
+      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is not a number of bytes", "", true};
     }
     // The first piece holds the split header and at least one byte of the file.
     const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
     if (options.piece_size < smallest) {
-      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is too small (at least " +
-                                                   std::to_string(smallest) + " bytes)"};
+      return Failure{formats::kWrongParameter,
+                     "--piece-size " + size_text + " is too small (at least " + std::to_string(smallest) + " bytes)",
+                     "", true};
     }
     const fs::path source = a->positional[0];
     options.stored_name = a->options.count("name") ? a->options["name"]

@@ -144,6 +144,72 @@ TEST(ScriptStoreQueries, SectionsKeysAndIndexes) {
   EXPECT_EQ(s.GetIndexedKey("EMPTY", 0), "");
 }
 
+// The parser over bytes keeps what Load keeps, and the file line each line came from.
+TEST(ScriptLines, NumbersCountLineFeeds) {
+  const std::string text =
+      "; comment\r\n"           // 1
+      "[APPLICATION]\r\n"       // 2
+      "\r\n"                    // 3
+      "  TITLE=Tabulon  \r\n"   // 4
+      "one\rtwo\r\n"            // 5: a lone CR joins
+      "lf\nalone\r\n"           // 6: a lone LF joins too, but counts as a file line
+      + std::string(300, 'x') + "\r\n"  // 8: cut after 256
+      "last";                    // 9
+  auto bytes = std::vector<std::uint8_t>(text.begin(), text.end());
+  std::vector<ScriptLine> lines = ParseScriptLines(bytes, false);
+  struct Expected {
+    std::string text;
+    int number;
+    bool cut;
+  };
+  const std::vector<Expected> expected = {{"[APPLICATION]", 2, false}, {"TITLE=Tabulon", 4, false},
+                                          {"onetwo", 5, false},        {"lfalone", 6, false},
+                                          {std::string(256, 'x'), 8, true}, {std::string(44, 'x'), 8, false},
+                                          {"last", 9, false}};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text, expected[i].text) << i;
+    EXPECT_EQ(lines[i].number, expected[i].number) << i;
+    EXPECT_EQ(lines[i].cut, expected[i].cut) << i;
+  }
+  // A read that failed drops the line it was in, not the lines before it.
+  EXPECT_EQ(ParseScriptLines(bytes, false, true).size(), expected.size() - 1);
+
+  std::string scrambled = Scramble("[A]\r\nx=1\r\n");
+  EXPECT_EQ(ParseScriptLines(std::vector<std::uint8_t>(scrambled.begin(), scrambled.end()), true)[1].text, "x=1");
+
+  ScriptStore store(lines);
+  EXPECT_EQ(store.Lines()[1], "TITLE=Tabulon");
+  EXPECT_EQ(store.IndexedLineNumber("APPLICATION", 3), 8);
+  EXPECT_EQ(store.IndexedLineNumber("APPLICATION", 99), 0);
+  store.AddEntry("APPLICATION", "NEW", "1");
+  EXPECT_EQ(store.IndexedLineNumber("APPLICATION", 6), 0);
+  EXPECT_EQ(store.IndexedLineNumber("APPLICATION", 5), 9);
+  store.AddEntry("OTHER", "A", "1");
+  EXPECT_EQ(store.IndexedLineNumber("OTHER", 0), 0);
+}
+
+TEST(ScriptLines, SectionsKeepTheirEntriesAndNumbers) {
+  const std::string text = "before\r\n[A]\r\nk=v=w\r\nbare\r\n=x\r\n[B] x\r\nk2=\r\n";
+  std::vector<ScriptSection> sections =
+      ScriptSections(ParseScriptLines(std::vector<std::uint8_t>(text.begin(), text.end()), false));
+  ASSERT_EQ(sections.size(), 3u);
+  EXPECT_EQ(sections[0].number, 0);
+  ASSERT_EQ(sections[0].entries.size(), 1u);
+  EXPECT_EQ(sections[1].name, "A");
+  EXPECT_EQ(sections[1].number, 2);
+  ASSERT_EQ(sections[1].entries.size(), 3u);
+  EXPECT_EQ(sections[1].entries[0].key, "k");
+  EXPECT_EQ(sections[1].entries[0].value, "v=w");
+  EXPECT_FALSE(sections[1].entries[1].hasEquals);
+  EXPECT_TRUE(sections[1].entries[2].hasEquals);
+  EXPECT_EQ(sections[1].entries[2].key, "");
+  EXPECT_EQ(sections[1].entries[2].number, 5);
+  EXPECT_FALSE(sections[2].wellFormed);
+  EXPECT_EQ(sections[2].header, "[B] x");
+  EXPECT_EQ(sections[2].entries[0].number, 7);
+}
+
 TEST(ScriptStoreEdit, AddEntryKeepsOrderAndAppendsMissingSections) {
   ScriptStore s;
   s.AddEntry("Copied Files", "APP.EXE", "C:\\TAB\\APP.EXE");
@@ -165,6 +231,8 @@ TEST(ScriptStoreSave, PlainAndScrambledForms) {
   EXPECT_EQ(ReadHost(p.c() / "INSTALL.LOG"), "[FIRST]\r\na=1\r\n\r\n[SECOND]\r\nb= 2\r\n");
   EXPECT_EQ(s.Save("C:\\SCRIPT.INF", true), 0);
   EXPECT_EQ(ReadHost(p.c() / "SCRIPT.INF"), Scramble("[FIRST]\r\na=1\r\n\r\n[SECOND]\r\nb= 2\r\n"));
+  const std::vector<std::uint8_t> written = ScriptFileBytes(s.Lines(), true);
+  EXPECT_EQ(std::string(written.begin(), written.end()), ReadHost(p.c() / "SCRIPT.INF"));
   ScriptStore back;
   EXPECT_EQ(back.Load("C:\\SCRIPT.INF", true), 0);
   EXPECT_EQ(back.Lines(), (Lines{"[FIRST]", "a=1", "[SECOND]", "b= 2"}));

@@ -351,6 +351,24 @@ TEST_F(UnattendedTest, DiskWithoutAnswerCancels) {
   EXPECT_TRUE(HasLine(LogLines(), "Program=c:\\tabulon\\tabulon"));
 }
 
+// A syntax error names the line of the script, also when an earlier line has the same key; the
+// line numbers are those of INSTALL.INF as saved (a blank line before each section).
+TEST_F(UnattendedTest, SyntaxErrorsNameTheirScriptLine) {
+  std::string script = kScript;
+  script.replace(script.find("Runme=RUNME 30 0 A 0 1 0 - A"), 28, "Program=RUNME 30 0 A 0 1 0 -");
+  WriteScript(script);
+  EXPECT_EQ(Run("[Install]\n"), kExitFailed);
+  EXPECT_NE(Messages().find("varnholt-install: Tabulon Setup: Syntax error in INF file, section [FILES], with entry "
+                            "\"Program\". (script line 18)\n"),
+            std::string::npos)
+      << Messages();
+
+  WriteScript(kScript.substr(0, kScript.find("Home %d")) + "Home %d more\n[PM ITEMS]\nTabulon=0 %d\\TABULON\n");
+  EXPECT_EQ(Run("[Install]\n[Disks]\n2=./disk2\n"), kExitFailed);
+  EXPECT_NE(Messages().find("section [INI ITEMS], with entry \"Home\". (script line 25)\n"), std::string::npos)
+      << Messages();
+}
+
 // A disk answer that does not hold the disk's files is not given twice.
 TEST_F(UnattendedTest, WrongDiskAnswerIsNotRepeated) {
   EXPECT_EQ(Run("[Install]\n[Disks]\n2=./disk1\n"), kExitFailed);

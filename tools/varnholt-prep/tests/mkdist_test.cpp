@@ -38,6 +38,9 @@ const std::string kScript =
     "TITLE=Tabulon\r\n"
     "BITMAP FILE=logo.bmp\r\n"
     "INSTALL DLL=custom.dll Y\r\n"
+    "[COMPONENTS]\r\n"
+    "1=Help\r\n"
+    "2=Sample data\r\n"
     "[DISKS]\r\n"
     "1=Tabulon Disk 1\r\n"
     "2=Tabulon Disk 2\r\n"
@@ -69,7 +72,10 @@ class Sources {
     fs::create_directory(dir / "data");
     Put("data/sample.dat", formats::test::MixedData(2500, 7));
     Put("logo.bmp", Bytes(300, 'b'));
-    Put("custom.dll", formats::test::MixedData(600, 8));
+    Bytes library{0x7f, 'E', 'L', 'F'};  // looks like the shared library the installer loads
+    Bytes rest = formats::test::MixedData(596, 8);
+    library.insert(library.end(), rest.begin(), rest.end());
+    Put("custom.dll", library);
     Script(kScript);
   }
   void Put(const std::string& name, const Bytes& data) {
@@ -142,6 +148,20 @@ TEST(Mkdist, NamesOnTheDisks) {
   for (const char* bad : {"", ".EXE", "TOOLONGNAME.TXT", "A.TOOL", "A.B.C", "A B.TXT", "A.", "A*.TXT", "\xC4.TXT"}) {
     EXPECT_FALSE(IsDosName(bad)) << bad;
   }
+}
+
+TEST(Mkdist, FilesLinesAreRewrittenSoTheInstallerReadsThemBack) {
+  const installer::FieldList f = {"readme.txt", "7", "7", "A", "0", "1", "0", "-", "A"};
+  EXPECT_EQ(RewrittenFilesValue(f, "README.TXT", 200, 0), "README.TXT 200 0 A 0 1 0 - A");
+  installer::FieldList spaced = f;
+  spaced[8] = "say \"hi\" twice";
+  const auto value = RewrittenFilesValue(spaced, "README.TX_", 200, 120);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, "README.TX_ 200 120 A 0 1 0 - \"say \"\"hi\"\" twice\"");
+  EXPECT_EQ(installer::SplitFields(*value)->at(8), "say \"hi\" twice");
+  installer::FieldList empty = f;
+  empty[8] = "";  // no way to write it
+  EXPECT_FALSE(RewrittenFilesValue(empty, "README.TXT", 200, 0));
 }
 
 TEST(Mkdist, LaysOutEveryStorageKindAcrossDisks) {
@@ -226,6 +246,7 @@ TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
   EXPECT_EQ(Build(s, out.path()).status, 1);
   EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3"}));
 
+  s.Script(kScript);
   TempDir user;
   WriteBytes(user / "notes.txt", Bytes(5, 'n'));
   fs::create_directory(user / "disk1");
@@ -298,68 +319,95 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
     std::string script;
     std::string err;
   };
+  // Mistakes that the script check finds come as FILE:LINE lines and a summary; those of the
+  // layout as one line.
+  const std::string at = s.script.string() + ":";
+  const std::string files = "[FILES] line has 8 fields instead of 9 (file, bytes, bytes, destination, component, disk, "
+                            "directory, storage, action)";
   const std::vector<Case> cases = {
-      {replaced(kScript, "VERSION=2.0", "VERSION=3.1"), "[APPLICATION] VERSION is \"3.1\", not 2.0"},
-      {replaced(kScript, "readme.txt 0 0 A 0 1 0 P B", "readme.txt 0 0 A 0 1 0 P"),
-       "[FILES] Read me: 8 fields instead of nine"},
-      {replaced(kScript, "readme.txt", "readme.doc"),
-       "[FILES] Read me: source file not found: " + src + "/readme.doc"},
-      {replaced(kScript, "0 0 A 0 1 0 P", "0 0 A 0 0 0 P"), "[FILES] Read me: disk number \"0\" is not 1 or more"},
-      {replaced(kScript, "0 0 A 0 1 0 P", "0 0 Q 0 1 0 P"), "[FILES] Read me: destination \"Q\" is not A, W or S"},
-      {replaced(kScript, "readme.txt", "..\\readme.txt"),
-       "[FILES] Read me: name \"..\\readme.txt\" leaves its directory"},
-      {replaced(kScript, "readme.txt", "C:readme.txt"), "[FILES] Read me: name \"C:readme.txt\" leaves its directory"},
-      {replaced(kScript, "readme.txt", "/etc/passwd"), "[FILES] Read me: name \"/etc/passwd\" leaves its directory"},
-      {replaced(kScript, "1=DATA", "1=..\\DATA"),
-       "[FILES] Sample data: directory 1: name \"..\\DATA\" leaves its directory"},
-      {replaced(kScript, "readme.txt", "readme.text"), "[FILES] Read me: \"readme.text\" is not a valid 8.3 name"},
+      {replaced(kScript, "VERSION=2.0", "VERSION=3.1"),
+       at + "2: error: VERSION is \"3.1\"; varnholt-install reads only scripts of version 2.0"},
+      {replaced(kScript, "readme.txt 0 0 A 0 1 0 P B", "readme.txt 0 0 A 0 1 0 P"), at + "17: error: " + files},
+      {replaced(kScript, "readme.txt", "readme.doc"), at + "17: error: source file not found: " + src + "/readme.doc"},
+      {replaced(kScript, "0 0 A 0 1 0 P", "0 0 A 0 0 0 P"), at + "17: error: disk number \"0\" is not 1 or more"},
+      {replaced(kScript, "0 0 A 0 1 0 P", "0 0 Q 0 1 0 P"),
+       at + "17: error: destination \"Q\" is not A (application directory), W (Windows directory) or S (system "
+            "directory)"},
+      {replaced(kScript, "readme.txt", "..\\readme.txt"), at + "17: error: name \"..\\readme.txt\" leaves its directory"},
+      {replaced(kScript, "readme.txt", "C:readme.txt"), at + "17: error: name \"C:readme.txt\" leaves its directory"},
+      {replaced(kScript, "readme.txt", "/etc/passwd"), at + "17: error: name \"/etc/passwd\" leaves its directory"},
+      {replaced(kScript, "1=DATA", "1=..\\DATA"), at + "15: error: directory 1: name \"..\\DATA\" leaves its directory"},
+      {replaced(kScript, "readme.txt", "readme.text"), at + "17: error: \"readme.text\" is not a valid 8.3 name"},
       {replaced(kScript, "readme.txt", "data\\sample.dat"),
-       "[FILES] Read me: \"data\\sample.dat\" is not a valid 8.3 name"},
+       at + "17: error: \"data\\sample.dat\" is not a plain file name; give the line a directory in field 7 and "
+            "[DIRECTORIES]"},
       {replaced(kScript, "4=Tabulon Disk 4\r\n", ""),
-       "[DISKS] has no label for disk 4, needed by [FILES] Sample data"},
-      {replaced(kScript, "2=Tabulon Disk 2\r\n", ""), "[DISKS] has no label for disk 2, needed by [FILES] Help"},
+       "varnholt-prep: [DISKS] has no label for disk 4, needed by [FILES] Sample data"},
+      {replaced(kScript, "2=Tabulon Disk 2\r\n", ""), at + "18: error: disk 2 has no label in [DISKS]"},
       {replaced(kScript, "BITMAP FILE=logo.bmp", "BITMAP FILE=logo.pcx"),
-       "[APPLICATION] BITMAP FILE: source file not found: " + src + "/logo.pcx"},
+       at + "4: error: BITMAP FILE: source file not found: " + src + "/logo.pcx"},
       {replaced(kScript, "readme.txt 0 0 A 0 1 0 P B", "readme.txt 0 0 A 0 1 0 P B\r\nData=sample.dat 0 0 A 0 1 1 P B"),
-       "[FILES] Data: DATA/SAMPLE.DAT (2500 bytes) does not fit on disk 1 ("},
+       "varnholt-prep: [FILES] Data: DATA/SAMPLE.DAT (2500 bytes) does not fit on disk 1 ("},
       {kScript + "Late=readme.txt 0 0 A 0 2 0 P B\r\n",
-       "[FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 bytes free)"},
+       "varnholt-prep: [FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 bytes free)"},
       {kScript + "Late=readme.txt 0 0 A 0 3 0 S B\r\n",
-       "[FILES] Late: no room for README.TX0 on disk 3 (0 bytes free, a piece needs at least 28)"},
+       "varnholt-prep: [FILES] Late: no room for README.TX0 on disk 3 (0 bytes free, a piece needs at least 28)"},
       {kScript + "Clash=tabulon.ex_ 0 0 A 0 1 0 P B\r\n",
-       "[FILES] Clash: TABULON.EX_ on disk 1 is already taken by another file"},
+       "varnholt-prep: [FILES] Clash: TABULON.EX_ on disk 1 is already taken by another file"},
   };
   for (const Case& c : cases) {
     s.Script(c.script);
     Outcome o = Build(s, out.path());
     EXPECT_EQ(o.status, 1) << c.err;
-    EXPECT_EQ(o.err.substr(0, 15 + c.err.size()), "varnholt-prep: " + c.err) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << o.err;
+    const bool found_by_check = c.err.rfind(at, 0) == 0;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), found_by_check ? 2 : 1) << o.err;
+    if (found_by_check) {
+      EXPECT_NE(o.err.find("\nvarnholt-prep: " + s.script.string() + ": 1 error; no disks were made\n"),
+                std::string::npos);
+    }
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(out.Names().empty()) << c.err;
   }
 
   s.Script(kScript);
-  const std::vector<std::pair<std::vector<std::string>, std::string>> command_lines = {
-      {{"mkdist", s.script, src, out.path()}, "--disk-size missing"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size missing"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
-       "--disk-size 27 is too small or not a number (at least 28 bytes)"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
-       "--disk-size 1.44M is too small or not a number (at least 28 bytes)"},
-      {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
-       "script not found: " + (s.dir / "none.txt").string()},
-      {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
-       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n"},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"},
-       "[APPLICATION] INSTALL DLL: custom.dll ("},
+  struct CommandLine {
+    std::vector<std::string> args;
+    std::string err;
+    int status;  // 2 for a wrong command line
   };
-  for (const auto& [args, err] : command_lines) {
+  const std::vector<CommandLine> command_lines = {
+      {{"mkdist", s.script, src, out.path()}, "--disk-size missing", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size needs a value", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
+       "--disk-size 27 is too small or not a number (at least 28 bytes)", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
+       "--disk-size 1.44M is too small or not a number (at least 28 bytes)", 2},
+      {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
+       "script not found: " + (s.dir / "none.txt").string(), 1},
+      {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
+       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"}, "[APPLICATION] INSTALL DLL: custom.dll (", 1},
+  };
+  for (const auto& [args, err, status] : command_lines) {
     Outcome o = RunTool(args);
-    EXPECT_EQ(o.status, 1) << err;
+    EXPECT_EQ(o.status, status) << err;
     EXPECT_EQ(o.err.substr(0, 15 + err.size()), "varnholt-prep: " + err) << o.err;
   }
+}
+
+TEST(Mkdist, WarningsOfTheCheckAreShownAndTheDisksMade) {
+  Sources s;
+  s.Script(kScript.substr(0, kScript.find("[COMPONENTS]")) + "RUN PM=maybe\r\n" +
+           kScript.substr(kScript.find("[COMPONENTS]")));
+  TempDir out;
+  Outcome o = Build(s, out.path());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, s.script.string() +
+                       ":6: warning: RUN PM \"maybe\" is not YES or NO (nor TRUE, FALSE, 1, 0); the default, YES, "
+                       "counts\n");
+  EXPECT_TRUE(fs::exists(out / "disk1" / "INSTALL.INF"));
 }
 
 // A run that fails leaves no empty OUT-DIR (nor the folders it made to hold it).

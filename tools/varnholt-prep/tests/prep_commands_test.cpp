@@ -87,8 +87,9 @@ TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {
   EXPECT_NE(i.out.find("readme.txt\n1000 Bytes, "), std::string::npos) << i.out;
 }
 
-// A failure is one line naming what went wrong; a wrong command line adds the usage that fits.
-TEST(VarnholtPrep, FailuresNameTheProblemAndExitWithOne) {
+// A failure is one line naming what went wrong; a wrong command line adds the usage that fits
+// and ends with status 2, a failed command with 1.
+TEST(VarnholtPrep, FailuresNameTheProblem) {
   TempDir dir;
   WriteBytes(dir / "junk", formats::test::TextBytes("this is not compressed data at all"));
   const std::string tool = "usage: varnholt-prep COMMAND ARGUMENTS\n";
@@ -96,6 +97,7 @@ TEST(VarnholtPrep, FailuresNameTheProblemAndExitWithOne) {
     std::vector<std::string> args;
     std::string message;
     std::string usage;  // the first usage line that follows; empty: none
+    int status = 2;
   };
   const std::vector<Case> cases = {
       {{}, "Incorrect number of parameter(s)", tool},
@@ -105,11 +107,11 @@ TEST(VarnholtPrep, FailuresNameTheProblemAndExitWithOne) {
       {{"split", dir / "junk"},
        "Incorrect number of parameter(s)",
        "usage: varnholt-prep split SOURCE FIRST-PIECE --piece-size BYTES [--name NAME] [--disks DIR1,DIR2,...]\n"},
-      {{"expand", dir / "junk", dir / "out"}, "Invalid format: " + (dir / "junk").string(), ""},
-      {{"expand", dir / "none", dir / "out"}, "File not found: " + (dir / "none").string(), ""},
+      {{"expand", dir / "junk", dir / "out"}, "Invalid format: " + (dir / "junk").string(), "", 1},
+      {{"expand", dir / "none", dir / "out"}, "File not found: " + (dir / "none").string(), "", 1},
       {{"expand", dir / "junk", dir / "junk"},
        "Source and destination cannot be the same: " + (dir / "junk").string(),
-       ""},
+       "", 1},
       {{"compress", "--name", "../X", dir / "junk", dir / "out"},
        "Incorrect parameter(s): ../X is not a DOS file name (at most 8.3 characters)",
        ""},
@@ -122,13 +124,13 @@ TEST(VarnholtPrep, FailuresNameTheProblemAndExitWithOne) {
        ""},
       {{"split", dir / "junk", dir / "J.BIN", "--piece-size", "100"},
        "Incorrect parameter(s): " + (dir / "junk").string(),
-       ""},
-      {{"info", dir / "none"}, "File not found: " + (dir / "none").string(), ""},
+       "", 1},
+      {{"info", dir / "none"}, "File not found: " + (dir / "none").string(), "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Outcome o = RunTool(c.args);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, c.status);
     const std::string expected = "varnholt-prep: " + c.message + "\n" + c.usage;
     if (c.usage.empty()) {
       EXPECT_EQ(o.err, expected);
@@ -137,6 +139,10 @@ TEST(VarnholtPrep, FailuresNameTheProblemAndExitWithOne) {
     }
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"junk"});
+
+  Outcome version = RunTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("varnholt-prep ", 0), 0u) << version.out;
 }
 
 }  // namespace

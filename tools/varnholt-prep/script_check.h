@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/core/script_store.h"
+
+// The author's check of a plain installation script: the mistakes that varnholt-install would
+// pass over in silence or report only part way through an installation, each tied to the line
+// of the script it is about. mkdist runs the same check before it makes any disk.
+namespace varnholt::prep {
+
+enum class Severity { kError, kWarning, kNote };
+
+struct Finding {
+  int line = 0;  // file line, from 1
+  Severity severity = Severity::kError;
+  std::string text;
+};
+
+// Every finding for the script's lines, ordered by line. With a source folder, the files the
+// script names are looked for there too (the [FILES] files, BITMAP FILE and INSTALL DLL).
+std::vector<Finding> CheckScript(const std::vector<installer::ScriptLine>& lines,
+                                 const std::filesystem::path* sourceDir);
+
+// "FILE:LINE: error: text", the form editors and build tools jump to.
+std::string FindingText(std::string_view file, const Finding& finding);
+
+bool HasErrors(const std::vector<Finding>& findings);
+
+// The lines of a plain script file on the host. Lines may end in CR LF or in LF alone (a lone LF
+// counts as CR LF). False, with the reason, when the file cannot be read.
+bool ReadPlainScript(const std::filesystem::path& path, std::vector<installer::ScriptLine>& lines,
+                     std::string& why);
+
+// check SCRIPT [SOURCE-DIR]: the findings on `out`; status 0 without errors, 1 with errors or
+// an unreadable script or source folder, 2 for a wrong command line.
+int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
+
+}  // namespace varnholt::prep
