@@ -26,6 +26,9 @@ void DefineMacros(CommandContext& context) {
     keys->setMaxLength(static_cast<int>(shell::kMacroTextCapacity));
     name->setText(ToQString(settings.MacroNames[index]));
     keys->setText(ToQString(settings.MacroKeys[index]));
+    // The grid's headings and row numbers are separate labels; the names join them.
+    name->setAccessibleName(QStringLiteral("Name of macro %1").arg(k + 1));
+    keys->setAccessibleName(QStringLiteral("Key strokes of macro %1").arg(k + 1));
   }
   dialog.SetTransferOnOk([&dialog, &settings] {
     for (int k = 0; k < shell::kMacroCount; ++k) {

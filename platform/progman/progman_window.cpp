@@ -26,7 +26,10 @@ ProgmanWindow::ProgmanWindow(ProgmanService& service) : service_(service) {
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
+  tree_->setAccessibleName(QStringLiteral("Program groups"));
+  tree_->setAccessibleDescription(QStringLiteral("Enter starts the chosen item"));
   setCentralWidget(tree_);
+  setFocusProxy(tree_);
   resize(420, 320);
   connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* entry, int) { StartItem(entry); });
   Reload();
@@ -47,6 +50,8 @@ void ProgmanWindow::Reload() {
     }
     groupEntry->setExpanded(true);
   }
+  // The keyboard starts on the first group, so the focus shows where it is.
+  if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));
 }
 
 void ProgmanWindow::SetVisibleQuietly(bool visible) {
