@@ -25,20 +25,19 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
-def application(name):
+def applications(name):
+    """The running applications of that name (any name when it is None)."""
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and (app.name or "").lower() == name.lower():
-            return app
-    return None
+        if app is not None and (name is None or (app.name or "").lower() == name.lower()):
+            yield app
 
 
 def find(app_name, predicate, timeout=30.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        app = application(app_name)
-        if app is not None:
+        for app in applications(app_name):
             for node in walk(app):
                 try:
                     if predicate(node):
@@ -63,9 +62,15 @@ def calculator():
 
 
 def meter():
-    bar = find("varnholt-install", lambda n: n.getRoleName() == "progress bar")
+    # The installer names itself after the script's title.
+    bar = find(None, lambda n: n.getRoleName() == "progress bar")
     if bar is None:
-        print("no progress bar on the accessibility bus", file=sys.stderr)
+        print("no progress bar on the accessibility bus; it holds:", file=sys.stderr)
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            for node in walk(app):
+                print("  %s | %s" % (node.getRoleName(), node.name), file=sys.stderr)
         return 1
     print("meter-name=" + bar.name)
     print("meter-value=%d" % round(bar.queryValue().currentValue))

@@ -105,3 +105,65 @@ grep -q '^last-roll-line=.*42$' "$work/calculator.txt" ||
   fail "the last tally line reads: $(cat "$work/calculator.txt")"
 kill "$tabulon_pid" 2>/dev/null || true
 echo "screen_reader_e2e: calculator: $(tr '\n' ' ' <"$work/calculator.txt")"
+
+# 2. A windowed installation of the Tabulon distribution on two 160 KB disks. While the installer
+# asks for disk 2, its progress dialog stays open behind the prompt: its meter is read there.
+prefix="$work/prefix"
+mkdir -p "$prefix/drive_c"
+bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 163840 "$prefix/drive_c/DISKS" >"$work/mkdist.out" ||
+  fail "make-dist failed"
+[[ -d "$prefix/drive_c/DISKS/disk2" ]] || fail "the distribution fits on one disk; the meter cannot be read"
+export VARNHOLT_PREFIX="$prefix"
+(cd "$prefix/drive_c/DISKS/disk1" && exec "$bin/varnholt-install") >"$work/install.out" 2>"$work/install.err" &
+installer_pid=$!
+pids+=("$installer_pid")
+
+# The installer's visible window of this size in pixels (the dialogs differ in size).
+find_window() {  # WIDTH HEIGHT
+  local wid
+  for wid in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    if [[ "$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry:/ {print $2}')" == "$1x$2" ]]; then
+      echo "$wid"
+      return 0
+    fi
+  done
+  return 1
+}
+wait_dialog() {  # WHAT WIDTH HEIGHT
+  local wid="" i
+  for ((i = 0; i < 600; ++i)); do
+    wid="$(find_window "$2" "$3")" && break
+    kill -0 "$installer_pid" 2>/dev/null || fail "the installer ended before the $1 dialog"
+    sleep 0.1
+  done
+  [[ -n "$wid" ]] || fail "the $1 dialog did not appear"
+  xdotool windowfocus --sync "$wid"
+  sleep 0.3
+}
+# Dialog sizes: two pixels per dialog unit of install.rc.
+wait_dialog directory 480 236
+xdotool key --clearmodifiers Return
+wait_dialog "disk 2" 440 220
+"$py" "$here/atspi_read.py" meter >"$work/meter.txt" 2>"$work/meter-reader.err" ||
+  fail "the meter could not be read: $(cat "$work/meter.txt")"
+value="$(sed -n 's/^meter-value=//p' "$work/meter.txt")"
+grep -qx 'meter-name=Progress' "$work/meter.txt" || fail "the meter reads: $(cat "$work/meter.txt")"
+[[ "$value" =~ ^[0-9]+$ ]] && ((value > 0 && value < 100)) ||
+  fail "the meter's value during the copy is not between 0 and 100: $(cat "$work/meter.txt")"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 30 'C:\DISKS\DISK2'
+xdotool key --clearmodifiers Return
+wait_dialog "program group" 440 168
+xdotool key --clearmodifiers Return
+wait_dialog readme 560 360
+xdotool key --clearmodifiers Escape
+wait_dialog completion 400 128
+xdotool key --clearmodifiers Return
+for ((i = 0; i < 300; ++i)); do
+  kill -0 "$installer_pid" 2>/dev/null || break
+  sleep 0.1
+done
+installer_exit=0
+wait "$installer_pid" || installer_exit=$?
+[[ "$installer_exit" == 0 ]] || fail "the windowed installation ended with status $installer_exit"
+echo "screen_reader_e2e: installer: meter read at $value% while disk 2 was asked for"
