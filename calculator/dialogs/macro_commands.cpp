@@ -46,7 +46,12 @@ void RunMacro(CommandContext& context) {
   platform::ui::DialogWindow dialog(DialogTemplateNamed("RUN"), context.window);
   for (int k = 1; k <= shell::kMacroCount; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
-    dialog.ControlAs<QLabel>(kFirstRunName + k - 1)->setText(ToQString(context.settings.MacroNames[index]));
+    const QString macroName = ToQString(context.settings.MacroNames[index]);
+    dialog.ControlAs<QLabel>(kFirstRunName + k - 1)->setText(macroName);
+    // The small button says nothing on the screen; a screen reader says which macro it runs.
+    dialog.Control(kFirstRunButton + k - 1)
+        ->setAccessibleName(macroName.isEmpty() ? QStringLiteral("Run macro %1").arg(k)
+                                                : QStringLiteral("Run macro %1, %2").arg(k).arg(macroName));
     dialog.SetCommandHandler(kFirstRunButton + k - 1, [&dialog, &chosen, k] {
       chosen = k;
       dialog.CloseWindow(platform::ui::kIdOk);
