@@ -10,6 +10,8 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool imagemagick poppler-utils desktop-file-utils clang libclang-rt-14-dev)
+  # The screen-reader test: a session bus, the accessibility bus and its Python client.
+  packages+=(dbus at-spi2-core python3-pyatspi)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(gzip hyperfine time)

@@ -38,6 +38,7 @@ QWidget* MakeHelpWindow(QWidget* owner, const QString& path) {
   back->setToolTip(QStringLiteral("Back to the previous page (Alt+Left)"));
   auto* viewer = new QTextBrowser(window);
   viewer->setObjectName(QStringLiteral("TabulonHelp"));
+  viewer->setAccessibleName(QStringLiteral("Tabulon Help"));
   viewer->setOpenExternalLinks(false);
   viewer->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
 

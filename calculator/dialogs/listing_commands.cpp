@@ -18,6 +18,7 @@ class ListDialog final : public platform::ui::DialogWindow {
   ListDialog(QWidget* owner, const std::string& programDirectory)
       : DialogWindow(DialogTemplateNamed("LIST"), owner), entries_(AvailableListings(programDirectory)) {
     auto* list = ControlAs<QListWidget>(kListBox);
+    list->setAccessibleName(QStringLiteral("Saved listings"));
     for (const ListingEntry& entry : entries_) list->addItem(ToQString(entry.name));
     list->setCurrentRow(-1);
     list->clearSelection();

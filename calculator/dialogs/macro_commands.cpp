@@ -26,6 +26,9 @@ void DefineMacros(CommandContext& context) {
     keys->setMaxLength(static_cast<int>(shell::kMacroTextCapacity));
     name->setText(ToQString(settings.MacroNames[index]));
     keys->setText(ToQString(settings.MacroKeys[index]));
+    // The grid's headings and row numbers are separate labels; the names join them.
+    name->setAccessibleName(QStringLiteral("Name of macro %1").arg(k + 1));
+    keys->setAccessibleName(QStringLiteral("Key strokes of macro %1").arg(k + 1));
   }
   dialog.SetTransferOnOk([&dialog, &settings] {
     for (int k = 0; k < shell::kMacroCount; ++k) {
@@ -43,7 +46,12 @@ void RunMacro(CommandContext& context) {
   platform::ui::DialogWindow dialog(DialogTemplateNamed("RUN"), context.window);
   for (int k = 1; k <= shell::kMacroCount; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
-    dialog.ControlAs<QLabel>(kFirstRunName + k - 1)->setText(ToQString(context.settings.MacroNames[index]));
+    const QString macroName = ToQString(context.settings.MacroNames[index]);
+    dialog.ControlAs<QLabel>(kFirstRunName + k - 1)->setText(macroName);
+    // The small button says nothing on the screen; a screen reader says which macro it runs.
+    dialog.Control(kFirstRunButton + k - 1)
+        ->setAccessibleName(macroName.isEmpty() ? QStringLiteral("Run macro %1").arg(k)
+                                                : QStringLiteral("Run macro %1, %2").arg(k).arg(macroName));
     dialog.SetCommandHandler(kFirstRunButton + k - 1, [&dialog, &chosen, k] {
       chosen = k;
       dialog.CloseWindow(platform::ui::kIdOk);

@@ -177,6 +177,7 @@ void CalculatorShell::Start() {
   engine_.Roll().ReplaceLines(rollAtStart_);
   rollAtStart_.push_back(TallyLine{"C", "0", 0.0});  // the first paint clears the calculator
   engine_.Roll().SetSurface(this);
+  SyncReadableViews();
   filter_ = std::make_unique<AcceleratorFilter>(*this);
   QCoreApplication::instance()->installEventFilter(filter_.get());
   full_->CreateModeless();
@@ -204,6 +205,7 @@ void CalculatorShell::SwitchToCompact() {
   auto* compact = new CompactWindow(*this, *full_);
   compact->setAttribute(Qt::WA_DeleteOnClose, false);
   compact_ = compact;
+  compact->SyncReadableViews();
   compactActive_ = true;
   SaveSettings();
   QObject::connect(compact, &QDialog::finished, compact, [this, compact] {
@@ -283,6 +285,7 @@ void CalculatorShell::ShowHelp(QWidget* owner) {
   viewer->setWindowFlag(Qt::Window);
   viewer->setAttribute(Qt::WA_DeleteOnClose);
   viewer->setWindowTitle(QStringLiteral("Tabulon Help"));
+  viewer->setAccessibleName(QStringLiteral("Tabulon Help"));
   viewer->setHtml(QString::fromUtf8(file.readAll()));
   viewer->resize(520, 420);
   viewer->show();
@@ -322,8 +325,10 @@ QWidget* CalculatorShell::WindowOf(Layout layout) const {
 
 void CalculatorShell::SetReadoutText(int controlId, std::string_view text) {
   if (!full_) return;
-  if (auto* label = full_->ControlAs<QLabel>(controlId))
+  if (auto* label = full_->ControlAs<QLabel>(controlId)) {
     label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    full_->NameReadout(controlId);
+  }
 }
 
 void CalculatorShell::FlashButton(int controlId) {
@@ -332,7 +337,13 @@ void CalculatorShell::FlashButton(int controlId) {
 
 void CalculatorShell::ShowMessage(std::string_view text) { ShowShellMessage(text); }
 
+void CalculatorShell::SyncReadableViews() {
+  if (full_) full_->SyncReadableViews();
+  if (compact_) compact_->SyncReadableViews();
+}
+
 void CalculatorShell::RefreshDisplay(Layout layout) {
+  SyncReadableViews();
   // A window that is painting draws the display at the end of its paint.
   if (painting_ && paintingLayout_ == layout) return;
   if (QWidget* window = WindowOf(layout)) {
@@ -369,6 +380,7 @@ TallyScrollBar& CalculatorShell::PanelScrollBar() {
 
 void CalculatorShell::PanelDrawn() {
   if (painting_) return;
+  SyncReadableViews();
   auto* window = static_cast<CalculatorWindow*>(
       ActiveLayout() == Layout::Compact ? static_cast<CalculatorWindow*>(compact_.data())
                                         : static_cast<CalculatorWindow*>(full_.get()));

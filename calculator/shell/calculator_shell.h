@@ -92,6 +92,9 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   // Commands that other parts of the program carry out (print, files, dialogs).
   void SetShellCommand(CommandCode code, std::function<void(Layout)> command);
 
+  // Copies the display and the tally roll into the windows' screen-reader stand-ins.
+  void SyncReadableViews();
+
   // While a window paints, the panel and the display draw into its painter.
   void BeginPaint(Layout layout, platform::Canvas& panelCanvas);
   void EndPaint();

@@ -8,6 +8,7 @@
 
 #include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
+#include "calculator/shell/accessible_names.h"
 #include "calculator/shell/background_bitmap.h"
 #include "calculator/shell/painting.h"
 #include "platform/ui/qpainter_canvas.h"
@@ -114,6 +115,18 @@ void PutButtonTips(platform::ui::DialogWindow& window) {
   }
 }
 
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Buttons and labels keep their captions on the screen and get names that say what they do.
+void NameControls(platform::ui::DialogWindow& window) {
+  for (const platform::ui::BuiltControl& control : window.Controls()) {
+    const std::string_view name = ControlAccessibleName(control.id);
+    if (!name.empty()) control.widget->setAccessibleName(FromUtf8(name));
+  }
+}
+
 }  // namespace
 
 void ScrollBarPort::SetRange(int minimum, int maximum) {
@@ -132,9 +145,37 @@ CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::D
       shell_(shell),
       layout_(layout),
       scrollBar_(MakeTallyScrollBar(this, PanelGeometryFor(layout))),
-      scrollPort_(*scrollBar_) {
+      scrollPort_(*scrollBar_),
+      readableDisplay_(new platform::ui::PaintedText(this, FromUtf8(kDisplayDescription))),
+      readableRoll_(new platform::ui::PaintedLines(this, FromUtf8(kTallyRollName))) {
   setWindowIcon(QApplication::windowIcon());
   PutButtonTips(*this);
+  NameControls(*this);
+  for (int id = 401; id <= 408; ++id) NameReadout(id);
+  const platform::Rect display = calculator::DisplayRect(layout);
+  readableDisplay_->setGeometry(display.left, display.top, display.Width(), display.Height());
+  readableRoll_->setGeometry(PanelRect());
+  // Tab goes from the display through the buttons in their order to the tally roll; the display
+  // has the focus first, so a screen reader reads each result as it changes.
+  QWidget* previous = readableDisplay_;
+  for (const platform::ui::BuiltControl& control : Controls()) {
+    if (control.widget->focusPolicy() == Qt::NoFocus) continue;
+    QWidget::setTabOrder(previous, control.widget);
+    previous = control.widget;
+  }
+  QWidget::setTabOrder(previous, readableRoll_);
+  QWidget::setTabOrder(readableRoll_, scrollBar_);
+  readableDisplay_->setFocus();
+  readableRoll_->onLineChosen = [this](int line) {
+    // Brings the chosen line (1-based in the roll) into the panel's ten rows.
+    TallyRoll& roll = shell_.CalculatorEngine().Roll();
+    if (line < 0 || line >= static_cast<int>(readLineNumbers_.size())) return;
+    const int number = readLineNumbers_[static_cast<std::size_t>(line)];
+    int first = roll.FirstVisibleLine();
+    if (number < first) first = number;
+    if (number > first + kPanelRows - 1) first = number - (kPanelRows - 1);
+    if (first != roll.FirstVisibleLine()) roll.RedrawTallyPanel(first, true);
+  };
   // The panel scroll bar reports line and page steps as they happen and the
   // thumb's place when it is let go; dragging itself does nothing.
   connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
@@ -148,6 +189,25 @@ CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::D
 QRect CalculatorWindow::PanelRect() const {
   const PanelGeometry& g = PanelGeometryFor(layout_);
   return QRect(g.operatorX, g.firstRowTop, g.numberX + g.numberWidth - g.operatorX, g.rowPitch * kPanelRows);
+}
+
+void CalculatorWindow::SyncReadableViews() {
+  const Engine& engine = shell_.CalculatorEngine();
+  readableDisplay_->SetText(FromUtf8(calculator::DisplayedText(engine.State())));
+  const std::vector<TallyLine>& lines = engine.Roll().Lines();
+  QStringList texts;
+  readLineNumbers_.clear();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!IsReadTallyLine(lines[i])) continue;
+    texts.push_back(FromUtf8(TallyLineText(lines[i])));
+    readLineNumbers_.push_back(static_cast<int>(i) + 1);
+  }
+  readableRoll_->SetLines(texts);
+}
+
+void CalculatorWindow::NameReadout(int controlId) {
+  if (auto* readout = ControlAs<QLabel>(controlId))
+    readout->setAccessibleName(FromUtf8(ReadoutAccessibleName(controlId, readout->text().toStdString())));
 }
 
 void CalculatorWindow::ApplyStackingOrder() {

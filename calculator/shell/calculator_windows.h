@@ -5,6 +5,7 @@
 
 #include "calculator/shell/calculator_shell.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/painted_views.h"
 
 namespace calculator::shell {
 
@@ -36,6 +37,14 @@ class CalculatorWindow : public platform::ui::DialogWindow {
   // The rectangle the panel's rows cover, for redrawing them alone.
   QRect PanelRect() const;
 
+  // The stand-ins that screen readers and the keyboard reach for the painted display and tally
+  // panel; SyncReadableViews copies the engine's display and roll into them.
+  platform::ui::PaintedText& ReadableDisplay() const { return *readableDisplay_; }
+  platform::ui::PaintedLines& ReadableRoll() const { return *readableRoll_; }
+  void SyncReadableViews();
+  // A read-out's accessible name follows its text.
+  void NameReadout(int controlId);
+
  protected:
   void ApplyStackingOrder();
   void PaintDisplayAndPanel(QPainter& painter);
@@ -47,6 +56,9 @@ class CalculatorWindow : public platform::ui::DialogWindow {
   Layout layout_;
   QScrollBar* scrollBar_;
   ScrollBarPort scrollPort_;
+  platform::ui::PaintedText* readableDisplay_;
+  platform::ui::PaintedLines* readableRoll_;
+  std::vector<int> readLineNumbers_;  // the roll's line number of each line that is read
 };
 
 class FullWindow final : public CalculatorWindow {

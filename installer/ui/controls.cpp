@@ -9,6 +9,7 @@
 
 #include "installer/support/drives.h"
 #include "installer/support/path_ops.h"
+#include "installer/ui/accessibility.h"
 #include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
 
@@ -23,11 +24,13 @@ std::string ToAnsi(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-MeterBar::MeterBar(QWidget* parent) : QWidget(parent) {}
+MeterBar::MeterBar(QWidget* parent) : QWidget(parent) { MakeMetersReadable(); }
 
 void MeterBar::SetPosition(int percent) {
+  const int previous = position_;
   position_ = ClampPercent(percent);
   repaint();
+  if (position_ != previous) AnnounceMeterPosition(*this);
 }
 
 void MeterBar::paintEvent(QPaintEvent*) {

@@ -17,6 +17,7 @@
 #include "installer/support/messages.h"
 #include "installer/support/path_ops.h"
 #include "installer/ui/bitmap_file.h"
+#include "installer/ui/accessibility.h"
 #include "installer/ui/controls.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/ui_logic.h"
@@ -187,6 +188,7 @@ InstallWindow::InstallWindow(installer::engine::ProgramGroupPort* groups)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setWindowIcon(QIcon(InstallIcon("100")));
   setGeometry(ScreenRect());
+  KeepBackgroundFromFocus(*this);
   engine_ = std::make_unique<installer::engine::Installer>(*this, groups);
 }
 
@@ -259,6 +261,7 @@ std::unique_ptr<DialogWindow> InstallWindow::Make(int number, QWidget* owner, st
 }
 
 int InstallWindow::Run(DialogWindow& dialog, int number) {
+  PrepareDialogForReaders(dialog, number);
   if (dialogHook_) {
     QTimer::singleShot(0, &dialog, [this, &dialog, number] { dialogHook_(dialog, number); });
   }

@@ -26,14 +26,24 @@ ProgmanWindow::ProgmanWindow(ProgmanService& service) : service_(service) {
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
+  tree_->setAccessibleName(QStringLiteral("Program groups"));
+  tree_->setAccessibleDescription(QStringLiteral("Enter starts the chosen item"));
   setCentralWidget(tree_);
+  setFocusProxy(tree_);
   resize(420, 320);
   connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* entry, int) { StartItem(entry); });
   Reload();
 }
 
 void ProgmanWindow::Reload() {
+  // The keyboard's place survives a reload when its group and item are still there.
+  QVariant keptGroup, keptItem;
+  if (const QTreeWidgetItem* current = tree_->currentItem()) {
+    keptGroup = current->data(0, kGroupRole);
+    keptItem = current->data(0, kItemRole);
+  }
   tree_->clear();
+  QTreeWidgetItem* place = nullptr;
   const std::vector<StoredGroup>& groups = service_.Store().Groups();
   for (std::size_t g = 0; g < groups.size(); ++g) {
     auto* groupEntry = new QTreeWidgetItem(tree_, QStringList(FromBytes(groups[g].group.name)));
@@ -44,9 +54,14 @@ void ProgmanWindow::Reload() {
       itemEntry->setData(0, kGroupRole, static_cast<qulonglong>(g));
       itemEntry->setData(0, kItemRole, static_cast<qulonglong>(i));
       itemEntry->setToolTip(0, FromBytes(items[i].commandLine));
+      if (keptGroup == itemEntry->data(0, kGroupRole) && keptItem == itemEntry->data(0, kItemRole)) place = itemEntry;
     }
+    if (!keptItem.isValid() && keptGroup.isValid() && keptGroup == groupEntry->data(0, kGroupRole)) place = groupEntry;
     groupEntry->setExpanded(true);
   }
+  // Otherwise the keyboard starts on the first group, so the focus always shows where it is.
+  if (place == nullptr && tree_->topLevelItemCount() > 0) place = tree_->topLevelItem(0);
+  if (place != nullptr) tree_->setCurrentItem(place);
 }
 
 void ProgmanWindow::SetVisibleQuietly(bool visible) {

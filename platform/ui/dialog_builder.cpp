@@ -73,7 +73,54 @@ rc::ControlKind KindOfCustom(const rc::ControlTemplate& control) {
   return rc::ControlKind::Custom;
 }
 
+bool IsStatic(rc::ControlKind kind) {
+  return kind == rc::ControlKind::LText || kind == rc::ControlKind::RText || kind == rc::ControlKind::CText;
+}
+
+bool TakesLabel(rc::ControlKind kind, const rc::ControlTemplate& control) {
+  switch (kind) {
+    case rc::ControlKind::EditText:
+    case rc::ControlKind::ComboBox:
+    case rc::ControlKind::ListBox:
+    case rc::ControlKind::ScrollBar:
+      return true;
+    case rc::ControlKind::PushButton:
+    case rc::ControlKind::DefPushButton:
+      return control.text.empty();
+    default:
+      return false;
+  }
+}
+
+// The property that remembers the name a label gave, so a later call can tell it from a name
+// the program set.
+constexpr const char* kLabelNameProperty = "labelGivenName";
+
+QString NameFromLabel(const QString& text) {
+  QString name = text.simplified();
+  while (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  return name.trimmed();
+}
+
+void GiveName(QWidget& widget, const QString& name) {
+  const QString given = widget.property(kLabelNameProperty).toString();
+  if (!widget.accessibleName().isEmpty() && widget.accessibleName() != given) return;
+  widget.setAccessibleName(name);
+  widget.setProperty(kLabelNameProperty, name);
+}
+
 }  // namespace
+
+void NameLabelledControls(const std::vector<BuiltControl>& controls) {
+  for (const BuiltControl& control : controls) {
+    if (control.label == nullptr) continue;
+    const QString name = NameFromLabel(control.label->text());
+    GiveName(*control.widget, name);
+    // An editable combo box takes the focus in its entry field, which is what a reader announces.
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget); combo != nullptr && combo->lineEdit() != nullptr)
+      GiveName(*combo->lineEdit(), name);
+  }
+}
 
 QRect DialogUnitsToPixels(int x, int y, int width, int height) {
   return QRect(x * kPixelsPerDialogUnit, y * kPixelsPerDialogUnit, width * kPixelsPerDialogUnit,
@@ -126,6 +173,7 @@ std::vector<BuiltControl> BuildControls(const rc::DialogTemplate& dialog, QWidge
   std::vector<BuiltControl> built;
   QButtonGroup* radioGroup = nullptr;
   bool previousWasRadio = false;
+  QLabel* previousStatic = nullptr;
   for (const rc::ControlTemplate& control : dialog.controls) {
     rc::ControlKind kind = control.kind;
     if (kind == rc::ControlKind::Custom) kind = KindOfCustom(control);
@@ -213,8 +261,13 @@ std::vector<BuiltControl> BuildControls(const rc::DialogTemplate& dialog, QWidge
     if (HasStyle(control, "WS_DISABLED")) widget->setEnabled(false);
     if (IsUnset(control.styles, "WS_VISIBLE")) widget->setVisible(false);
     if (kind == rc::ControlKind::GroupBox) widget->lower();
-    built.push_back({control.id, widget, &control});
+    QLabel* label = TakesLabel(kind, control) ? previousStatic : nullptr;
+    // A buddy turns an "&" of the label into a mnemonic, which would change what it shows.
+    if (label != nullptr && !label->text().contains(QLatin1Char('&'))) label->setBuddy(widget);
+    previousStatic = IsStatic(kind) ? static_cast<QLabel*>(widget) : nullptr;
+    built.push_back({control.id, widget, &control, label});
   }
+  NameLabelledControls(built);
   return built;
 }
 

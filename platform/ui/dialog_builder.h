@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QLabel>
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
@@ -32,6 +33,8 @@ struct BuiltControl {
   int id = 0;
   QWidget* widget = nullptr;  // owned by the parent widget
   const rc::ControlTemplate* source = nullptr;
+  // The static text right before a field or a button without caption: the label that names it.
+  QLabel* label = nullptr;
 };
 
 using CustomControlFactory = std::function<QWidget*(const rc::ControlTemplate&, QWidget* parent)>;
@@ -46,8 +49,15 @@ struct BuildOptions {
 bool HasStyle(const rc::ControlTemplate& control, std::string_view style);
 bool HasStyle(const std::vector<std::string>& styles, std::string_view style);
 
-// Creates the template's controls as children of parent, in template order.
+// Creates the template's controls as children of parent, in template order. A static text
+// followed by an entry field, a list, a combo box, a scroll bar or a button without caption
+// labels it: it becomes the label's buddy, which screen readers follow.
 std::vector<BuiltControl> BuildControls(const rc::DialogTemplate& dialog, QWidget* parent,
                                         const BuildOptions& options = {});
+
+// Gives each labelled control the current text of its label as accessible name ("Name:" names
+// it "Name"), unless the program named it otherwise. Labels filled in at run time count from
+// the next call; DialogWindow calls it when it is shown.
+void NameLabelledControls(const std::vector<BuiltControl>& controls);
 
 }  // namespace platform::ui

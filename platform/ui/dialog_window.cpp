@@ -103,6 +103,12 @@ void DialogWindow::Ok() {
 
 void DialogWindow::Cancel() { CloseWindow(kIdCancel); }
 
+void DialogWindow::showEvent(QShowEvent* event) {
+  // Labels that the program filled in since the build name their controls now.
+  NameLabelledControls(controls_);
+  QDialog::showEvent(event);
+}
+
 // Esc and the close box arrive here; they act as the Cancel command.
 void DialogWindow::reject() { Command(kIdCancel, kClicked); }
 

@@ -66,6 +66,7 @@ class DialogWindow : public QDialog {
   void Cancel();
 
   void reject() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void PlaceWindow(QWidget* owner);

@@ -477,6 +477,7 @@ TEST_F(DialogsTest, RunMacroReplaysKeyStrokes) {
       auto* dialog = AsDialogWindow(modal);
       EXPECT_EQ(dialog->windowTitle(), "Run macro");
       EXPECT_EQ(dialog->ControlAs<QLabel>(1001)->text(), "Gross up for VAT @ 17.5%");
+      EXPECT_EQ(dialog->Control(921)->accessibleName(), "Run macro 1, Gross up for VAT @ 17.5%");
       ClickLater(dialog, 920 + k);
     };
   };

@@ -38,6 +38,26 @@ TEST(ProgmanWindow, ListsTheGroupsWithTheirItemsAndFollowsChanges) {
   EXPECT_EQ(group->child(1)->text(0), QString("Second"));
 }
 
+TEST(ProgmanWindow, TheTreeIsNamedAndKeepsTheKeyboardsPlaceAcrossChanges) {
+  App();
+  testing::TemporaryPrefix prefix;
+  ProgmanService service(prefix.Xdg());
+  ProgmanWindow window(service);
+  service.onGroupsChanged = [&window] { window.Reload(); };
+  EXPECT_EQ(window.Tree()->accessibleName(), "Program groups");
+  EXPECT_EQ(window.focusProxy(), window.Tree());
+
+  ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\A.EXE, First)][AddItem(C:\\B.EXE, Second)]"));
+  service.Flush();
+  ASSERT_NE(window.Tree()->currentItem(), nullptr);
+  EXPECT_EQ(window.Tree()->currentItem()->text(0), "Tools");
+  window.Tree()->setCurrentItem(window.Tree()->topLevelItem(0)->child(1));
+  ASSERT_TRUE(service.Execute("[AddItem(C:\\C.EXE, Third)]"));
+  service.Flush();
+  ASSERT_NE(window.Tree()->currentItem(), nullptr);
+  EXPECT_EQ(window.Tree()->currentItem()->text(0), "Second");
+}
+
 TEST(ProgmanWindow, HidingAndShowingKeepsAMinimisedWindowMinimised) {
   App();
   testing::TemporaryPrefix prefix;

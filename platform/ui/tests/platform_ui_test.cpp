@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +42,22 @@ BEGIN
   CONTROL "Box", 830, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 115, 5, 40, 10
   CONTROL "", 840, "MeterBar", 0, 115, 20, 40, 8
   CONTROL "", 850, "Unknown", 0, 115, 30, 40, 8
+END
+
+200 DIALOG 0, 0, 160, 90
+CAPTION "Labels"
+FONT 10, "Arial"
+BEGIN
+  LTEXT "Name:", -1, 5, 5, 40, 8
+  EDITTEXT 100, 50, 5, 100, 12
+  LTEXT "Colour", -1, 5, 20, 40, 8
+  PUSHBUTTON "", 110, 50, 20, 8, 8
+  LTEXT "Save && go:", -1, 5, 35, 40, 8
+  EDITTEXT 120, 50, 35, 100, 12
+  RTEXT "", 130, 5, 50, 40, 8
+  COMBOBOX 140, 50, 50, 100, 40, CBS_DROPDOWN
+  LTEXT "Caption", -1, 5, 65, 40, 8
+  PUSHBUTTON "Go", 150, 50, 65, 30, 12
 END
 
 KEYS ACCELERATORS
@@ -99,6 +118,47 @@ TEST_F(PlatformUi, ControlsOfNamedClasses) {
   EXPECT_EQ(window.Control(840)->geometry(), QRect(230, 40, 80, 16));
   ASSERT_NE(window.Control(850), nullptr);
   EXPECT_EQ(window.Control(850)->geometry(), QRect(230, 60, 80, 16));
+}
+
+TEST_F(PlatformUi, AStaticTextNamesTheFieldOrBareButtonAfterIt) {
+  DialogWindow window(*Script().FindDialog("200"), nullptr);
+  auto labelOf = [&](int id) {
+    for (const BuiltControl& control : window.Controls())
+      if (control.id == id) return control.label;
+    return static_cast<QLabel*>(nullptr);
+  };
+  struct Case {
+    int id;
+    const char* name;
+    bool buddy;
+  } cases[] = {{100, "Name", true}, {110, "Colour", true}, {120, "Save & go", false}, {150, "Go", false}};
+  for (const Case& c : cases) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window.Control(c.id));
+    ASSERT_NE(iface, nullptr) << c.id;
+    EXPECT_EQ(iface->text(QAccessible::Name), c.name) << c.id;
+    QLabel* label = labelOf(c.id);
+    EXPECT_EQ(label != nullptr && label->buddy() == window.Control(c.id), c.buddy) << c.id;
+  }
+  // A label shown with an "&" keeps it: a buddy would have made it a mnemonic.
+  EXPECT_EQ(labelOf(120)->text(), "Save & go:");
+  EXPECT_EQ(labelOf(150), nullptr);
+  // The label's relation reaches screen readers too.
+  bool labelled = false;
+  for (const auto& [other, relation] :
+       QAccessible::queryAccessibleInterface(window.Control(100))->relations(QAccessible::AllRelations))
+    labelled |= other->object() == labelOf(100);
+  EXPECT_TRUE(labelled);
+
+  // A label filled in at run time names its combo box's entry field once the dialog shows; a
+  // name the program gave stays.
+  window.ControlAs<QLabel>(130)->setText("Folder:");
+  window.Control(100)->setAccessibleName("Your name");
+  window.CreateModeless();
+  auto* combo = window.ControlAs<QComboBox>(140);
+  ASSERT_NE(combo->lineEdit(), nullptr);
+  EXPECT_EQ(combo->lineEdit()->accessibleName(), "Folder");
+  EXPECT_EQ(window.Control(100)->accessibleName(), "Your name");
+  window.CloseWindow(kIdCancel);
 }
 
 TEST_F(PlatformUi, RadioButtonsOfOneGroupExcludeEachOther) {

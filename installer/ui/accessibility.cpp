@@ -1,0 +1,80 @@
+#include "installer/ui/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "installer/ui/controls.h"
+#include "platform/ui/painted_views.h"
+
+namespace installer::ui {
+namespace {
+
+class MeterAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit MeterAccessible(MeterBar* meter) : QAccessibleWidget(meter, QAccessible::ProgressBar) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return QString::number(Meter()->Position()) + QLatin1Char('%');
+    if (kind == QAccessible::Name && Meter()->accessibleName().isEmpty()) return QString::fromLatin1(kMeterName);
+    return QAccessibleWidget::text(kind);
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QVariant currentValue() const override { return Meter()->Position(); }
+  void setCurrentValue(const QVariant&) override {}  // the installer moves it, not the reader
+  QVariant maximumValue() const override { return 100; }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 0; }
+
+ private:
+  MeterBar* Meter() const { return static_cast<MeterBar*>(widget()); }
+};
+
+QAccessibleInterface* MakeMeterAccessible(const QString&, QObject* object) {
+  if (auto* meter = dynamic_cast<MeterBar*>(object)) return new MeterAccessible(meter);
+  return nullptr;
+}
+
+// The dialogs that carry a message in label 100: the error box and the retry question.
+bool IsMessageDialog(int number) { return number == 220 || number == 230; }
+
+}  // namespace
+
+void MakeMetersReadable() {
+  static const bool installed = [] {
+    QAccessible::installFactory(MakeMeterAccessible);
+    return true;
+  }();
+  (void)installed;
+}
+
+void AnnounceMeterPosition(MeterBar& meter) {
+  QAccessibleValueChangeEvent event(&meter, meter.Position());
+  platform::ui::Announce(event);
+}
+
+void PrepareDialogForReaders(platform::ui::DialogWindow& dialog, int number) {
+  if (IsMessageDialog(number)) {
+    if (auto* message = dialog.ControlAs<QLabel>(100)) dialog.setAccessibleDescription(message->text());
+    // Announced like a message box once the dialog shows.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      QAccessibleEvent alert(&dialog, QAccessible::Alert);
+      platform::ui::Announce(alert);
+    });
+  }
+  for (auto* view : dialog.findChildren<QPlainTextEdit*>())
+    if (view->isVisibleTo(&dialog) && view->accessibleName().isEmpty()) view->setAccessibleName(dialog.windowTitle());
+}
+
+void KeepBackgroundFromFocus(QWidget& background) {
+  background.setFocusPolicy(Qt::NoFocus);
+  background.setAttribute(Qt::WA_ShowWithoutActivating);
+  background.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+}  // namespace installer::ui
