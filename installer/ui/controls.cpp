@@ -112,6 +112,10 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Space:
       if (dropped && onSpace && onSpace()) return;
+      if (!dropped && IsHostPathText(ToAnsi(TextAfterInserting(" ")))) {
+        insert(" ");
+        return;
+      }
       QApplication::beep();
       return;
     default:

@@ -297,8 +297,11 @@ TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
     QString shown;      // the field's text after the input
     std::string path;   // the answer after OK
   };
+  std::filesystem::create_directories(prefix.c() / "DISKS" / "My Disk");
+  const QString spaced = QString::fromStdString((prefix.c() / "DISKS" / "My Disk").string());
   const std::vector<Case> cases = {
       {"typed host path", false, host, host, "C:\\DISKS\\DISK2"},
+      {"typed host path with a space", false, spaced, spaced, "C:\\DISKS\\MY DISK"},
       {"pasted host path with a line break", true, host + "\n", host, "C:\\DISKS\\DISK2"},
       {"pasted DOS text", true, "C:\\Disks/Disk 2", "c:\\disksdisk2", "c:\\disksdisk2"},
       {"typed DOS text", false, "C:\\DISKS\\DISK2", "c:\\disks\\disk2", "c:\\disks\\disk2"},
@@ -317,7 +320,7 @@ TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
         QTest::keyClicks(entry, c.input);
       }
       EXPECT_EQ(entry->text(), c.shown);
-      if (c.path.starts_with("C:")) EXPECT_EQ(entry->toolTip(), "Host folder: " + host);
+      if (c.path.starts_with("C:")) EXPECT_EQ(entry->toolTip(), "Host folder: " + c.shown);
       static_cast<QPushButton*>(dialog.Control(1))->click();
       CloseIfStillOpen(dialog);
     });
