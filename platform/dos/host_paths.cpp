@@ -78,8 +78,9 @@ HostFolderInDos HostFolderToDos(const Machine& machine, const fs::path& host, Ho
   const DriveConfig* drive = machine.Drive(dos[0]);
   if (access == HostAccess::Write && drive != nullptr && drive->readOnly) {
     return Problem(std::string("only drive ") + dos[0] + ": reaches " + wanted.string() + ", and it is read-only (" +
-                   (drive->hostRoot == "/" ? "the host root" : "readonly=yes") + " in " + DrivesIniPath(machine) +
-                   "); a section such as " + DriveSectionFor(machine, existing) + " would add a writable drive");
+                   (drive->hostRoot == "/" ? "the host root, unless it says readonly=no" : "readonly=yes") + " in " +
+                   DrivesIniPath(machine) + "); a section such as " + DriveSectionFor(machine, existing) +
+                   " there would add a writable drive");
   }
   const Result<ResolvedPath> back = machine.Resolve(CutComponents(dos));
   if (!back.ok() || !back.value.exists || !fs::equivalent(back.value.host, existing, ec)) {
