@@ -229,10 +229,21 @@ void CalculatorShell::CompactClosed() {
 }
 
 void CalculatorShell::ExitFromCompactLayout() {
+  if (!ReadyToEnd()) return;
   exitFromCompact_ = true;
   if (compact_) compact_->hide();
   if (full_) full_->CloseWindow(platform::ui::kIdCancel);
   ProgramEnds();
+}
+
+bool CalculatorShell::ReadyToEnd() {
+  const int status = KeepTallyRoll();
+  if (status == 0 || endingWarned_ || !full_) return true;
+  endingWarned_ = true;
+  ShowShellMessage("The tally roll cannot be kept in " + places_.dataDirectory + ": " + std::strerror(status) +
+                       ".\nUse Tfr. or Save to keep it, then exit again.",
+                   full_.get());
+  return false;
 }
 
 void CalculatorShell::ProgramEnds() {
@@ -247,14 +258,22 @@ int CalculatorShell::KeepTallyRoll() {
   int status = 0;
   switch (ActionAtEnd(rollAtStart_, lines)) {
     case KeptRollAction::Leave: return 0;
-    case KeptRollAction::Write: status = WriteKeptRoll(path, lines); break;
+    case KeptRollAction::Write:
+      // A data folder that cannot be made gives the real cause, not the missing file's.
+      status = MakePrivateDirectories(places_.dataDirectory);
+      if (status == 0) status = WriteKeptRoll(path, lines);
+      break;
     case KeptRollAction::Remove: status = RemoveKeptRoll(path); break;
   }
   if (status != 0) {
-    // The windows are going away: standard error is the one place left to say it.
-    std::fprintf(stderr, "tabulon: cannot keep the tally roll in %s: %s\n", path.c_str(), std::strerror(status));
+    // The windows may be going away: standard error is the one place sure to be seen.
+    if (keepFailureTold_ != status) {
+      std::fprintf(stderr, "tabulon: cannot keep the tally roll in %s: %s\n", path.c_str(), std::strerror(status));
+    }
+    keepFailureTold_ = status;
     return status;
   }
+  keepFailureTold_ = 0;
   rollAtStart_ = lines;
   return 0;
 }
@@ -354,6 +373,7 @@ void CalculatorShell::RefreshDisplay(Layout layout) {
 
 void CalculatorShell::RunShellCommand(CommandCode code, Layout layout) {
   if (code == cmd::kExit && layout == Layout::Full) {
+    if (!ReadyToEnd()) return;
     if (full_) full_->CloseWindow(platform::ui::kIdCancel);
     ProgramEnds();
     return;

@@ -82,8 +82,13 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   void ProgramEnds();
 
   // Writes the roll for the next start when it changed since the start (or removes the kept
-  // roll when only a clear line is left); safe to call more than once. 0 or an errno value.
+  // roll when only a clear line is left); safe to call more than once. 0 or an errno value; a
+  // failure is told on standard error once.
   int KeepTallyRoll();
+  // Before an ending that the user chose (Exit, Esc, the close box): keeps the roll. When that
+  // fails for the first time the user is told why in a message box and false comes back: the
+  // program goes on with its lines, so that Tfr. or Save can keep them. A second try ends it.
+  bool ReadyToEnd();
 
   // Called once, when the full window has painted for the first time.
   void SetFirstFrameCallback(std::function<void()> callback) { firstFrame_ = std::move(callback); }
@@ -128,6 +133,8 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   std::unique_ptr<AcceleratorFilter> filter_;
   bool compactActive_ = false;
   bool exitFromCompact_ = false;
+  int keepFailureTold_ = 0;  // the errno of the last failure to keep the roll that was told
+  bool endingWarned_ = false;
   bool painting_ = false;
   Layout paintingLayout_ = Layout::Full;
   platform::Canvas* paintCanvas_ = nullptr;

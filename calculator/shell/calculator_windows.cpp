@@ -277,6 +277,7 @@ void FullWindow::Flash(int controlId) {
 void FullWindow::DefaultCommand(int id, int notification) {
   if (id == platform::ui::kIdCancel && notification == kClicked) {
     // Esc and the close box end the program, as Exit does.
+    if (!shell_.ReadyToEnd()) return;
     CloseWindow(platform::ui::kIdCancel);
     shell_.ProgramEnds();
     return;

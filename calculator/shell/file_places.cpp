@@ -45,21 +45,6 @@ std::string BaseDirectory(const std::string& variable, const std::string& home,
   return WithSeparator(home) + fallback;
 }
 
-// Like mkdir -p, with every new directory private to the user.
-int MakeDirectories(const std::string& directory) {
-  std::string prefix;
-  for (std::size_t at = 0; at != std::string::npos;) {
-    const std::size_t slash = directory.find('/', at + 1);
-    prefix = directory.substr(0, slash);
-    at = slash;
-    if (prefix.empty() || prefix.back() == '/') continue;
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return errno;
-  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
 }  // namespace
 
 UserDirectories UserDirectoriesFromEnvironment() {
@@ -95,9 +80,24 @@ FilePlaces FindFilePlaces(const std::string& programDirectory, const UserDirecto
   return places;
 }
 
+// Like mkdir -p, with every new directory private to the user.
+int MakePrivateDirectories(const std::string& directory) {
+  std::string prefix;
+  for (std::size_t at = 0; at != std::string::npos;) {
+    const std::size_t slash = directory.find('/', at + 1);
+    prefix = directory.substr(0, slash);
+    at = slash;
+    if (prefix.empty() || prefix.back() == '/') continue;
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
 int MakeFilePlaces(const FilePlaces& places) {
-  if (const int status = MakeDirectories(places.settingsDirectory); status != 0) return status;
-  return MakeDirectories(places.dataDirectory);
+  if (const int status = MakePrivateDirectories(places.settingsDirectory); status != 0) return status;
+  return MakePrivateDirectories(places.dataDirectory);
 }
 
 }  // namespace calculator::shell

@@ -44,5 +44,8 @@ FilePlaces FindFilePlaces(const std::string& programDirectory, const UserDirecto
 // Creates the settings and data directories when they are missing (private to the user, as the
 // XDG rules ask for new base directories). 0 when both exist afterwards, else an errno value.
 int MakeFilePlaces(const FilePlaces& places);
+// Like mkdir -p, with every new directory private to the user. 0 when the directory exists
+// afterwards, else the errno value of the step that failed.
+int MakePrivateDirectories(const std::string& directory);
 
 }  // namespace calculator::shell

@@ -9,6 +9,7 @@
 #include "installer/support/message_port.h"
 #include "installer/support/messages.h"
 #include "installer/support/timer.h"
+#include "platform/dde/command_words.h"
 
 namespace installer {
 
@@ -45,12 +46,52 @@ bool WaitForWindow(const ProgramGroupJob& job, ProgramManagerPort& shell, Progra
   return found;
 }
 
+// The command line with its macros expanded word by word: a word whose expansion would not
+// come back as that one word (a directory with a space, a comma or a bracket) is quoted.
+// Words without a macro stay as the script wrote them.
+std::string ExpandCommandLine(const ProgramGroupJob& job, std::string_view line) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t') {
+      out += line[i++];
+      continue;
+    }
+    const std::size_t start = i;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      if (line[i] == '"') quoted = !quoted;
+      ++i;
+    }
+    const std::string_view word = line.substr(start, i - start);
+    if (word.find('%') == std::string_view::npos) {
+      out += word;
+    } else if (word.find('"') != std::string_view::npos) {
+      out += job.expandMacros(word);
+    } else {
+      out += platform::dde::QuoteCommandWord(job.expandMacros(word));
+    }
+  }
+  return out;
+}
+
+// The fields of a [PM ITEMS] value with their macros expanded one field at a time, so that a
+// directory holding spaces or commas stays inside its field.
+std::optional<FieldList> ItemFields(const ProgramGroupJob& job, std::string_view value) {
+  std::optional<FieldList> fields = SplitFields(value);
+  if (!fields || !job.expandMacros) return fields;
+  for (std::size_t i = 0; i < fields->size(); ++i) {
+    std::string& field = (*fields)[i];
+    field = i == 1 ? ExpandCommandLine(job, field) : job.expandMacros(field);
+  }
+  return fields;
+}
+
 // Sends one [PM ITEMS] line; false when the line does not have 2 to 5 fields.
 bool SendItem(const ProgramGroupJob& job, ProgramManagerPort& shell, ProgramGroupUi& ui, int index) {
   const std::string key = job.script->GetIndexedKey(kItemsSection, index);
-  std::string value = job.script->GetIndexedValue(kItemsSection, index, "");
-  if (job.expandMacros) value = job.expandMacros(value);
-  const std::optional<FieldList> fields = SplitFields(value);
+  const std::string value = job.script->GetIndexedValue(kItemsSection, index, "");
+  const std::optional<FieldList> fields = ItemFields(job, value);
   if (!fields) return false;
   const int component = std::clamp<std::int32_t>(TextToLong((*fields)[0]), 0, 31);
   if ((job.componentSet & (std::uint32_t{1} << component)) == 0) return true;

@@ -59,9 +59,10 @@ bool Installer::ApplyIniItems() {
   for (int i = 0; i < count; ++i) {
     std::string key = script_.GetIndexedKey(kSection, i);
     const std::string raw = script_.GetIndexedValue(kSection, i, "");
-    std::string value = ExpandMacros(raw);
-    auto fields = SplitFields(value);
-    if (!fields) continue;
+    // Fields first, then their macros: a directory with a space stays inside its field.
+    auto fields = SplitFields(raw);
+    if (!fields || !SplitFields(ExpandMacros(raw))) continue;
+    for (std::string& field : *fields) field = ExpandMacros(field);
     const FieldList& f = *fields;
     if (!ComponentSelected(LimitComponent(TextToLong(f[0])))) continue;
     // A line cut to the value buffer, or a file name cut to the path buffer, would change

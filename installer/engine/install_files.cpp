@@ -73,6 +73,24 @@ class StagingDirectory {
   std::filesystem::path host_;
 };
 
+// Why writing at a DOS path failed, in words a user can act on: the drive that is read-only,
+// the disk that is full, else the error's own text.
+std::string WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) {
+  dos::Machine& machine = dos::CurrentMachine();
+  const char letter = dosPath.empty() ? machine.CurrentDrive() : dos::AnsiUpperChar(dosPath[0]);
+  const dos::DriveConfig* drive = machine.Drive(letter);
+  if (code == dos::kWriteProtected || (drive != nullptr && drive->readOnly)) {
+    return std::string("drive ") + letter + ": is read-only";
+  }
+  // A write error with this little room left is a full disk: writes go out in larger pieces.
+  constexpr std::uint32_t kNearlyFull = 64 * 1024;
+  const std::optional<std::uint32_t> free = machine.BytesFree(letter);
+  if (free && (*free < bytesNeeded || (code == dos::kWriteError && *free < kNearlyFull))) {
+    return std::string("disk full (") + std::to_string(*free) + " bytes free on drive " + letter + ":)";
+  }
+  return DosErrorText(code);
+}
+
 }  // namespace
 
 bool StaysInside(std::string_view relative) {
@@ -178,8 +196,9 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   if (tooLong(Joined(base, subdir))) return LineResult::Fail;
   std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
   const std::vector<std::string> missingDirectories = uninstall::MissingDirectories(destDirectory);
-  if (BuildDirPath(destDirectory) != 0) {
+  if (const std::uint16_t built = BuildDirPath(destDirectory); built != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
+    ui_.ExplainFailure("cannot create " + destDirectory + ": " + WriteFailureCause(destDirectory, built, 0));
     return LineResult::Fail;
   }
   record_.NoteCreatedDirectories(missingDirectories);
@@ -207,6 +226,8 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     if (code != 0) {
       LastDosError = code;
       ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
+      ui_.ExplainFailure("cannot copy " + source + " to " + destDirectory + ": " +
+                         WriteFailureCause(destDirectory, code, 0));
       return LineResult::Fail;
     }
   }
@@ -288,7 +309,10 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
     if (u == kHookEnd) return LineResult::Fail;
     if (LastDosError != 0) {
-      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(LastDosError)});
+      const std::uint16_t code = LastDosError;
+      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
+      ui_.ExplainFailure("cannot copy " + source + " to " + dest + ": " +
+                         WriteFailureCause(dest, code, static_cast<std::uint32_t>(std::max<std::int32_t>(0, TextToLong(f[1])))));
       return LineResult::Fail;
     }
     if (auto where = dos::CurrentMachine().Resolve(dest); where.ok() && where.value.exists) {

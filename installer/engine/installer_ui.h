@@ -100,6 +100,10 @@ class InstallerUi : public installer::MessagePort {
   virtual bool LoadBackdrop(std::string_view path) = 0;
   // The identifier handed to the custom hook as its window.
   virtual std::uint32_t MainWindowId() const { return 0; }
+  // The precise cause of the message just shown (the file and folder involved, a full disk, a
+  // read-only drive), for a UI that has room for it beside the message's fixed text. The
+  // window shows none.
+  virtual void ExplainFailure(std::string_view /*detail*/) {}
 };
 
 }  // namespace installer::engine

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -113,6 +115,10 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Space:
       if (dropped && onSpace && onSpace()) return;
+      if (!dropped && IsHostPathText(ToAnsi(TextAfterInserting(" ")))) {
+        insert(" ");
+        return;
+      }
       QApplication::beep();
       return;
     default:
@@ -122,8 +128,17 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  if (event->matches(QKeySequence::Paste)) {
+    PasteFromClipboard();
+    return;
+  }
   const QString typed = event->text();
-  if (typed.size() == 1 && typed[0].unicode() < 256 && !(event->modifiers() & Qt::ControlModifier)) {
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  if (typed.size() == 1 && typed[0].isPrint() && !control && IsHostPathText(ToAnsi(TextAfterInserting(typed)))) {
+    insert(typed);
+    return;
+  }
+  if (typed.size() == 1 && typed[0].unicode() < 256 && !control) {
     const char c = static_cast<char>(typed[0].unicode());
     switch (ClassifyPathChar(c)) {
       case EntryChar::DropSilently:
@@ -140,6 +155,31 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
     }
   }
   QLineEdit::keyPressEvent(event);
+}
+
+QString PathEntry::TextAfterInserting(const QString& typed) const {
+  QString after = text();
+  if (hasSelectedText()) {
+    after.replace(selectionStart(), selectedText().size(), typed);
+  } else {
+    after.insert(cursorPosition(), typed);
+  }
+  return after;
+}
+
+void PathEntry::PasteFromClipboard() {
+  QString pasted = QApplication::clipboard()->text();
+  // A path copied from a terminal or a file manager often ends with a line break.
+  pasted = pasted.left(pasted.indexOf('\n')).remove('\r');
+  if (pasted.isEmpty()) return;
+  if (IsHostPathText(ToAnsi(TextAfterInserting(pasted)))) {
+    insert(pasted);
+    return;
+  }
+  bool refused = false;
+  const std::string kept = FilterPastedPath(ToAnsi(pasted), refused);
+  if (refused) QApplication::beep();
+  if (!kept.empty()) insert(FromAnsi(kept));
 }
 
 namespace {
@@ -243,8 +283,12 @@ PathComboBox::PathComboBox(QComboBox* combo, int maxLength) : QObject(combo), co
     return true;
   };
   QObject::connect(entry_, &QLineEdit::textChanged, this, [this] {
+    UpdateHostToolTip();
     if (!filling_ && notify) notify(kNotifyEditChange);
   });
+  complain = [this](const std::string& text) {
+    QMessageBox::warning(combo_->window(), combo_->window()->windowTitle(), FromAnsi(text));
+  };
   QObject::connect(combo_, &QComboBox::activated, this, [this](int index) {
     // The list is refilled outside the combo box's own signal.
     QTimer::singleShot(0, this, [this, index] {
@@ -257,7 +301,51 @@ PathComboBox::PathComboBox(QComboBox* combo, int maxLength) : QObject(combo), co
   });
 }
 
+namespace {
+
+// The problem as a sentence of its own.
+std::string Sentence(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + ".";
+}
+
+}  // namespace
+
+bool PathComboBox::ResolveHostText() {
+  const std::string text = Text();
+  if (!IsHostPathText(text)) return true;
+  const dos::HostFolderInDos found =
+      dos::HostFolderToDos(dos::CurrentMachine(), dos::ExpandHome(text), hostAccess_);
+  if (!found.ok()) {
+    if (complain) complain(Sentence(found.problem));
+    return false;
+  }
+  entry_->setText(FromAnsi(found.dosPath));
+  entry_->setCursorPosition(static_cast<int>(entry_->text().size()));
+  return true;
+}
+
+void PathComboBox::UpdateHostToolTip() {
+  const std::string text = Text();
+  std::filesystem::path host;
+  if (IsHostPathText(text)) {
+    host = dos::ExpandHome(text);
+  } else if (!text.empty()) {
+    host = dos::HostFolderOf(dos::CurrentMachine(), text);
+  }
+  entry_->setToolTip(host.empty() ? QString() : QStringLiteral("Host folder: ") + QString::fromStdString(host.string()));
+}
+
 bool PathComboBox::Fill(const std::string& path) {
+  if (IsHostPathText(path)) {
+    const dos::HostFolderInDos found =
+        dos::HostFolderToDos(dos::CurrentMachine(), dos::ExpandHome(path), hostAccess_);
+    if (!found.ok()) {
+      if (complain) complain(Sentence(found.problem));
+      return false;
+    }
+    return Fill(found.dosPath);
+  }
   filling_ = true;
   combo_->blockSignals(true);
   combo_->clear();

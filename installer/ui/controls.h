@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/ui/ui_logic.h"
+#include "platform/dos/host_paths.h"
 
 // The installer's own controls: the meter bar, the path combo box with its entry field and
 // picture strip, and the read-only text view.
@@ -37,7 +38,8 @@ class MeterBar : public QWidget {
 // Repaints the strip's background (the area of the colour at (0, 0)) in the given colour.
 QImage RecolorImages(const QImage& strip, QColor windowColour);
 
-// The path entry field. With its drop list closed and Ctrl up it leaves Enter, Escape and Alt
+// The path entry field. Text that begins with "/" or "~/" is a host path and is taken as
+// typed or pasted; other text keeps to the characters of DOS file names. With its drop list closed and Ctrl up it leaves Enter, Escape and Alt
 // with a letter to the dialog (default button, Cancel, mnemonics); with the list showing, or Ctrl
 // held, Enter fills the list from the typed path.
 class PathEntry : public QLineEdit {
@@ -50,6 +52,11 @@ class PathEntry : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // The field's text with the selection (or nothing at the cursor) replaced by `typed`.
+  QString TextAfterInserting(const QString& typed) const;
+  void PasteFromClipboard();
 };
 
 // Attaches to a dialog's combo box: an entry field that refuses characters outside DOS file
@@ -67,6 +74,16 @@ class PathComboBox : public QObject {
   QComboBox* Combo() const { return combo_; }
   PathEntry* Entry() const { return entry_; }
 
+  // Whether the entry's host path must reach a writable drive (the destination directory) or
+  // only a readable one (a disk's folder).
+  void SetHostAccess(dos::HostAccess access) { hostAccess_ = access; }
+  // Turns a host path in the entry field into the DOS path that reaches it; false, after
+  // telling the user through `complain` why no drive does, when there is none. True for
+  // other text, which stays as it is.
+  bool ResolveHostText();
+  // Tells the user why a host path cannot be used; a message box by default.
+  std::function<void(const std::string& text)> complain;
+
   // Notifications to the dialog: 1 selection change, 2 double click, 5 text change.
   std::function<void(int code)> notify;
 
@@ -74,8 +91,12 @@ class PathComboBox : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The entry's tooltip names the host folder that its path stands for.
+  void UpdateHostToolTip();
+
   QComboBox* combo_;
   PathEntry* entry_;
+  dos::HostAccess hostAccess_ = dos::HostAccess::Read;
   std::string currentDirectory_;
   QImage strip_;
   bool filling_ = false;

@@ -289,9 +289,12 @@ int InstallWindow::DiskDialog(bool withOwner, std::string_view caption, std::str
   QWidget* ok = dialog->Control(1);
   auto update = [browser, ok] { ok->setEnabled(!browser->Text().empty()); };
   browser->notify = [update](int) { update(); };
+  browser->complain = [this, caption](const std::string& text) { ShowErrorBox(text, caption, 1002); };
   browser->Fill(path.substr(0, 255));
   update();
   std::string entered;
+  // A host folder typed or pasted into the field is answered with the DOS path that reaches it.
+  dialog->SetValidator([browser] { return browser->ResolveHostText(); });
   dialog->SetTransferOnOk([&] { entered = browser->Text(); });
   const int result = Run(*dialog, 210);
   if (result == 1) path = entered.substr(0, 255);
@@ -313,10 +316,14 @@ DirectoryAnswer InstallWindow::DirectoryDialog(const DirectoryRequest& request,
     if (custom) custom->setEnabled(any);
   };
   browser->notify = [update](int) { update(); };
+  browser->SetHostAccess(dos::HostAccess::Write);
+  const std::string caption = request.caption;
+  browser->complain = [this, caption](const std::string& text) { ShowErrorBox(text, caption, 1002); };
   browser->Fill(request.startDir.empty() ? request.proposed : request.startDir);
   update();
   DirectoryAnswer answer;
   dialog->SetCommandHandler(10, [&] {
+    if (!browser->ResolveHostText()) return;
     const std::string text = browser->Text().substr(0, 255);
     if (!validate || validate(text)) {
       answer.directory = text;
@@ -324,6 +331,7 @@ DirectoryAnswer InstallWindow::DirectoryDialog(const DirectoryRequest& request,
     }
   });
   dialog->SetCommandHandler(11, [&] {
+    if (!browser->ResolveHostText()) return;
     answer.directory = browser->Text().substr(0, 255);
     dialog->CloseWindow(11);
   });

@@ -43,6 +43,26 @@ EntryChar ClassifyPathChar(char c) {
   return EntryChar::Accept;
 }
 
+bool IsHostPathText(std::string_view text) { return text.starts_with("/") || text.starts_with("~/"); }
+
+std::string FilterPastedPath(std::string_view text, bool& refused) {
+  refused = false;
+  std::string out;
+  for (const char c : text) {
+    switch (ClassifyPathChar(c)) {
+      case EntryChar::Accept:
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        break;
+      case EntryChar::DropWithBeep:
+        refused = true;
+        break;
+      case EntryChar::DropSilently:
+        break;
+    }
+  }
+  return out;
+}
+
 int DrivePictureX(int dosType, int mappedPictureX) {
   switch (dosType) {
     case 5: return 16;

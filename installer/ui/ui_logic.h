@@ -40,6 +40,13 @@ MeterRects MeterGeometry(int width, int height, int position);
 // Characters of a path entry.
 enum class EntryChar { Accept, DropSilently, DropWithBeep };
 EntryChar ClassifyPathChar(char c);
+// Text of a path field that names a host folder: it begins with "/" or "~/". Such text is
+// taken as typed, with the characters the field otherwise refuses, and turned into the DOS
+// path of the drive that reaches the folder.
+bool IsHostPathText(std::string_view text);
+// Text pasted into a path field whose result is not a host path: without the characters the
+// field refuses, in lower case. `refused` tells whether one of them was refused with a beep.
+std::string FilterPastedPath(std::string_view text, bool& refused);
 
 // One line of the directory browser.
 struct BrowserItem {

@@ -5,10 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "installer/support/path_ops.h"
+#include "installer/unattended/path_checks.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/files/regular_file.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_paths.h"
 #include "platform/profile/ini_document.h"
 
 namespace installer::unattended {
@@ -93,15 +94,21 @@ bool ParseComponents(std::string_view value, Answers& answers) {
   return true;
 }
 
-// A DOS path as written, or the DOS form of a host path.
-bool PathAnswer(std::string_view value, const fs::path& baseDir, std::string& out) {
+// A DOS path as written, or the DOS form of a host path; false with `problem` saying why the
+// path cannot serve, by the rules of the dialog's path field.
+bool PathAnswer(std::string_view value, const fs::path& baseDir, PathUse use, std::string& out,
+                std::string& problem) {
   if (!IsHostPath(value)) {
     out = std::string(value);
-    return !out.empty();
+    problem = DosPathProblem(out, use);
+    return problem.empty();
   }
-  fs::path host = value.front() == '/' ? fs::path(value) : baseDir / fs::path(value);
-  out = HostPathToDos(host);
-  return !out.empty();
+  const dos::HostFolderInDos found = dos::HostFolderToDos(
+      dos::CurrentMachine(), HostPathOf(value, baseDir),
+      use == PathUse::Install ? dos::HostAccess::Write : dos::HostAccess::Read);
+  out = found.dosPath;
+  problem = found.ok() ? ResolvedPathProblem(out, use) : found.problem;
+  return problem.empty();
 }
 
 bool ParseInstallKey(std::string_view key, const std::string& value, const fs::path& baseDir,
@@ -110,8 +117,8 @@ bool ParseInstallKey(std::string_view key, const std::string& value, const fs::p
   if (k == "DIRECTORY") {
     if (value.empty()) return true;
     std::string dos;
-    if (!PathAnswer(value, baseDir, dos))
-      return Bad(error, kInstall, key, value, "no DOS path of 8.3 names reaches this folder");
+    std::string problem;
+    if (!PathAnswer(value, baseDir, PathUse::Install, dos, problem)) return Bad(error, kInstall, key, value, problem);
     answers.directory = dos;
   } else if (k == "COMPONENTS") {
     if (!ParseComponents(value, answers)) {
@@ -160,33 +167,17 @@ bool ParseInstallKey(std::string_view key, const std::string& value, const fs::p
 
 bool IsHostPath(std::string_view value) {
   return value.starts_with("/") || value.starts_with("./") || value.starts_with("../") ||
-         value == "." || value == "..";
+         value.starts_with("~/") || value == "." || value == ".." || value == "~";
+}
+
+fs::path HostPathOf(std::string_view value, const fs::path& baseDir) {
+  if (value.starts_with("~")) return dos::ExpandHome(value);
+  return value.front() == '/' ? fs::path(value) : baseDir / fs::path(value);
 }
 
 std::string HostPathToDos(const fs::path& host) {
-  std::error_code ec;
-  const fs::path wanted = fs::weakly_canonical(fs::absolute(host, ec), ec);
-  if (ec) return {};
-  dos::Machine& machine = dos::CurrentMachine();
-  // The installer cuts every component to 8.3: the existing part of the path must come back
-  // to the same host entry that way, and the new part must be 8.3 names already.
-  fs::path existing = wanted;
-  std::vector<std::string> fresh;
-  while (!fs::exists(existing, ec) && existing.has_relative_path()) {
-    fresh.push_back(existing.filename().string());
-    existing = existing.parent_path();
-  }
-  const std::string dos = machine.HostToDos(existing);
-  if (dos.empty()) return {};
-  auto back = machine.Resolve(installer::ExpandPath(dos));
-  if (!back.ok() || !back.value.exists || !fs::equivalent(back.value.host, existing, ec)) return {};
-  std::string out = dos;
-  for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
-    if (dos::CutTo83(*it) != dos::AnsiUpper(*it)) return {};
-    if (out.back() != '\\') out += '\\';
-    out += *it;
-  }
-  return out;
+  const dos::HostFolderInDos found = dos::HostFolderToDos(dos::CurrentMachine(), host, dos::HostAccess::Read);
+  return found.dosPath;
 }
 
 std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir,
@@ -222,8 +213,9 @@ std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseD
     }
     if (value.empty()) continue;
     std::string dos;
-    if (!PathAnswer(value, baseDir, dos)) {
-      Bad(error, kDisks, key, value, "no DOS path of 8.3 names reaches this folder");
+    std::string problem;
+    if (!PathAnswer(value, baseDir, PathUse::Disk, dos, problem)) {
+      Bad(error, kDisks, key, value, problem);
       return std::nullopt;
     }
     answers.disks.emplace_back(std::to_string(*number), dos);

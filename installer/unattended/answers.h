@@ -53,7 +53,9 @@ std::optional<UninstallAnswers> LoadUninstallAnswers(const std::filesystem::path
 // when its 8.3 form would lead elsewhere (a long name shared by several entries).
 std::string HostPathToDos(const std::filesystem::path& host);
 
-// A value names a host path when it starts with "/", "./" or "../".
+// A value names a host path when it starts with "/", "./", "../" or "~/".
 bool IsHostPath(std::string_view value);
+// The host path a value names: "~/" from $HOME, a relative one from baseDir.
+std::filesystem::path HostPathOf(std::string_view value, const std::filesystem::path& baseDir);
 
 }  // namespace installer::unattended

@@ -180,6 +180,11 @@ bool AnswersUi::LoadBackdrop(std::string_view path) {
   return installer::ui::ReadBitmapFile(std::string(path)).has_value();
 }
 
+void AnswersUi::ExplainFailure(std::string_view detail) {
+  out_ << "varnholt-install: " << Flattened(detail) << '\n';
+  out_.flush();
+}
+
 void AnswersUi::ShowCompletion(std::string_view caption) { Say(caption, kComplete); }
 void AnswersUi::ShowFailure(std::string_view caption) { Say(caption, kNotSetUp); }
 

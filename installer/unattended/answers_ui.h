@@ -47,6 +47,7 @@ class AnswersUi final : public engine::InstallerUi {
   void RepaintMain() override {}
   // Nothing is painted, but the bitmap is read and checked as the windowed installer does.
   bool LoadBackdrop(std::string_view path) override;
+  void ExplainFailure(std::string_view detail) override;
 
   // One line "varnholt-install: <caption>: <text>" with line breaks turned into spaces.
   void Say(std::string_view caption, std::string_view text);

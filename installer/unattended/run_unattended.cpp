@@ -17,6 +17,8 @@
 #include "installer/uninstall/uninstaller.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/host_paths.h"
 #include "platform/progman/desktop_export.h"
 
 namespace installer::unattended {
@@ -100,14 +102,33 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
   AnswersUi ui(answers, messages);
   engine::Installer installer(ui, &groups);
   ui.UseScript(&installer.Script());
-  if (!installer.Start(where.name)) return kExitFailed;
+  if (!installer.Start(where.name)) {
+    // The message speaks of memory as well; say what is missing when it is the script.
+    const std::string folder = machine.FullPath(where.directory.empty() ? std::string(".") : where.directory);
+    std::string script = folder;
+    if (script.back() != '\\') script += '\\';
+    script += where.name.empty() ? "INSTALL.INF" : where.name;
+    const dos::Result<dos::ResolvedPath> found = machine.Resolve(script);
+    if (!found.ok() || !found.value.exists) {
+      const std::filesystem::path host = dos::HostFolderOf(machine, folder);
+      messages << "varnholt-install: no " << dos::AnsiUpper(where.name.empty() ? "INSTALL.INF" : where.name) << " in "
+               << folder << (host.empty() ? std::string() : " (host folder " + host.string() + ")") << '\n';
+    }
+    return kExitFailed;
+  }
   std::string error;
   if (!CheckComponents(answers, installer.Script(), error)) {
     messages << "varnholt-install: " << error << '\n';
     return kExitBadUsage;
   }
   installer.RunSequence();
-  if (installer.Succeeded()) return kExitSucceeded;
+  if (installer.Succeeded()) {
+    // Where the application went, in both worlds, for the administrator who looks for it.
+    const std::filesystem::path host = dos::HostFolderOf(machine, installer.DestDir());
+    messages << "varnholt-install: installed into " << dos::AnsiUpper(installer.DestDir())
+             << (host.empty() ? std::string() : " (host folder " + host.string() + ")") << '\n';
+    return kExitSucceeded;
+  }
   // A failed or cancelled run that wrote something: taken back, or the way to do so named.
   if (installer.UninstallRecord().Changed()) {
     const std::string& directory = installer.DestDir();

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <new>
 #include <ostream>
+#include <vector>
 
 #include "installer/unattended/answers.h"
 #include "installer/unattended/in_process_progman.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/uninstall/uninstaller.h"
+#include "platform/dde/command_words.h"
 #include "platform/dde/dde_client.h"
+#include "platform/dos/host_paths.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
 
@@ -20,10 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxMenuCommand = 200;  // leaves room for the directory in 255
 
-std::string QuotedIfNeeded(const std::string& text) {
-  return text.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
-}
-
 }  // namespace
 
 std::optional<std::string> UninstallDirectory(const std::string& argument, std::string& error) {
@@ -33,7 +32,14 @@ std::optional<std::string> UninstallDirectory(const std::string& argument, std::
   }
   std::string dos;
   if (IsHostPath(argument)) {
-    dos = HostPathToDos(fs::path(argument));
+    std::error_code ec;
+    const dos::HostFolderInDos found = dos::HostFolderToDos(
+        dos::CurrentMachine(), HostPathOf(argument, fs::current_path(ec)), dos::HostAccess::Write);
+    if (!found.ok()) {
+      error = "--uninstall " + argument + ": " + found.problem;
+      return std::nullopt;
+    }
+    dos = found.dosPath;
   } else {
     dos = dos::CurrentMachine().FullPath(argument);
   }
@@ -51,6 +57,15 @@ std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine() {
   return std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
 }
 
+std::string UninstallCommandFor(const std::string& program, const std::string& prefix) {
+  std::vector<std::string> words;
+  if (!prefix.empty()) words = {"/usr/bin/env", "VARNHOLT_PREFIX=" + prefix};
+  words.push_back(program);
+  words.push_back("--uninstall");
+  const std::string command = platform::dde::JoinCommandWords(words);
+  return command.size() > kMaxMenuCommand ? std::string() : command;
+}
+
 std::string UninstallMenuCommand() {
   std::error_code ec;
   const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
@@ -58,14 +73,7 @@ std::string UninstallMenuCommand() {
   const char* chosen = std::getenv("VARNHOLT_PREFIX");
   const std::string prefix =
       chosen != nullptr && *chosen != '\0' ? dos::CurrentMachine().Prefix().string() : "";
-  // The command language ends a command line at a comma, and a quote inside a path would
-  // end its quoting.
-  if ((program + prefix).find_first_of(",\"") != std::string::npos) return {};
-  std::string command;
-  if (!prefix.empty())
-    command = "/usr/bin/env " + QuotedIfNeeded("VARNHOLT_PREFIX=" + prefix) + " ";
-  command += QuotedIfNeeded(program) + " --uninstall";
-  return command.size() > kMaxMenuCommand ? std::string() : command;
+  return UninstallCommandFor(program, prefix);
 }
 
 std::string RemovalCommand(std::string_view directory) {

@@ -22,8 +22,11 @@ std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine();
 
 // The command line a desktop menu runs to uninstall (the directory is appended): this very
 // program with --uninstall, under the same prefix when one was chosen. Empty when it cannot
-// be put in a program item (a comma, a quote, or too long).
+// be put in a program item (too long).
 std::string UninstallMenuCommand();
+// The same for a given program and prefix (empty: the default prefix); each word quoted where
+// it holds a space, a quote, a comma or a bracket.
+std::string UninstallCommandFor(const std::string& program, const std::string& prefix);
 
 // The shell command that removes the installation in `directory` (a DOS path) without asking,
 // for messages: UninstallMenuCommand with the directory and --yes.

@@ -227,7 +227,7 @@ StartResult StartProgman(const std::filesystem::path& program, const std::filesy
   int error = 0;
   std::string resolved = ResolveProgram(program, error);
   if (resolved.empty()) return {StartErrorCode(error), -1, error};
-  std::vector<std::string> args = {resolved, "--minimized"};
+  std::vector<std::string> args = {resolved, "--windowless"};
   std::vector<std::string> env = EnvironmentWithPrefix(std::filesystem::absolute(prefix));
   std::vector<char*> argv = PointersTo(args);
   std::vector<char*> envp = PointersTo(env);

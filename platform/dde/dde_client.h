@@ -63,8 +63,9 @@ struct StartResult {
 
 inline constexpr int kStartSucceeded = 33;
 
-// Starts `program` as `progman` for the prefix, minimised and without activation, detached
-// from the caller (own session, standard streams on /dev/null). A program name without a
+// Starts `program` as `progman` for the prefix, without a window (it ends by itself once no
+// client has been connected for a moment), detached from the caller (own session, standard
+// streams on /dev/null). A program name without a
 // slash is looked up in PATH.
 StartResult StartProgman(const std::filesystem::path& program, const std::filesystem::path& prefix);
 

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/dde/command_words.h"
 #include "platform/progman/host_bridge.h"
 
 namespace platform::progman {
 
 namespace {
+
+namespace dde = platform::dde;
 
 constexpr std::string_view kIdPrefix = "varnholt-";
 
@@ -96,27 +99,7 @@ std::string QuoteExecArgument(std::string_view argument) {
   return out;
 }
 
-std::vector<std::string> SplitCommandLine(std::string_view line) {
-  std::vector<std::string> tokens;
-  std::string token;
-  bool inToken = false;
-  bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      inToken = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (inToken) tokens.push_back(std::move(token));
-      token.clear();
-      inToken = false;
-    } else {
-      token += c;
-      inToken = true;
-    }
-  }
-  if (inToken) tokens.push_back(std::move(token));
-  return tokens;
-}
+std::vector<std::string> SplitCommandLine(std::string_view line) { return dde::SplitCommandWords(line); }
 
 bool IsAbsoluteDosPath(std::string_view text) {
   return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
@@ -279,6 +262,19 @@ HostCommand HostCommandOf(std::string_view dosCommandLine) {
   return command;
 }
 
+bool NamesDocument(std::string_view dosCommandLine) {
+  const std::vector<std::string> words = SplitCommandLine(dosCommandLine);
+  if (words.empty()) return false;
+  const std::string_view program = words.front();
+  const std::size_t slash = program.find_last_of("\\/:");
+  const std::string_view name = slash == std::string_view::npos ? program : program.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF";
+}
+
 namespace {
 IconThemeWriter*& IconThemeWriterSlot() {
   static IconThemeWriter* writer = nullptr;
@@ -304,8 +300,14 @@ std::optional<std::filesystem::path> IconSourceOf(const ProgramItem& item) {
 std::string DesktopEntryText(const ProgramItem& item, const std::string& groupName,
                              const std::optional<std::string>& iconName) {
   const HostCommand command = HostCommandOf(item.commandLine);
-  std::string exec = QuoteExecArgument(ToUtf8(command.program));
-  for (const std::string& argument : command.arguments) exec += " " + QuoteExecArgument(ToUtf8(argument));
+  std::string exec;
+  if (NamesDocument(item.commandLine)) {
+    // The desktop's handler for the file's type opens it, as the shell's associations did.
+    exec = std::string(kDocumentOpener) + " " + QuoteExecArgument(ToUtf8(command.program));
+  } else {
+    exec = QuoteExecArgument(ToUtf8(command.program));
+    for (const std::string& argument : command.arguments) exec += " " + QuoteExecArgument(ToUtf8(argument));
+  }
 
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   text += "Name=" + EscapeValue(ToUtf8(item.name)) + "\n";

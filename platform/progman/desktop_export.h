@@ -30,6 +30,14 @@ struct HostCommand {
 };
 HostCommand HostCommandOf(std::string_view dosCommandLine);
 
+// True when the command line's first word names a document rather than a program: a file
+// with an extension other than .EXE, .COM, .BAT and .PIF. A word without an extension is a
+// program, as DOS would look for it.
+bool NamesDocument(std::string_view dosCommandLine);
+
+// The program that opens a document with the desktop's handler for its type.
+inline constexpr std::string_view kDocumentOpener = "xdg-open";
+
 // Puts an item's icon into the user's icon theme. Reading images is an adapter's work.
 class IconThemeWriter {
  public:

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,13 +77,41 @@ void QuitOnTerminationSignals(QApplication& app) {
 // Changes reach the group files and the menu at the latest this long after they were made.
 constexpr int kFlushDelayMs = 250;
 
-void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent) {
+// Without a window, `progman` ends this long after its last client left (or after it started,
+// when none comes): the installer's conversation is over by then, and its files are written.
+constexpr int kWindowlessIdleMs = 2000;
+
+// Counts the open connections and runs `whenIdle` once none has been open for the idle time.
+class IdleWatch {
+ public:
+  IdleWatch(QObject* context, std::function<void()> whenIdle) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(kWindowlessIdleMs);
+    QObject::connect(&timer_, &QTimer::timeout, context, std::move(whenIdle));
+  }
+  void Start() { timer_.start(); }
+  void Opened() {
+    ++open_;
+    timer_.stop();
+  }
+  void Closed() {
+    if (open_ > 0 && --open_ == 0) timer_.start();
+  }
+
+ private:
+  QTimer timer_;
+  int open_ = 0;
+};
+
+void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
+                     IdleWatch* idle) {
   auto* socket = new QLocalSocket(parent);
   if (!socket->setSocketDescriptor(fd)) {
     ::close(fd);
     delete socket;
     return;
   }
+  if (idle != nullptr) idle->Opened();
   auto buffer = std::make_shared<QByteArray>();
   QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, &service, &flushTimer] {
     buffer->append(socket->readAll());
@@ -97,8 +126,9 @@ void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QO
     if (static_cast<std::size_t>(buffer->size()) > dde::kMaxLineLength) socket->abort();
   });
   // A client that leaves has finished its changes.
-  QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service] {
+  QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service, idle] {
     service.Flush();
+    if (idle != nullptr) idle->Closed();
     socket->deleteLater();
   });
 }
@@ -144,7 +174,16 @@ int main(int argc, char** argv) {
   pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
-  service.onWindowVisibility = [&window](bool visible) { window.SetVisibleQuietly(visible); };
+  if (!arguments.windowless) {
+    service.onWindowVisibility = [&window](bool visible) { window.SetVisibleQuietly(visible); };
+  }
+  std::unique_ptr<IdleWatch> idle;
+  if (arguments.windowless) {
+    idle = std::make_unique<IdleWatch>(&app, [&service] {
+      service.Flush();
+      QApplication::quit();
+    });
+  }
 
   QTimer flushTimer;
   flushTimer.setSingleShot(true);
@@ -160,10 +199,12 @@ int main(int argc, char** argv) {
   }
   // The connections belong to `serving`, which ends before the service does.
   dde::ListenerNotifier serving(std::move(*listener),
-                                [&](int fd) { ServeConnection(fd, service, flushTimer, &serving); });
+                                [&](int fd) { ServeConnection(fd, service, flushTimer, &serving, idle.get()); });
 
   QuitOnTerminationSignals(app);
-  if (arguments.minimized) {
+  if (arguments.windowless) {
+    idle->Start();
+  } else if (arguments.minimized) {
     window.setAttribute(Qt::WA_ShowWithoutActivating, true);
     window.showMinimized();
   } else {

@@ -3,9 +3,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 
+#include <cstdint>
 #include <map>
+
+#include "platform/progman/icon_directory.h"
 
 #include "platform/progman/host_bridge.h"
 
@@ -15,23 +17,38 @@ namespace {
 
 // Icon files are small; a larger file is not one.
 constexpr std::size_t kIconFileLimit = 4 * 1024 * 1024;
-constexpr int kSmallestSize = 16;
-constexpr int kLargestSize = 512;
+
+// One image of an icon file on its own: a PNG as it is, a bitmap as an icon file of one entry,
+// which is the form Qt's icon reader takes.
+QImage Decode(std::string_view bytes, const IconImage& image) {
+  const std::string_view data = bytes.substr(image.offset, image.size);
+  QByteArray file;
+  const char* format = "PNG";
+  if (!image.png) {
+    format = "ICO";
+    const unsigned char side = static_cast<unsigned char>(image.width >= 256 ? 0 : image.width);
+    const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+    const std::uint32_t offset = 22;
+    const unsigned char header[22] = {0, 0, 1, 0, 1, 0, side, side, 0, 0, 1, 0,
+                                      static_cast<unsigned char>(image.bitCount), 0,
+                                      static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+                                      static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24),
+                                      static_cast<unsigned char>(offset), 0, 0, 0};
+    file.append(reinterpret_cast<const char*>(header), sizeof(header));
+  }
+  file.append(data.data(), static_cast<qsizetype>(data.size()));
+  QImage decoded = QImage::fromData(file, format);
+  // The header promised this size; an image that turns out otherwise is not used.
+  if (decoded.width() != image.width || decoded.height() != image.width) return {};
+  return decoded;
+}
 
 // Per square size the image of the most colours.
-std::map<int, QImage> ImagesBySize(const QByteArray& bytes) {
+std::map<int, QImage> ImagesBySize(std::string_view bytes) {
   std::map<int, QImage> bySize;
-  QBuffer buffer;
-  buffer.setData(bytes);
-  QImageReader reader(&buffer);
-  const int count = std::max(1, reader.imageCount());
-  for (int i = 0; i < count; ++i) {
-    if (i > 0 && !reader.jumpToImage(i)) break;
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() != image.height()) continue;
-    if (image.width() < kSmallestSize || image.width() > kLargestSize) continue;
-    QImage& best = bySize[image.width()];
-    if (best.isNull() || image.depth() > best.depth()) best = image;
+  for (const IconImage& image : IconImagesToDecode(bytes)) {
+    QImage decoded = Decode(bytes, image);
+    if (!decoded.isNull()) bySize[image.width] = std::move(decoded);
   }
   return bySize;
 }
@@ -42,7 +59,7 @@ bool QtIconThemeWriter::Write(const std::filesystem::path& iconFile, const std::
                               const std::filesystem::path& themeRoot) {
   const std::optional<std::string> bytes = ReadWholeFile(iconFile, kIconFileLimit);
   if (!bytes) return false;
-  const std::map<int, QImage> images = ImagesBySize(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+  const std::map<int, QImage> images = ImagesBySize(*bytes);
   bool any = false;
   for (const auto& [size, image] : images) {
     QByteArray png;

@@ -294,6 +294,40 @@ TEST_F(ShellTest, ExitAndEscInTheFullLayoutEndWithoutWriting) {
   EXPECT_EQ(SettingsText(), before);
 }
 
+// A data folder that cannot be written: the first Exit says why, once, and leaves the program
+// running with its roll, so that Tfr. or Save can still keep it; the next Exit ends it.
+TEST_F(ShellTest, ARollThatCannotBeKeptStaysForASecondTry) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("", ""));
+  std::ofstream(directory_ + "blocked") << "a file where a folder should be";
+  FilePlaces places;
+  places.settingsDirectory = directory_;
+  places.resourceDirectory = directory_;
+  places.dataDirectory = directory_ + "blocked/tabulon/";
+  shell_ = std::make_unique<CalculatorShell>(places);
+  shell_->SetProgramEnd([this] { ++programEnds_; });
+  shell_->Start();
+  Paint(*shell_->Full());
+  Type(*shell_->Full(), "2+3=");
+
+  ::testing::internal::CaptureStderr();
+  shell_->Full()->ControlAs<QPushButton>(205)->click();  // Exit
+  EXPECT_EQ(programEnds_, 0);
+  EXPECT_TRUE(shell_->Full()->isVisible());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("Not a directory"), std::string::npos) << messages_[0];
+  EXPECT_NE(messages_[0].find("Tfr. or Save"), std::string::npos) << messages_[0];
+  EXPECT_EQ(shell_->CalculatorEngine().Roll().Lines().size(), 6u);
+
+  QTest::keyClick(shell_->Full(), Qt::Key_Escape);
+  EXPECT_EQ(programEnds_, 1);
+  shell_.reset();  // the last try, at the program's very end, is not told again
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(messages_.size(), 1u);
+  const std::string line = "tabulon: cannot keep the tally roll in " + directory_ + "blocked/tabulon/Tabulon.roll: Not a directory\n";
+  EXPECT_EQ(told, line);
+}
+
 // Esc, Exit and the close box end the program at once; the roll is kept for the next start.
 TEST_F(ShellTest, TheTallyRollSurvivesTheEndOfTheProgram) {
   CopyBackground();

@@ -129,6 +129,47 @@ TEST_F(ProgramGroupTest, SendsTheGroupAndEachSelectedItemAndLogsThem) {
                           }));
 }
 
+// A destination directory with a space, a comma or brackets stays in its field, and each word of
+// a command line that it fills is quoted so that it comes back as one word.
+TEST_F(ProgramGroupTest, DirectoriesWithSpacesAndBracketsAreQuotedInCommandLines) {
+  struct Case {
+    std::string directory;
+    std::string command;  // the AddItem command sent
+  };
+  const std::vector<Case> cases = {
+      {"c:\\my apps", "[AddItem(\"c:\\my apps\\ZAP.EXE\" \"c:\\my apps\\ZAPPER.DOC\" /x, Zap, c:\\my apps\\ZAP.ICO, 2)]"},
+      {"c:\\apps)", "[AddItem(\"c:\\apps)\\ZAP.EXE\" \"c:\\apps)\\ZAPPER.DOC\" /x, Zap, c:\\apps)\\ZAP.ICO, 2)]"},
+      {"c:\\a]b", "[AddItem(\"c:\\a]b\\ZAP.EXE\" \"c:\\a]b\\ZAPPER.DOC\" /x, Zap, c:\\a]b\\ZAP.ICO, 2)]"},
+      {"c:\\x,y", "[AddItem(\"c:\\x,y\\ZAP.EXE\" \"c:\\x,y\\ZAPPER.DOC\" /x, Zap, c:\\x,y\\ZAP.ICO, 2)]"},
+      {"c:\\plain", "[AddItem(c:\\plain\\ZAP.EXE c:\\plain\\ZAPPER.DOC /x, Zap, c:\\plain\\ZAP.ICO, 2)]"},
+  };
+  script_.AddEntry("PM ITEMS", "Zap", "0 \"%d\\ZAP.EXE %d\\ZAPPER.DOC /x\" %d\\ZAP.ICO 2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    shell_.calls.clear();
+    ui_.events.clear();
+    log_ = ScriptStore();
+    job_.expandMacros = [&c](std::string_view value) {
+      std::string out;
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == 'd') {
+          out += c.directory;
+          ++i;
+        } else {
+          out += value[i];
+        }
+      }
+      return out;
+    };
+    CreateProgramGroup(job_, shell_, ui_);
+    const std::vector<std::string> commands = Commands();
+    ASSERT_EQ(commands.size(), 3u) << (ui_.events.empty() ? "" : ui_.events.back());
+    EXPECT_EQ(commands[2], c.command);
+    const std::string logged = c.command.substr(9, c.command.find(", Zap") - 9);
+    EXPECT_EQ(log_.Lines().back(), "Zap=" + logged);
+  }
+}
+
 TEST_F(ProgramGroupTest, TheOldShellGetsNoReplaceItemAndNoWorkingDirectory) {
   job_.windowsVersion = 768;
   script_.AddEntry("PM ITEMS", "Calc", "0 C:\\T.EXE C:\\T.ICO 1 C:\\");

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,6 +280,93 @@ TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
   const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
   EXPECT_EQ(answer.result, 10);
   EXPECT_EQ(answer.directory, "c:\\apps\\one\\demo");
+}
+
+// A host folder typed with real key events or pasted from the clipboard into the disk prompt
+// is taken whole and answered with the DOS path that reaches it; the tooltip names the host
+// folder of whatever the field holds. Text that is no host path keeps to DOS names.
+TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
+  dos::testing::TempPrefix prefix;
+  const std::filesystem::path disk = prefix.c() / "DISKS" / "DISK2";
+  std::filesystem::create_directories(disk);
+  const QString host = QString::fromStdString(disk.string());
+  struct Case {
+    const char* name;
+    bool paste;
+    QString input;
+    QString shown;      // the field's text after the input
+    std::string path;   // the answer after OK
+  };
+  std::filesystem::create_directories(prefix.c() / "DISKS" / "My Disk");
+  const QString spaced = QString::fromStdString((prefix.c() / "DISKS" / "My Disk").string());
+  const std::vector<Case> cases = {
+      {"typed host path", false, host, host, "C:\\DISKS\\DISK2"},
+      {"typed host path with a space", false, spaced, spaced, "C:\\DISKS\\MY DISK"},
+      {"pasted host path with a line break", true, host + "\n", host, "C:\\DISKS\\DISK2"},
+      {"pasted DOS text", true, "C:\\Disks/Disk 2", "c:\\disksdisk2", "c:\\disksdisk2"},
+      {"typed DOS text", false, "C:\\DISKS\\DISK2", "c:\\disks\\disk2", "c:\\disks\\disk2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallWindow window;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, 110);
+      QLineEdit* entry = dialog.ControlAs<QComboBox>(110)->lineEdit();
+      entry->selectAll();
+      if (c.paste) {
+        QApplication::clipboard()->setText(c.input);
+        PressKey(Qt::Key_V, Qt::ControlModifier);
+      } else {
+        QTest::keyClicks(entry, c.input);
+      }
+      EXPECT_EQ(entry->text(), c.shown);
+      if (c.path.starts_with("C:")) EXPECT_EQ(entry->toolTip(), "Host folder: " + c.shown);
+      static_cast<QPushButton*>(dialog.Control(1))->click();
+      CloseIfStillOpen(dialog);
+    });
+    std::string path = "C:\\";
+    EXPECT_EQ(window.DiskDialog(false, "Setup", "Disk 2", path), 1);
+    EXPECT_EQ(path, c.path);
+  }
+}
+
+// The destination must be writable: a host folder that only the read-only host-root drive
+// reaches is refused with a message that names that drive, and the dialog stays open.
+TEST(DirectoryDialog, AHostFolderOnTheReadOnlyDriveIsRefused) {
+  dos::testing::TempPrefix prefix;
+  std::filesystem::create_directories(prefix.c() / "APPS");
+  InstallWindow window;
+  std::string message;
+  bool stillOpen = false;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    if (number == 220) {
+      message = dialog.ControlAs<QLabel>(100)->text().toStdString();
+      static_cast<QPushButton*>(dialog.Control(1))->click();
+      return;
+    }
+    FocusDialog(dialog, 100);
+    QLineEdit* entry = dialog.ControlAs<QComboBox>(100)->lineEdit();
+    entry->selectAll();
+    QTest::keyClicks(entry, "/varnholt-no-such-folder/demo");
+    static_cast<QPushButton*>(dialog.Control(10))->click();
+    stillOpen = dialog.isVisible();
+    entry->selectAll();
+    QTest::keyClicks(entry, QString::fromStdString((prefix.c() / "APPS" / "NEW").string()));
+    static_cast<QPushButton*>(dialog.Control(10))->click();
+    CloseIfStillOpen(dialog);
+  });
+  installer::engine::DirectoryRequest request;
+  request.form = 100;
+  request.caption = "Setup";
+  request.proposed = "C:\\APPS\\DEMO";
+  request.startDir = "C:\\APPS";
+  request.defaultName = "demo";
+  const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_NE(message.find("Only drive Z: reaches /varnholt-no-such-folder/demo, and it is read-only"), std::string::npos)
+      << message;
+  EXPECT_EQ(answer.result, 10);
+  EXPECT_EQ(answer.directory, "C:\\APPS\\NEW");
 }
 
 TEST(KeyboardDiskDialog, EnterEscapeAndMnemonics) {

@@ -19,6 +19,8 @@
 #include "installer/unattended/installation_lock.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/unattended/run_uninstall.h"
+#include "platform/dde/command_words.h"
+#include "platform/dos/host_paths.h"
 #include "platform/dos/runnable.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/profile/profile.h"
@@ -543,6 +545,138 @@ TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
   EXPECT_EQ(Messages().find("To remove it"), std::string::npos) << Messages();
   fs::remove(media_ / "answers.ini");
   EXPECT_EQ(TreeOf(prefix_.root()), before);
+}
+
+// Paths in the answers file meet the rules of the directory dialog's field before anything is
+// written: a clear message naming the cause, status 2, no folder made.
+TEST_F(UnattendedTest, PathsThatTheFieldWouldRefuseEndBeforeAnythingIsWritten) {
+  fs::create_directories(prefix_.c() / "Long Folder Name");
+  struct Case {
+    std::string answers;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"[Install]\nDirectory=C:\\Program Files\\Tabulon Calculator\n", "a DOS path holds no spaces"},
+      {"[Install]\nDirectory=C:\\TABULONCALC\n", "the name \"TABULONCALC\" is longer than 8.3"},
+      {"[Install]\nDirectory=C:\\TAB.CALC\n", "the name \"TAB.CALC\" is longer than 8.3"},
+      {"[Install]\nDirectory=C:\\TAB*\n", "a DOS path holds no \"*\""},
+      {"[Install]\nDirectory=C:/TABULON\n", "\"/\" is no DOS path separator"},
+      {"[Install]\nDirectory=Q:\\TABULON\n", "there is no drive Q:"},
+      {"[Install]\nDirectory=R:\\TABULON\n", "drive R: is read-only"},
+      {"[Install]\nDirectory=C:\\" + std::string(9, 'A') + "\n", "longer than 8.3"},
+      {"[Install]\nDirectory=C:\\" + [] {
+         std::string deep;
+         for (int i = 0; i < 10; ++i) deep += "ABCDEFGH\\";
+         return deep;
+       }() + "\n",
+       "longer than 79 characters as a full path"},
+      // Host folders: a new name must be 8.3 already, and the folder must be on a writable drive.
+      {"[Install]\nDirectory=./Tabulon Calculator\n", "the new folder name \"Tabulon Calculator\" is longer than 8.3"},
+      {"[Install]\nDirectory=/varnholt-no-such-folder/app\n", "only drive Z: reaches /varnholt-no-such-folder/app, and it is read-only"},
+      {"[Install]\n[Disks]\n2=C:\\MEDIA\\DISK 2\n", "[Disks] 2=C:\\MEDIA\\DISK 2: a DOS path holds no spaces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    Reset();
+    EXPECT_EQ(Run(c.answers), kExitBadUsage);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    EXPECT_FALSE(fs::exists(App("TABULON")));
+    for (const auto& entry : fs::directory_iterator(prefix_.c())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "WINDOWS" || name == "MEDIA" || name == "SCRIPT.TXT" || name == "Long Folder Name") << name;
+    }
+  }
+}
+
+// A host folder reached by a writable drive is installed into, and the last line names both
+// the DOS path and the host folder.
+TEST_F(UnattendedTest, AHostFolderIsInstalledIntoAndNamedAtTheEnd) {
+  fs::create_directories(prefix_.c() / "Apps Here");
+  ASSERT_EQ(Run("[Install]\nDirectory=../Apps Here/TAB\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded)
+      << Messages();
+  const auto installed = dos::CurrentMachine().Resolve("C:\\APPS HER\\TAB");
+  ASSERT_TRUE(installed.ok() && installed.value.exists) << Messages();
+  EXPECT_TRUE(fs::equivalent(installed.value.host.parent_path(), prefix_.c() / "Apps Here"));
+  EXPECT_TRUE(fs::exists(installed.value.host / "TABULON") || fs::exists(installed.value.host / "tabulon"));
+  const std::string host = installed.value.host.string();
+  EXPECT_NE(Messages().find("varnholt-install: installed into C:\\APPS HER\\TAB (host folder " + host + ")\n"),
+            std::string::npos)
+      << Messages();
+}
+
+// A machine without the host-root drive: a folder outside every drive is named, with the
+// drives.ini section that would reach it.
+TEST(HostFolders, AFolderThatNoDriveReachesNamesTheSectionThatWould) {
+  const fs::path root = fs::temp_directory_path() / ("varnholt-host-" + std::to_string(::getpid()));
+  fs::create_directories(root / "c");
+  fs::create_directories(root / "elsewhere");
+  dos::DriveConfig c;
+  c.letter = 'C';
+  c.hostRoot = root / "c";
+  const auto machine = dos::Machine::WithDrives({c}, root);
+  const dos::HostFolderInDos found = dos::HostFolderToDos(*machine, root / "elsewhere", dos::HostAccess::Read);
+  EXPECT_FALSE(found.ok());
+  EXPECT_NE(found.problem.find("no drive reaches " + (root / "elsewhere").string()), std::string::npos) << found.problem;
+  EXPECT_NE(found.problem.find("[D] path=" + (root / "elsewhere").string() + " type=fixed in " +
+                               (root / "drives.ini").string()),
+            std::string::npos)
+      << found.problem;
+  const dos::HostFolderInDos inside = dos::HostFolderToDos(*machine, root / "c" / "NEW", dos::HostAccess::Write);
+  EXPECT_TRUE(inside.ok()) << inside.problem;
+  EXPECT_EQ(inside.dosPath, "C:\\NEW");
+  fs::remove_all(root);
+}
+
+// The words of the uninstall command line come back as they were, whatever the folders hold.
+TEST(UninstallCommandTest, WordsWithSpacesAndBracketsAreQuoted) {
+  struct Case {
+    std::string program;
+    std::string prefix;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {"/usr/bin/varnholt-install", "", "/usr/bin/varnholt-install --uninstall"},
+      {"/opt/My Tools/varnholt-install", "", "\"/opt/My Tools/varnholt-install\" --uninstall"},
+      {"/opt/t)/vi", "/home/me/a]b", "/usr/bin/env \"VARNHOLT_PREFIX=/home/me/a]b\" \"/opt/t)/vi\" --uninstall"},
+      {"/opt/a,b/vi", "/p q", "/usr/bin/env \"VARNHOLT_PREFIX=/p q\" \"/opt/a,b/vi\" --uninstall"},
+      {"/opt/say \"hi\"/vi", "", "\"/opt/say \"\"hi\"\"/vi\" --uninstall"},
+      {"/" + std::string(300, 'x'), "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string command = UninstallCommandFor(c.program, c.prefix);
+    EXPECT_EQ(command, c.command) << c.program;
+    if (command.empty()) continue;
+    std::vector<std::string> words = {c.program, "--uninstall"};
+    if (!c.prefix.empty()) words.insert(words.begin(), {"/usr/bin/env", "VARNHOLT_PREFIX=" + c.prefix});
+    EXPECT_EQ(platform::dde::SplitCommandWords(command), words);
+  }
+}
+
+// The window's messages stay as they are; standard error gets the cause beside them.
+TEST_F(UnattendedTest, FailuresNameTheirCause) {
+  // Sizes in the script that understate the files: the space check passes, the disk fills up.
+  std::string script = kScript;
+  for (const char* size : {"TABULON 3000", "RUNME 30", "DATA.DA0 5000"}) {
+    const std::string from(size);
+    script.replace(script.find(from), from.size(), from.substr(0, from.find(' ')) + " 1");
+  }
+  WriteScript(script);
+  fs::create_directories(prefix_.root() / "ramdisk");
+  EXPECT_EQ(Run("[Install]\nDirectory=E:\\TABULON\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitFailed);
+  EXPECT_NE(Messages().find("Unable to copy"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("varnholt-install: cannot copy c:\\media\\disk1\\"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find(" to e:\\tabulon"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find(": disk full ("), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find(" bytes free on drive E:)"), std::string::npos) << Messages();
+
+  messages_.str("");
+  fs::create_directories(media_ / "empty");
+  EXPECT_EQ(RunUnattended((media_ / "answers.ini").string(), (media_ / "empty" / "INSTALL.INF").string(), messages_),
+            kExitFailed);
+  EXPECT_NE(Messages().find("varnholt-install: no INSTALL.INF in C:\\MEDIA\\EMPTY (host folder " +
+                            (media_ / "empty").string() + ")\n"),
+            std::string::npos)
+      << Messages();
 }
 
 TEST(InstallArgumentsTest, Forms) {

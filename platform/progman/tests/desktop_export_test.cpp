@@ -150,3 +150,50 @@ TEST(DesktopExport, TheIconComesFromAnIconFileOrTheProgramsIconBesideIt) {
 
 }  // namespace
 }  // namespace platform::progman
+
+namespace platform::progman {
+namespace {
+
+// A document item opens with the desktop's handler; programs and paths with spaces and
+// brackets come through the quoting of the item's command line and of the Exec key.
+TEST(DesktopExport, DocumentsOpenWithTheDesktopsHandler) {
+  testing::TemporaryPrefix prefix;
+  const std::filesystem::path dir = prefix.DriveC() / "My Apps (x86) [v2]";
+  prefix.WriteFile(dir / "ZAP.EXE", "");
+  prefix.WriteFile(dir / "ZAPPER.DOC", "");
+  prefix.WriteFile(dir / "READ ME.TXT", "");
+  const std::string dos = "C:\\My Apps (x86) [v2]";
+  struct Case {
+    std::string commandLine;
+    bool document;
+    std::string exec;
+  };
+  const std::string host = dir.string();
+  const std::string tools = (prefix.DriveC() / "TOOLS").string();
+  for (const char* name : {"RUN.BAT", "OLD.PIF", "EDIT.COM", "TABULON"}) prefix.WriteFile(prefix.DriveC() / "TOOLS" / name, "");
+  const std::vector<Case> cases = {
+      {"\"" + dos + "\\ZAPPER.DOC\"", true, "xdg-open \"" + host + "/ZAPPER.DOC\""},
+      {"\"" + dos + "\\READ ME.TXT\"", true, "xdg-open \"" + host + "/READ ME.TXT\""},
+      {"\"" + dos + "\\ZAP.EXE\" \"" + dos + "\\READ ME.TXT\"", false,
+       "\"" + host + "/ZAP.EXE\" \"" + host + "/READ ME.TXT\""},
+      {"C:\\TOOLS\\RUN.BAT", false, tools + "/RUN.BAT"},
+      {"C:\\TOOLS\\OLD.PIF", false, tools + "/OLD.PIF"},
+      {"C:\\TOOLS\\EDIT.COM", false, tools + "/EDIT.COM"},
+      {"C:\\TOOLS\\TABULON", false, tools + "/TABULON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    EXPECT_EQ(NamesDocument(c.commandLine), c.document);
+    ProgramGroup group{"Docs", {{"Item", c.commandLine, "", 0, ""}}};
+    const std::filesystem::path groupFile = prefix.Windows() / "DOCS.GRP";
+    ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
+    const std::filesystem::path entry =
+        prefix.Xdg().dataHome / "applications" / (ExportStem(groupFile) + "-item.desktop");
+    const std::string text = testing::ReadFile(entry);
+    EXPECT_EQ(ValueOf(text, "Exec"), c.exec);
+    EXPECT_EQ(testing::DesktopFileErrors(entry), "");
+  }
+}
+
+}  // namespace
+}  // namespace platform::progman

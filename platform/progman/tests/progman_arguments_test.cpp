@@ -11,9 +11,12 @@ TEST(ProgmanArguments, KnownOptionsAndUsageErrors) {
     std::vector<std::string> arguments;
     Mode mode;
     bool minimized;
+    bool windowless = false;
   } cases[] = {
       {{}, Mode::Run, false},
       {{"--minimized"}, Mode::Run, true},
+      {{"--windowless"}, Mode::Run, false, true},
+      {{"--windowless", "--minimized"}, Mode::Run, true, true},
       {{"--help"}, Mode::Help, false},
       {{"--nonsense", "--help"}, Mode::Help, false},
       {{"--version"}, Mode::Version, false},
@@ -28,6 +31,7 @@ TEST(ProgmanArguments, KnownOptionsAndUsageErrors) {
     const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
     EXPECT_EQ(parsed.mode, c.mode) << shown;
     EXPECT_EQ(parsed.minimized, c.minimized) << shown;
+    EXPECT_EQ(parsed.windowless, c.windowless) << shown;
     EXPECT_EQ(parsed.error.empty(), c.mode != Mode::Bad) << shown;
   }
   EXPECT_NE(ParseProgmanArguments({"--nonsense"}).error.find("--nonsense"), std::string::npos);

@@ -248,6 +248,33 @@ TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
   EXPECT_EQ(testing::DesktopFileErrors(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")), "");
 }
 
+// Started by the installer, `progman` shows no window and ends by itself once the conversation
+// is over, with its files written; started by the user it stays.
+TEST_F(ProgmanProcess, StartedByTheInstallerItEndsAfterTheConversation) {
+  dde::ProgmanShell shell(prefix_.Prefix(), PROGMAN_EXECUTABLE);
+  ASSERT_GE(shell.StartMinimized(), 32);
+  const pid_t pid = shell.StartedPid();
+  ASSERT_GT(pid, 0);
+  started_.push_back(pid);
+  ASSERT_TRUE(WaitFor([&] { return shell.FindWindow(); }));
+  EXPECT_TRUE(shell.HideWindow());
+  EXPECT_TRUE(shell.Execute("[CreateGroup(Tabulon)]"));
+  EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
+  shell.Terminate();
+  EXPECT_TRUE(shell.ShowWindow());
+  shell.Terminate();
+  EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10)));
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
+  EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")));
+  EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix())));
+
+  // Nobody connects at all: it still ends.
+  ASSERT_GE(shell.StartMinimized(), 32);
+  const pid_t idle = shell.StartedPid();
+  started_.push_back(idle);
+  EXPECT_TRUE(WaitFor([idle] { return !ProcessAlive(idle); }, std::chrono::seconds(10)));
+}
+
 TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
   dde::ProgmanLink link = StartAndConnect();
   const dde::StartResult second = Start();
