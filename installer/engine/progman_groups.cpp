@@ -6,6 +6,7 @@
 
 #include "installer/engine/installer.h"
 #include "installer/uninstall/uninstaller.h"
+#include "platform/dde/command_words.h"
 #include "platform/dos/dos_names.h"
 #include "platform/progman/progman_command.h"
 
@@ -86,7 +87,7 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
 // Names and the command line are quoted, so that any product or group name comes through.
 std::optional<std::string> ShellProgramGroups::AddRemoveItem(Installer& installer) {
   const std::string name = uninstall::RemoveItemName(installer.ProductName());
-  const std::string commandLine = uninstallCommand_ + " " + installer.DestDir();
+  const std::string commandLine = uninstallCommand_ + " " + platform::dde::QuoteCommandWord(installer.DestDir());
   if (commandLine.size() > kMaxCommandLine) return std::nullopt;
   shell_.Initiate();
   std::string_view group = installer.GroupName();
