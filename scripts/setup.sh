@@ -12,7 +12,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xdotool imagemagick poppler-utils desktop-file-utils clang libclang-rt-14-dev)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(gzip hyperfine time)
+  packages+=(gzip hyperfine time strace)
 fi
 
 # The manual pages are built from scdoc sources. The packaging and printing checks of the test
