@@ -33,9 +33,15 @@ std::uint8_t Machine::AttributesOf(std::string_view hostName, const struct stat&
   std::uint8_t extra = 0;
   if (auto it = extraAttributes_.find({st.st_dev, st.st_ino}); it != extraAttributes_.end()) {
     extra = it->second;
-  } else {
+  } else if (auto seen = withoutExtra_.find({st.st_dev, st.st_ino});
+             seen == withoutExtra_.end() || seen->second.tv_sec != st.st_ctim.tv_sec ||
+             seen->second.tv_nsec != st.st_ctim.tv_nsec) {
     unsigned char stored = 0;
-    if (::getxattr(xattrPath.c_str(), kAttributeXattr, &stored, 1) == 1) extra = stored | kExtraPresent;
+    if (::getxattr(xattrPath.c_str(), kAttributeXattr, &stored, 1) == 1) {
+      extra = stored | kExtraPresent;
+    } else if (errno == ENODATA) {
+      withoutExtra_[{st.st_dev, st.st_ino}] = st.st_ctim;
+    }
   }
   if ((extra & kExtraPresent) != 0) {
     a |= extra & kExtraBits;

@@ -39,6 +39,30 @@ std::string FolderOf(const std::string& dirWithSeparator) {
 
 }  // namespace
 
+Machine::Batch::Batch(Machine& machine) : machine_(machine) {
+  if (machine_.batches_++ == 0) {
+    machine_.names_.SetQuiet(true);
+    machine_.directories_.SetQuiet(true);
+  }
+}
+
+Machine::Batch::~Batch() {
+  if (--machine_.batches_ == 0) {
+    machine_.names_.SetQuiet(false);
+    machine_.directories_.SetQuiet(false);
+  }
+}
+
+void Machine::NoteAdded(HeldDirectory& dir, const std::string& name) const {
+  names_.NoteAdded(dir.st, name);
+  directories_.NoteChanged(dir, name);
+}
+
+void Machine::NoteRemoved(HeldDirectory& dir, const std::string& name) const {
+  names_.NoteRemoved(dir.st, name);
+  directories_.NoteChanged(dir, name);
+}
+
 Result<std::string> Machine::TempFileName(std::string_view prefix) {
   using R = Result<std::string>;
   std::string dir = "C:\\";
@@ -66,6 +90,7 @@ ErrorCode Machine::DeleteFile(std::string_view path) {
   if (!at.isLink() && (at.st.st_mode & S_IWUSR) == 0) return kAccessDenied;
   if (ErrorCode w = CheckWritable(at.drive)) return w;
   if (::unlinkat(at.dirFd(), at.name.c_str(), 0) != 0) return ErrorFromErrno(errno);
+  NoteRemoved(*at.dir, at.name);
   files::ForgetTemporary(at.host());
   if (S_ISREG(at.st.st_mode) && at.st.st_nlink <= 1) {
     extraAttributes_.erase({at.st.st_dev, at.st.st_ino});
@@ -80,6 +105,7 @@ ErrorCode Machine::MakeDirectory(std::string_view path) {
   if (r.value.exists) return kAccessDenied;
   if (ErrorCode w = CheckWritable(r.value.drive)) return w;
   if (::mkdirat(r.value.dirFd(), r.value.name.c_str(), 0777) != 0) return ErrorFromErrno(errno);
+  NoteAdded(*r.value.dir, r.value.name);
   return kOk;
 }
 
@@ -93,6 +119,7 @@ ErrorCode Machine::RemoveDirectory(std::string_view path) {
   if (AnsiUpper(full.substr(3)) == AnsiUpper(CurrentDirectory(full[0]))) return kRemoveCurrentDirectory;
   if (ErrorCode w = CheckWritable(at.drive)) return w;
   if (::unlinkat(at.dirFd(), at.name.c_str(), AT_REMOVEDIR) != 0) return ErrorFromErrno(errno);
+  NoteRemoved(*at.dir, at.name);
   return kOk;
 }
 
@@ -109,6 +136,8 @@ ErrorCode Machine::RenameFile(std::string_view from, std::string_view to) {
   if (RenameNoReplace(a.value.dirFd(), a.value.name.c_str(), b.value.dirFd(), b.value.name.c_str()) != 0) {
     return ErrorFromErrno(errno);
   }
+  NoteRemoved(*a.value.dir, a.value.name);
+  NoteAdded(*b.value.dir, b.value.name);
   return kOk;
 }
 
@@ -118,7 +147,7 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
   std::string dir = full.substr(0, full.rfind('\\') + 1);
   auto held = LocateDirectory(FolderOf(dir));
   if (!held.ok()) return R::Fail(held.error);
-  const HeldDirectory& folder = *held.value;
+  HeldDirectory& folder = *held.value;
   if (ErrorCode w = CheckWritable(dir[0])) return R::Fail(w);
   files::RemoveLeftovers(folder.host, "~");
   if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
@@ -154,6 +183,8 @@ ErrorCode Machine::ReplaceFile(std::string_view from, std::string_view to) {
   if (::renameat(a.value.dirFd(), a.value.name.c_str(), b.value.dirFd(), b.value.name.c_str()) != 0) {
     return ErrorFromErrno(errno);
   }
+  NoteRemoved(*a.value.dir, a.value.name);
+  NoteAdded(*b.value.dir, b.value.name);
   if (replacingFile && old.st_nlink <= 1) {
     extraAttributes_.erase({old.st_dev, old.st_ino});
     AccountBytes(a.value.drive, -static_cast<std::int64_t>(old.st_size));

@@ -176,6 +176,23 @@ class Machine {
   // directory for as long as it keeps them.
   Result<HeldName> HoldName(std::string_view path) const;
 
+  // While a Batch lives, the machine takes the directories it holds and the names it has indexed
+  // as they are, instead of asking the host for other processes' changes on every call: the
+  // checks and the copy of one installed file then cost a few system calls. Its own changes are
+  // applied as it makes them; other processes' changes are seen once the last Batch ends. Nothing
+  // a Batch keeps can make a call act outside the directories it resolved to. Not for a wait on
+  // something outside to change (a disk being inserted).
+  class Batch {
+   public:
+    explicit Batch(Machine& machine);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Machine& machine_;
+  };
+
   // Subtracts growth from (or adds released bytes to) a drive's configured free figure.
   void AccountBytes(char drive, std::int64_t grown);
 
@@ -236,7 +253,7 @@ class Machine {
   Result<UniqueFd> OpenExisting(const Located& at, int flags) const;
   // A new file of the name that stem, four hex digits and ".TMP" give, the first free one from
   // the process id on; no entry of that name, not even a dangling link, is ever opened.
-  Result<UniqueFd> CreateUniqueFile(const HeldDirectory& dir, const std::string& stem, int access, std::string& name);
+  Result<UniqueFd> CreateUniqueFile(HeldDirectory& dir, const std::string& stem, int access, std::string& name);
   ErrorCode CheckWritable(char drive) const;
   bool HandleTableFull() const;
   // Takes ownership of hostFd and gives it the lowest free DOS handle.
@@ -246,6 +263,10 @@ class Machine {
 
   // Attributes (attributes.cpp). `xattrPath` names the entry for the extended attribute; the
   // descriptor, when not -1, is used instead.
+  // Tells the kept directories and the name index about a name this machine made or removed.
+  void NoteAdded(HeldDirectory& dir, const std::string& name) const;
+  void NoteRemoved(HeldDirectory& dir, const std::string& name) const;
+
   std::uint8_t AttributesOf(std::string_view hostName, const struct stat& st, const std::string& xattrPath) const;
   void StoreExtraAttributes(const struct stat& st, int fd, const std::string& xattrPath, std::uint8_t bits);
 
@@ -262,7 +283,10 @@ class Machine {
   std::map<char, std::uint64_t> freeBudget_;
   // Hidden, system and archive bits that the host cannot hold, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::uint8_t> extraAttributes_;
+  // Files seen without stored bits, with their change time then: a stored attribute changes it.
+  mutable std::map<std::pair<dev_t, ino_t>, struct timespec> withoutExtra_;
   unsigned tempCounter_ = 0;
+  int batches_ = 0;
   std::string configuredPath_;  // PATH entries from drives.ini
   mutable NameIndex names_;
   mutable DirectoryCache directories_;

@@ -151,6 +151,7 @@ Result<int> Machine::CreateFileAt(std::string_view path, std::uint8_t attributes
   if (!fd.valid()) return R::Fail(ErrorFromErrno(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return R::Fail(ErrorFromErrno(errno));
+  if (!at.exists) NoteAdded(*at.dir, at.name);
   if (!S_ISREG(st.st_mode)) return R::Fail(kAccessDenied);
   if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) return R::Fail(kSharingViolation);
   if (st.st_size > 0) {
@@ -162,19 +163,21 @@ Result<int> Machine::CreateFileAt(std::string_view path, std::uint8_t attributes
   return R::Of(AdoptHandle(fd.release(), at.drive, at.host()));
 }
 
-Result<UniqueFd> Machine::CreateUniqueFile(const HeldDirectory& dir, const std::string& stem, int access,
+Result<UniqueFd> Machine::CreateUniqueFile(HeldDirectory& dir, const std::string& stem, int access,
                                            std::string& name) {
   using R = Result<UniqueFd>;
   // The names are easy to foresee, and another process may take one at any time: the create
   // itself is the test, and any entry under the name, a dangling link included, passes it over.
+  static const auto processId = static_cast<unsigned>(::getpid());
   for (int attempt = 0; attempt < 0x10000; ++attempt) {
-    unsigned unique = (static_cast<unsigned>(::getpid()) + tempCounter_++) & 0xFFFF;
+    unsigned unique = (processId + tempCounter_++) & 0xFFFF;
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", unique);
     std::string candidate = stem + hex + ".TMP";
     UniqueFd fd(::openat(dir.fd.get(), candidate.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                          0666));
     if (fd.valid()) {
+      NoteAdded(dir, candidate);
       name = std::move(candidate);
       return R::Of(std::move(fd));
     }
@@ -222,6 +225,24 @@ Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> 
   OpenFileEntry* e = Entry(handle);
   if (e == nullptr) return R::Fail(kInvalidHandle);
   int fd = e->fd.get();
+  auto budget = freeBudget_.find(PhysicalDrive(e->drive));
+  // Size and position matter only to a drive's configured free figure and to a truncation.
+  if (budget == freeBudget_.end() && !data.empty()) {
+    std::size_t total = 0;
+    while (total < data.size()) {
+      ssize_t n = ::write(fd, data.data() + total, data.size() - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == ENOSPC || errno == EDQUOT) break;
+        if (total > 0) break;
+        if (errno == EBADF) return R::Fail(kAccessDenied);
+        return R::Fail(ErrorFromErrno(errno, IoContext::Write));
+      }
+      if (n == 0) break;
+      total += static_cast<std::size_t>(n);
+    }
+    return R::Of(static_cast<std::uint32_t>(total));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) return R::Fail(ErrorFromErrno(errno));
   off_t pos = ::lseek(fd, 0, SEEK_CUR);
@@ -233,7 +254,7 @@ Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> 
     return R::Of(0);
   }
   std::size_t allowed = data.size();
-  if (auto it = freeBudget_.find(PhysicalDrive(e->drive)); it != freeBudget_.end()) {
+  if (auto it = budget; it != freeBudget_.end()) {
     std::int64_t end = static_cast<std::int64_t>(pos) + static_cast<std::int64_t>(data.size());
     std::int64_t growth = std::max<std::int64_t>(0, end - std::max<std::int64_t>(size, pos));
     std::int64_t gap = std::max<std::int64_t>(0, static_cast<std::int64_t>(pos) - size);

@@ -14,7 +14,7 @@ namespace dos {
 namespace {
 
 constexpr std::uint32_t kWatchedEvents =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR;
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_ONLYDIR;
 
 // A kept child answers to a host name when a fresh look-up of its component might now find
 // that name: its own host name, or any name of the same upper-case or 8.3 spelling.
@@ -47,8 +47,11 @@ bool DirectoryCache::EnsureNotifier() {
   return !notifierFailed_;
 }
 
-std::shared_ptr<HeldDirectory> DirectoryCache::Root(char drive, const std::filesystem::path& hostRoot) {
-  ApplyEvents();
+std::shared_ptr<HeldDirectory> DirectoryCache::Root(char drive, const std::filesystem::path& hostRoot, bool recheck) {
+  if (!quiet_) ApplyEvents();
+  if (!recheck) {
+    if (auto kept = roots_.find(drive); kept != roots_.end() && kept->second->watch >= 0) return kept->second;
+  }
   struct stat st {};
   if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     roots_.erase(drive);
@@ -130,6 +133,15 @@ void DirectoryCache::ApplyEvents() {
       if (watched == byWatch_.end()) continue;
       std::erase_if(watched->second, [](const auto& w) { return w.expired(); });
       const bool gone = (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0;
+      if ((event.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
+        // A root that has moved away no longer stands for its drive's path.
+        std::erase_if(roots_, [&](const auto& root) {
+          for (const auto& w : watched->second) {
+            if (w.lock() == root.second) return true;
+          }
+          return false;
+        });
+      }
       const std::string_view entry(name, ::strnlen(name, event.len));
       for (const auto& w : watched->second) {
         auto dir = w.lock();

@@ -53,8 +53,10 @@ class DirectoryCache {
   DirectoryCache& operator=(const DirectoryCache&) = delete;
 
   // The drive's root directory, after applying the changes seen since the last call; the one
-  // kept while hostRoot still leads to it. Nothing when hostRoot is no directory.
-  std::shared_ptr<HeldDirectory> Root(char drive, const std::filesystem::path& hostRoot);
+  // kept while hostRoot still leads to it. Nothing when hostRoot is no directory. With
+  // `recheck` false, a kept root that is watched is taken as it is: it has been neither removed
+  // nor moved away (a fixed disk whose configured path keeps leading to the same directory).
+  std::shared_ptr<HeldDirectory> Root(char drive, const std::filesystem::path& hostRoot, bool recheck);
   // The child kept under that component, or nothing.
   std::shared_ptr<HeldDirectory> Child(const HeldDirectory& parent, const std::string& component) const;
   // Watches the directory from now on; false when it cannot be watched. Called before a child
@@ -64,6 +66,10 @@ class DirectoryCache {
   void Keep(HeldDirectory& parent, const std::string& component, std::shared_ptr<HeldDirectory> child);
   // Forgets every kept directory.
   void Clear();
+  // A name this program has just removed or renamed in a directory: kept children it answers to go.
+  void NoteChanged(HeldDirectory& dir, std::string_view hostName) { DropChildrenNamed(dir, hostName); }
+  // While quiet, Root reads no events: other processes' changes are seen once quiet ends.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
 
  private:
   bool EnsureNotifier();
@@ -72,6 +78,7 @@ class DirectoryCache {
 
   int notifier_ = -1;
   bool notifierFailed_ = false;
+  bool quiet_ = false;
   std::size_t kept_ = 0;
   std::map<char, std::shared_ptr<HeldDirectory>> roots_;
   std::map<int, std::vector<std::weak_ptr<HeldDirectory>>> byWatch_;

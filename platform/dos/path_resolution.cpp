@@ -105,6 +105,12 @@ bool Machine::HeldWithin(char drive, int fd) const {
 std::optional<std::string> Machine::FindEntry(const HeldDirectory& dir, const std::string& component,
                                               struct stat& entry) const {
   const int fd = dir.fd.get();
+  // Within a batch, a directory already indexed answers without a look at the host.
+  if (auto known = names_.KnownEntry(dir.st, component, AnsiUpper(component))) {
+    if (*known && ::fstatat(fd, (*known)->c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return *known;
+    if (!*known) return std::nullopt;
+    names_.Forget(dir.st);
+  }
   if (::fstatat(fd, component.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return component;
   // The upper-case spelling, when it exists, is the first match in sorted order: an upper-case
   // letter sorts before its lower-case form.
@@ -166,7 +172,11 @@ Result<std::shared_ptr<HeldDirectory>> Machine::WalkDirectories(std::string_view
   if (!DriveExists(letter)) return R::Fail(kInvalidDrive);
   const char physical = PhysicalDrive(letter);
   auto hostRoot = DriveRootOf(letter);
-  std::shared_ptr<HeldDirectory> dir = hostRoot ? directories_.Root(physical, *hostRoot) : nullptr;
+  // A disk can be changed in any drive but a fixed or RAM disk, without an event on the folder
+  // held for it: there the configured path is looked at again every time.
+  const DriveConfig* config = Drive(physical);
+  const bool fixed = config != nullptr && (config->kind == DriveKind::Fixed || config->kind == DriveKind::Ram);
+  std::shared_ptr<HeldDirectory> dir = hostRoot ? directories_.Root(physical, *hostRoot, !fixed) : nullptr;
   if (!dir) return R::Fail(kDriveNotReady);
   std::string_view rest = full.substr(3);
   parts = rest.empty() ? std::vector<std::string>{} : SplitComponents(rest);
