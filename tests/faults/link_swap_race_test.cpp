@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,9 +103,9 @@ class LinkSwapRace : public ::testing::Test {
   }
 
   int Run(const std::string& command) const {
-    const std::string environment = "env VARNHOLT_PREFIX='" + prefix_.string() + "' XDG_DATA_HOME='" +
-                                    (root_ / "xdg").string() + "' XDG_CONFIG_HOME='" + (root_ / "xdg").string() +
-                                    "' -u DISPLAY -u WAYLAND_DISPLAY ";
+    const std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY VARNHOLT_PREFIX='" + prefix_.string() +
+                                    "' XDG_DATA_HOME='" + (root_ / "xdg").string() + "' XDG_CONFIG_HOME='" +
+                                    (root_ / "xdg").string() + "' ";
     const int status = std::system((environment + command).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -125,13 +126,17 @@ class LinkSwapRace : public ::testing::Test {
     return {};
   }
 
-  // Exchanges the subfolder and a link beside it to the outside folder, as fast as it can.
+  // Once the removal has begun (the first file has gone: the checks of the record are behind
+  // it), exchanges the subfolder and a link beside it to the outside folder, as fast as it can.
   void StartSwapping(const fs::path& sub) {
     sub_ = sub;
     link_ = sub.parent_path() / "elsewhere";
     fs::create_directory_symlink(root_ / "outside", link_);
+    const fs::path first = sub / Lower(FileName(1));
     swapper_ = ::fork();
     if (swapper_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      while (::access(first.c_str(), F_OK) == 0) ::usleep(100);
       for (;;) ::renameat2(AT_FDCWD, sub_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
     }
     ASSERT_GT(swapper_, 0);
@@ -163,7 +168,9 @@ TEST_F(LinkSwapRace, RemovingAndReinstallingNeverTouchesTheFolderSwappedIn) {
 
   for (int round = 0; round < kRounds; ++round) {
     // The subfolder may be gone after a removal that got through: the installation makes it again.
-    if (!fs::is_directory(sub)) ASSERT_EQ(Install(), 0);
+    if (!fs::is_directory(sub)) {
+      ASSERT_EQ(Install(), 0);
+    }
     StartSwapping(sub);
     Uninstall();
     Install();
