@@ -14,7 +14,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(dbus at-spi2-core python3-pyatspi)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(gzip hyperfine time)
+  packages+=(gzip hyperfine time strace)
 fi
 
 # The manual pages are built from scdoc sources. The packaging and printing checks of the test

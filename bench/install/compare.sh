@@ -20,7 +20,7 @@ prep=$build/bin/varnholt-prep
 for tool in "$install" "$prep"; do
   [[ -x $tool ]] || { echo "missing $tool: build the install_program and varnholt-prep targets" >&2; exit 1; }
 done
-for peer in hyperfine tar gzip cp; do
+for peer in hyperfine tar gzip cp strace; do
   command -v "$peer" >/dev/null || { echo "missing $peer (scripts/setup.sh --bench installs it)" >&2; exit 1; }
 done
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (scripts/setup.sh --bench installs it)" >&2; exit 1; }
@@ -168,7 +168,7 @@ export install drive_c
 rm -rf "$drive_c/BENCH" "$drive_c/bench"
 run_install ONE "$work/one.ini" 2> "$work/check.err" ||
   { cat "$work/check.err" >&2; echo "the installation from one disk failed" >&2; exit 1; }
-installed=$(find "$app" -type f ! -iname INSTALL.LOG | wc -l)
+installed=$(find "$app" -type f ! -iname INSTALL.LOG ! -iname UNINSTAL.DAT | wc -l)
 ((installed == file_count)) || { echo "$installed files installed, $file_count expected" >&2; exit 1; }
 for f in "$src"/*; do
   name=$(basename "$f")
@@ -182,7 +182,24 @@ for f in "$src"/*; do
   cmp -s "$f" "$app/${name,,}" || { echo "$name differs after the installation from disks" >&2; exit 1; }
 done
 
-# 6. Side by side.
+# 6. System calls of one installation from the big disk, per installed file, and the most
+# frequent ones.
+rm -rf "$drive_c/BENCH" "$drive_c/bench"
+(cd "$drive_c/ONE/disk1" && strace -f -c -o "$work/strace.txt" "$install" --answers "$work/one.ini")
+awk -v files="$file_count" '
+  $1 ~ /^[0-9.]+$/ && NF >= 5 { calls[$NF] = $4; if ($NF == "total") total = $4 }
+  END {
+    printf "System calls: %d for %d files, %.1f per installed file (strace -c -f)\n", total, files, total / files
+    print "| Call | Calls | Per file |"
+    print "|---|---|---|"
+    n = 0
+    for (c in calls) if (c != "total") order[++n] = c
+    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (calls[order[j]] + 0 > calls[order[i]] + 0) { t = order[i]; order[i] = order[j]; order[j] = t }
+    for (i = 1; i <= n && i <= 12; ++i) printf "| %s | %d | %.1f |\n", order[i], calls[order[i]], calls[order[i]] / files
+  }' "$work/strace.txt"
+((runs > 0)) || exit 0
+
+# 7. Side by side.
 fresh="rm -rf '$drive_c/BENCH' '$drive_c/bench' '$work/untar' '$work/copy' && mkdir '$work/untar'"
 hyperfine --shell bash --style basic --warmup 1 --runs "$runs" --prepare "$fresh" --export-csv "$work/install.csv" \
   -n install-one-disk "run_install ONE '$work/one.ini'" \
@@ -194,7 +211,7 @@ hyperfine --style basic --runs "$(( (runs + 1) / 2 ))" --prepare "rm -rf '$work/
   -n mkdist "'$prep' mkdist '$work/one.inf' '$src' '$work/dist' --disk-size $big_disk" \
   -n tar-czf "tar czf '$work/src.tgz' -C '$work' source" > "$work/mkdist.log"
 
-# 7. Memory peaks.
+# 8. Memory peaks.
 peak_kib() {  # peak_kib DISK-DIR ANSWERS
   rm -rf "$drive_c/BENCH" "$drive_c/bench"
   (cd "$drive_c/$1/disk1" && /usr/bin/time -v "$install" --answers "$2") 2>&1 |
@@ -222,9 +239,9 @@ echo "Medians of $runs runs (mkdist: $(( (runs + 1) / 2 ))), seconds:"
 printf '| %-44s | %8s | %-22s | %8s | %-16s | %-18s |\n' Figure Ours Peer 'Peer' Ratio Goal
 printf '|%s|%s|%s|%s|%s|%s|\n' ---------------------------------------------- ---------- ------------------------ ---------- ------------------ --------------------
 row() { printf '| %-44s | %8.3f | %-22s | %8.3f | %-16s | %-18s |\n' "$@"; }
-row '`varnholt-install --answers`, one 100 MB disk' "$one" '`tar xzf`' "$untar" "$(ratio "$one" "$untar")x" 'at most 3x'
+row '`varnholt-install --answers`, one 100 MB disk' "$one" '`tar xzf`' "$untar" "$(ratio "$one" "$untar")x" 'at most 1.5x'
 row '' "$one" '`cp -r`' "$copy" "$(ratio "$one" "$copy")x" ''
-row "same, $floppies disks of 1.44 MB" "$floppy_time" '`tar xzf`' "$untar" "$(ratio "$floppy_time" "$untar")x" 'at most 3x'
+row "same, $floppies disks of 1.44 MB" "$floppy_time" '`tar xzf`' "$untar" "$(ratio "$floppy_time" "$untar")x" 'at most 1.5x'
 row '' "$floppy_time" '`cp -r`' "$copy" "$(ratio "$floppy_time" "$copy")x" ''
 row '`varnholt-prep mkdist`, one 100 MB disk' "$mkdist" '`tar czf`' "$targz" "$(ratio "$mkdist" "$targz")x" 'at most 2x'
 echo "Memory peak (maximum resident set): one disk $(mib "$peak_one") MiB, $floppies disks $(mib "$peak_floppy") MiB," \

@@ -183,6 +183,8 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     ShowMessage(40, {ShortenPath(source, 34), DosErrorText(2)});
     return LineResult::Fail;
   }
+  // While the line waits for no disk, the DOS layer keeps what it has looked up.
+  std::optional<dos::Machine::Batch> batch(std::in_place, dos::CurrentMachine());
 
   std::string base;
   switch (dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
@@ -218,6 +220,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     if (tooLong(Joined(staging->path(), "FILENAME.EXT"))) return LineResult::Fail;
   }
   if (split) {
+    batch.reset();
     JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
                         [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
                         caption_, ui_};
@@ -232,6 +235,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
   }
 
+  if (!batch) batch.emplace(dos::CurrentMachine());
   std::string name = compressed ? ReadCompressedDosName(source) : split ? NamePart(source) : f[0];
   if (tooLong(Joined(destDirectory, name))) return LineResult::Fail;
   std::string dest = AnsiLower(ExpandPath(Joined(destDirectory, name)));

@@ -17,7 +17,9 @@
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/drive_config.h"
+#include "platform/dos/held_directory.h"
 #include "platform/dos/name_index.h"
+#include "platform/dos/unique_fd.h"
 
 // The emulated DOS machine: drive letters over host directories, a current drive and a
 // current directory per drive, file handles, find-first/find-next, attributes, an
@@ -29,6 +31,12 @@
 // and upper-cased equals it. New files and directories take the name as written. No path
 // resolves outside its drive's host directory, symbolic links included; only a drive whose
 // host directory is "/" reaches the whole host.
+//
+// A path resolves once, into a held directory and the host name of its last component, and
+// every change acts relative to that directory (see held_directory.h): no path is walked a
+// second time between a check and the act it guards. A last component that is a symbolic link
+// is deleted, replaced or renamed as the link itself, and never written through; reading
+// through a link that stays on the drive works.
 //
 // The machine is single-threaded, like the program it serves: use it from one thread only.
 namespace dos {
@@ -44,6 +52,15 @@ struct FindData {
 struct FindState {
   std::vector<FindData> matches;
   std::size_t next = 0;
+};
+
+// A DOS path's directory, held open, and the host name of its last component there: the name
+// it has, or the name as written when there is no such entry.
+struct HeldName {
+  UniqueFd directory;
+  std::string name;
+  char drive = 0;
+  bool exists = false;
 };
 
 // Where a DOS path leads on the host.
@@ -145,35 +162,117 @@ class Machine {
   // Device and inode of an existing path, for telling whether two paths are one file.
   Result<std::pair<dev_t, ino_t>> FileIdentity(std::string_view path) const;
 
+  // The whole content of a regular file, read through a link that stays on its drive; at most
+  // `limit` bytes (kAccessDenied beyond).
+  Result<std::string> ReadWholeFile(std::string_view path, std::size_t limit = 64u << 20) const;
+  // The full DOS path of the file that a symbolic link at `path` leads to; the full path itself
+  // when it is no link. kAccessDenied for a link that leads off its drive or nowhere.
+  Result<std::string> LinkTarget(std::string_view path) const;
+  // Gives an open file the permission bits and owner of the file at `like` (as far as this user
+  // may): a file written whole to replace another keeps what the old one had.
+  ErrorCode TakeModeAndOwner(int handle, std::string_view like);
+  // The directory of a path, held open, and its last component's host name: for a writer that
+  // keeps files of its own beside a DOS file (a lock file) and must act relative to the same
+  // directory for as long as it keeps them.
+  Result<HeldName> HoldName(std::string_view path) const;
+
+  // While a Batch lives, the machine takes the directories it holds and the names it has indexed
+  // as they are, instead of asking the host for other processes' changes on every call: the
+  // checks and the copy of one installed file then cost a few system calls. Its own changes are
+  // applied as it makes them; other processes' changes are seen once the last Batch ends. Nothing
+  // a Batch keeps can make a call act outside the directories it resolved to. Not for a wait on
+  // something outside to change (a disk being inserted).
+  class Batch {
+   public:
+    explicit Batch(Machine& machine);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Machine& machine_;
+  };
+
   // Subtracts growth from (or adds released bytes to) a drive's configured free figure.
   void AccountBytes(char drive, std::int64_t grown);
 
  private:
-  Result<int> CreateFileAt(std::string_view path, std::uint8_t attributes, bool mustBeNew);
+  // A DOS path resolved into the directory that holds its last component and that component's
+  // host name there; the entry's lstat when it exists. For the drive root, the root itself.
+  struct Located {
+    char drive = 0;  // physical
+    std::shared_ptr<HeldDirectory> dir;
+    std::string name;  // empty for the drive root
+    bool exists = false;
+    bool isDriveRoot = false;
+    struct stat st {};
+
+    bool isLink() const { return exists && S_ISLNK(st.st_mode); }
+    bool isDirectory() const { return exists && S_ISDIR(st.st_mode); }
+    int dirFd() const { return dir->fd.get(); }
+    std::filesystem::path host() const { return isDriveRoot ? dir->host : dir->host / name; }
+  };
+  // A link followed to an entry of its own drive: an O_PATH descriptor and its stat.
+  struct Followed {
+    UniqueFd fd;
+    struct stat st {};
+  };
+
   struct OpenFileEntry;
   Machine(std::vector<DriveConfig> drives, std::filesystem::path prefix);
   void ImportHostState();
   void CreateWindowsDirectories();
   std::optional<std::filesystem::path> DriveRootOf(char letter) const;
+
+  // Path resolution (path_resolution.cpp).
+  // Resolves a full DOS path; the last component is looked up, never followed.
+  Result<Located> Locate(std::string_view full) const;
+  // Resolves a full DOS path that names a directory, and holds that directory.
+  Result<std::shared_ptr<HeldDirectory>> LocateDirectory(std::string_view full) const;
+  // The drive's held root and the components below it, once the path has been checked.
+  Result<std::shared_ptr<HeldDirectory>> WalkDirectories(std::string_view full, std::vector<std::string>& parts,
+                                                         std::size_t count) const;
+  Result<std::shared_ptr<HeldDirectory>> OpenChild(const std::shared_ptr<HeldDirectory>& parent,
+                                                   const std::string& component, char drive) const;
+  // The entry of a located link, followed when it stays on the drive.
+  Result<Followed> FollowLink(const HeldDirectory& dir, const std::string& name, char drive) const;
   // `found`, when given, receives the stat of an existing path (a link's target).
   Result<ResolvedPath> ResolveFull(std::string_view full, struct stat* found = nullptr) const;
   // The host entry of `dir` that a component names (see above), with its lstat in `entry`.
-  std::optional<std::string> FindEntry(const std::filesystem::path& dir, const struct stat& dirStat,
-                                       const std::string& component, struct stat& entry) const;
-  // The entries of a directory, in sorted order, that a find-first of namePart has to look at.
-  std::vector<std::string> FindCandidates(const std::filesystem::path& dir, const struct stat& dirStat,
-                                          const std::string& namePart) const;
-  bool Contained(char drive, const std::filesystem::path& host) const;
+  std::optional<std::string> FindEntry(const HeldDirectory& dir, const std::string& component,
+                                       struct stat& entry) const;
+  // The descriptor lies below the drive's host directory.
+  bool HeldWithin(char drive, int fd) const;
   // The drive's host directory with every link resolved; empty while it does not exist.
   const std::string& CanonicalRoot(char drive) const;
+
+  // Handles and files (handle_table.cpp).
+  Result<int> CreateFileAt(std::string_view path, std::uint8_t attributes, bool mustBeNew);
+  // An existing regular file opened with these flags: under its own name, or for reading through
+  // a link that stays on the drive.
+  Result<UniqueFd> OpenExisting(const Located& at, int flags) const;
+  // A new file of the name that stem, four hex digits and ".TMP" give, the first free one from
+  // the process id on; no entry of that name, not even a dangling link, is ever opened.
+  Result<UniqueFd> CreateUniqueFile(HeldDirectory& dir, const std::string& stem, int access, std::string& name);
   ErrorCode CheckWritable(char drive) const;
   bool HandleTableFull() const;
   // Takes ownership of hostFd and gives it the lowest free DOS handle.
-  int AdoptHandle(int hostFd, const ResolvedPath& where);
+  int AdoptHandle(int hostFd, char drive, std::filesystem::path host);
   OpenFileEntry* Entry(int handle);
   const OpenFileEntry* Entry(int handle) const;
-  std::uint8_t AttributesOfHost(const std::filesystem::path& host, const struct stat& st) const;
-  void StoreExtraAttributes(const struct stat& st, const std::filesystem::path& host, std::uint8_t bits);
+
+  // Attributes (attributes.cpp). `xattrPath` names the entry for the extended attribute; the
+  // descriptor, when not -1, is used instead.
+  // Tells the kept directories and the name index about a name this machine made or removed.
+  void NoteAdded(HeldDirectory& dir, const std::string& name) const;
+  void NoteRemoved(HeldDirectory& dir, const std::string& name) const;
+
+  std::uint8_t AttributesOf(std::string_view hostName, const struct stat& st, const std::string& xattrPath) const;
+  void StoreExtraAttributes(const struct stat& st, int fd, const std::string& xattrPath, std::uint8_t bits);
+
+  // Find-first (find_files.cpp): the entries of a directory, in sorted order, that a find-first
+  // of namePart has to look at.
+  std::vector<std::string> FindCandidates(const HeldDirectory& dir, const std::string& namePart) const;
 
   std::filesystem::path prefix_;
   std::vector<DriveConfig> drives_;
@@ -184,9 +283,13 @@ class Machine {
   std::map<char, std::uint64_t> freeBudget_;
   // Hidden, system and archive bits that the host cannot hold, by device and inode.
   std::map<std::pair<dev_t, ino_t>, std::uint8_t> extraAttributes_;
+  // Files seen without stored bits, with their change time then: a stored attribute changes it.
+  mutable std::map<std::pair<dev_t, ino_t>, struct timespec> withoutExtra_;
   unsigned tempCounter_ = 0;
+  int batches_ = 0;
   std::string configuredPath_;  // PATH entries from drives.ini
   mutable NameIndex names_;
+  mutable DirectoryCache directories_;
   mutable std::map<char, std::string> canonicalRoots_;
 };
 

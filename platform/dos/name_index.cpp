@@ -107,9 +107,35 @@ void NameIndex::Forget(const struct stat& dirStat) {
   if (auto it = listings_.find(Key{dirStat.st_dev, dirStat.st_ino}); it != listings_.end()) Drop(it, true);
 }
 
+std::optional<std::optional<std::string>> NameIndex::KnownEntry(const struct stat& dirStat, const std::string& component,
+                                                                const std::string& upper) {
+  if (!quiet_) return std::nullopt;
+  auto it = listings_.find(Key{dirStat.st_dev, dirStat.st_ino});
+  if (it == listings_.end()) return std::nullopt;
+  const Listing& listing = it->second;
+  if (auto same = listing.byUpper.find(upper); same != listing.byUpper.end()) {
+    if (same->second.count(component) != 0) return std::optional<std::string>(component);
+    return std::optional<std::string>(*same->second.begin());
+  }
+  if (auto fields = listing.byFields.find(FieldsOf(upper)); fields != listing.byFields.end()) {
+    for (const std::string& n : fields->second) {
+      if (ShortNameOf(n) == upper) return std::optional<std::string>(n);
+    }
+  }
+  return std::optional<std::string>();
+}
+
+void NameIndex::NoteAdded(const struct stat& dirStat, const std::string& name) {
+  if (auto it = listings_.find(Key{dirStat.st_dev, dirStat.st_ino}); it != listings_.end()) it->second.Add(name);
+}
+
+void NameIndex::NoteRemoved(const struct stat& dirStat, const std::string& name) {
+  if (auto it = listings_.find(Key{dirStat.st_dev, dirStat.st_ino}); it != listings_.end()) it->second.Remove(name);
+}
+
 NameIndex::Listing* NameIndex::Current(const fs::path& dir, const struct stat& dirStat) {
   if (!EnsureNotifier()) return nullptr;
-  ApplyEvents();
+  if (!quiet_) ApplyEvents();
   const Key key{dirStat.st_dev, dirStat.st_ino};
   auto it = listings_.find(key);
   Listing* listing = it != listings_.end() ? &it->second : Build(dir, key);

@@ -45,8 +45,20 @@ class NameIndex {
   // (a name without wildcards): the entries that a find-first of `name` can report.
   std::vector<std::string> SameFields(const std::filesystem::path& dir, const struct stat& dirStat,
                                       std::string_view name);
+  // While quiet, the answer of a directory already indexed to a component's look-up: the entry
+  // of that exact name, else what FindUpper gives; nothing known (the outer optional empty)
+  // otherwise. Costs no system call.
+  std::optional<std::optional<std::string>> KnownEntry(const struct stat& dirStat, const std::string& component,
+                                                       const std::string& upper);
   // Drops what is known about the directory (a hit that turned out stale).
   void Forget(const struct stat& dirStat);
+  // A name this program has just made or removed in an indexed directory. Its event, read later,
+  // changes nothing more; applied at once, it lets lookups skip reading the events.
+  void NoteAdded(const struct stat& dirStat, const std::string& name);
+  void NoteRemoved(const struct stat& dirStat, const std::string& name);
+  // While quiet, lookups take the listings as they are and read no events: another process's
+  // changes are seen once quiet ends (the machine's batches).
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
 
   // Directories indexed now (tests).
   std::size_t IndexedCount() const { return listings_.size(); }
@@ -77,6 +89,7 @@ class NameIndex {
 
   int notifier_ = -1;
   bool notifierFailed_ = false;
+  bool quiet_ = false;
   std::uint64_t useCounter_ = 0;
   std::map<Key, Listing> listings_;
   std::map<int, Key> byWatch_;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/dos/dos_machine.h"
+
 namespace dos {
 namespace {
 
@@ -27,10 +29,8 @@ bool StartsLikeProgram(int fd) {
   return got >= 2 && head[0] == '#' && head[1] == '!';
 }
 
-}  // namespace
-
-bool MakeRunnableIfProgram(const std::filesystem::path& host) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+// Takes the descriptor and closes it.
+bool MakeRunnableIfOpenedProgram(int fd) {
   if (fd < 0) return false;
   struct stat st {};
   bool runnable = false;
@@ -40,6 +40,19 @@ bool MakeRunnableIfProgram(const std::filesystem::path& host) {
   }
   ::close(fd);
   return runnable;
+}
+
+}  // namespace
+
+bool MakeRunnableIfProgram(const std::filesystem::path& host) {
+  return MakeRunnableIfOpenedProgram(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+}
+
+bool MakeRunnableIfProgram(Machine& machine, std::string_view dosPath) {
+  auto held = machine.HoldName(dosPath);
+  if (!held.ok() || !held.value.exists) return false;
+  return MakeRunnableIfOpenedProgram(::openat(held.value.directory.get(), held.value.name.c_str(),
+                                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
 }
 
 }  // namespace dos

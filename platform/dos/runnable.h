@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 // Installed files are written with plain file modes; programs among them need their execute
 // bits to be started on the host.
@@ -9,5 +10,10 @@ namespace dos {
 // Adds the execute bits that the umask allows when the file starts with "\x7f" "ELF" or "#!".
 // True for a program whose mode could be set; false for other files and on errors.
 bool MakeRunnableIfProgram(const std::filesystem::path& host);
+
+class Machine;
+// The same for the file at a DOS path, opened relative to the directory the path resolves to
+// and never through a link under its name.
+bool MakeRunnableIfProgram(Machine& machine, std::string_view dosPath);
 
 }  // namespace dos

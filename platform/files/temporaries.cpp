@@ -115,13 +115,39 @@ void AddTemporary(const fs::path& path) {
   registry.listed.push_back(path);
 }
 
-void DropTemporary(const fs::path& path) {
-  ::lremovexattr(path.c_str(), kOwnerAttribute);
+void AddTemporary(const fs::path& path, int fd) {
+  const std::string mark = OwnerMark();
+  ::fsetxattr(fd, kOwnerAttribute, mark.data(), mark.size(), 0);
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (wakeUp[0] >= 0 && !signalThreadRunning.load()) StartSignalThread();
+  registry.listed.push_back(path);
+}
+
+namespace {
+
+bool TakeOffList(const fs::path& path) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   auto& listed = registry.listed;
-  listed.erase(std::remove(listed.begin(), listed.end(), path), listed.end());
+  auto kept = std::remove(listed.begin(), listed.end(), path);
+  const bool wasListed = kept != listed.end();
+  listed.erase(kept, listed.end());
+  return wasListed;
 }
+
+}  // namespace
+
+void DropTemporary(const fs::path& path) {
+  ::lremovexattr(path.c_str(), kOwnerAttribute);
+  TakeOffList(path);
+}
+
+void DropTemporary(const fs::path& path, const fs::path& entry) {
+  if (TakeOffList(path)) ::lremovexattr(entry.c_str(), kOwnerAttribute);
+}
+
+void ForgetTemporary(const fs::path& path) { TakeOffList(path); }
 
 void RemoveLeftovers(const fs::path& folder, std::string_view namePrefix) {
   {

@@ -19,8 +19,15 @@ void CleanUpTemporariesOnSignals();
 
 // Marks an existing temporary file or folder and lists it.
 void AddTemporary(const std::filesystem::path& path);
+// The same for a temporary held open: the mark goes on the descriptor, not through the path.
+void AddTemporary(const std::filesystem::path& path, int fd);
 // Takes it off the list and removes its mark: it is about to become a real file, or to go.
 void DropTemporary(const std::filesystem::path& path);
+// The same, the mark removed at `entry`: another path to the same entry (through a held
+// directory), and only when `path` was listed.
+void DropTemporary(const std::filesystem::path& path, const std::filesystem::path& entry);
+// Takes it off the list only: the entry has gone.
+void ForgetTemporary(const std::filesystem::path& path);
 
 // Removes, once per folder and run, the marked leftovers of dead runs of this program among
 // the folder's entries whose names begin with `namePrefix`.

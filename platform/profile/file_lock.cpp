@@ -11,8 +11,6 @@
 
 namespace profile {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 bool DriveWritable(const dos::Machine& machine, char letter) {
@@ -20,48 +18,40 @@ bool DriveWritable(const dos::Machine& machine, char letter) {
   return drive != nullptr && drive->kind != dos::DriveKind::CdRom && !drive->readOnly;
 }
 
-bool SameInode(int fd, const fs::path& path) {
+bool SameInode(int fd, int directory, const std::string& name) {
   struct stat held {};
   struct stat named {};
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return ::fstat(fd, &held) == 0 && ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace
 
 std::optional<FileTarget> TargetOf(std::string_view dosPath) {
-  dos::Machine& machine = dos::CurrentMachine();
-  auto where = machine.Resolve(dosPath);
-  if (!where.ok()) return std::nullopt;
-  FileTarget target{machine.FullPath(dosPath), where.value.host};
-  struct stat st {};
-  if (!where.value.exists || ::lstat(where.value.host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-  std::error_code ec;
-  target.host = fs::canonical(where.value.host, ec);
-  if (ec) return std::nullopt;
-  target.dosPath = machine.HostToDos(target.host);
-  if (target.dosPath.empty()) return std::nullopt;
-  return target;
+  auto target = dos::CurrentMachine().LinkTarget(dosPath);
+  if (!target.ok()) return std::nullopt;
+  return FileTarget{target.value};
 }
 
 FileLock::FileLock(std::string_view dosPath) {
   dos::Machine& machine = dos::CurrentMachine();
   auto target = TargetOf(dosPath);
-  if (!target || !target->host.has_parent_path()) return;
-  auto where = machine.Resolve(target->dosPath);
-  if (!where.ok() || !DriveWritable(machine, where.value.drive)) return;
-  lockPath_ = target->host.parent_path() / ("." + target->host.filename().string() + ".lock");
+  if (!target) return;
+  auto held = machine.HoldName(target->dosPath);
+  if (!held.ok() || !DriveWritable(machine, held.value.drive)) return;
+  directory_ = held.value.directory.release();
+  lockName_ = "." + held.value.name + ".lock";
   // The lock file is removed by whoever held it last; a lock taken on a file that has been
   // removed meanwhile protects nothing, so it is taken again on the new one.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    int fd = ::openat(directory_, lockName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::openat(directory_, lockName_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) return;
     int locked;
     do {
       locked = ::flock(fd, LOCK_EX);
     } while (locked != 0 && errno == EINTR);
-    if (locked == 0 && SameInode(fd, lockPath_)) {
+    if (locked == 0 && SameInode(fd, directory_, lockName_)) {
       fd_ = fd;
       return;
     }
@@ -71,9 +61,11 @@ FileLock::FileLock(std::string_view dosPath) {
 }
 
 FileLock::~FileLock() {
-  if (fd_ < 0) return;
-  ::unlink(lockPath_.c_str());
-  ::close(fd_);
+  if (fd_ >= 0) {
+    ::unlinkat(directory_, lockName_.c_str(), 0);
+    ::close(fd_);
+  }
+  if (directory_ >= 0) ::close(directory_);
 }
 
 }  // namespace profile

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,14 +10,15 @@
 // when the lock ends. Readers need no lock: the file they read is always whole.
 namespace profile {
 
-// Where the bytes of a DOS path live: the path itself, or the target of a symbolic link (which
-// name resolution has kept on the same drive). Nothing when the path does not resolve.
+// Where the bytes of a DOS path live: the path itself, or the target of a symbolic link that
+// stays on its drive. Nothing when the path does not resolve or the link leads elsewhere.
 struct FileTarget {
   std::string dosPath;
-  std::filesystem::path host;
 };
 std::optional<FileTarget> TargetOf(std::string_view dosPath);
 
+// The lock file is opened, checked and removed relative to the directory it was resolved to,
+// which the lock holds open.
 class FileLock {
  public:
   // Waits for the lock of the file at that DOS path. A path that does not resolve, or a drive
@@ -31,7 +31,8 @@ class FileLock {
   bool held() const { return fd_ >= 0; }
 
  private:
-  std::filesystem::path lockPath_;
+  int directory_ = -1;
+  std::string lockName_;
   int fd_ = -1;
 };
 

@@ -1,11 +1,6 @@
 #include "platform/profile/profile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <span>
-#include <sstream>
 
 #include "platform/dos/dos_machine.h"
 #include "platform/profile/file_lock.h"
@@ -16,27 +11,14 @@ namespace profile {
 namespace {
 
 std::optional<IniDocument> Load(std::string_view file) {
-  auto r = dos::CurrentMachine().Resolve(ProfilePath(file));
-  if (!r.ok() || !r.value.exists || r.value.isDirectory) return std::nullopt;
-  std::ifstream in(r.value.host, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return IniDocument::Parse(text.str());
+  auto text = dos::CurrentMachine().ReadWholeFile(ProfilePath(file));
+  if (!text.ok()) return std::nullopt;
+  return IniDocument::Parse(text.value);
 }
 
-// Gives the new file the mode and owner of the one it replaces (as far as this user may).
-void KeepModeAndOwner(const std::filesystem::path& fresh, const std::filesystem::path& old) {
-  struct stat st {};
-  if (::stat(old.c_str(), &st) != 0) return;
-  if (::chown(fresh.c_str(), st.st_uid, st.st_gid) != 0) {
-    [[maybe_unused]] int ignored = ::chown(fresh.c_str(), static_cast<uid_t>(-1), st.st_gid);
-  }
-  ::chmod(fresh.c_str(), st.st_mode & 07777);
-}
-
-// Writes the whole file beside the old one (beside a link's target, which it replaces) and puts
-// it in its place.
+// Writes the whole file beside the old one (beside a link's target, which it replaces), with
+// the old one's mode and owner, and puts it in its place. Each step acts on the directory the
+// path resolved to, never on the path again.
 bool Store(std::string_view file, const IniDocument& doc) {
   dos::Machine& m = dos::CurrentMachine();
   std::optional<FileTarget> target = TargetOf(ProfilePath(file));
@@ -48,11 +30,9 @@ bool Store(std::string_view file, const IniDocument& doc) {
   std::string text = doc.Serialize();
   auto written = m.WriteFile(h.value, std::as_bytes(std::span(text.data(), text.size())));
   bool ok = written.ok() && written.value == text.size();
+  if (ok) m.TakeModeAndOwner(h.value, path);
   ok = m.CloseFile(h.value) == dos::kOk && ok;
-  if (ok) {
-    if (auto fresh = m.Resolve(temp); fresh.ok()) KeepModeAndOwner(fresh.value.host, target->host);
-    ok = m.ReplaceFile(temp, path) == dos::kOk;
-  }
+  if (ok) ok = m.ReplaceFile(temp, path) == dos::kOk;
   if (!ok) m.DeleteFile(temp);
   return ok;
 }

@@ -1,0 +1,190 @@
+// A process that may write the application directory (the installed application itself, or
+// another user of a shared drive) swaps a folder of it with a link to a folder elsewhere, over
+// and over, while the installer removes the application and installs it again. The other folder
+// holds files of the same names and contents, so that no check of a file's contents can tell
+// them apart: only acting on the folder that was checked keeps them safe.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(INSTALL_EXECUTABLE) && defined(PREP_EXECUTABLE)
+
+constexpr int kFiles = 2000;
+constexpr int kRounds = 3;
+
+std::string FileName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "F%04d.TXT", n);
+  return name;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Content(int n) { return "file " + std::to_string(n) + " of the application\n"; }
+
+std::string ReadHost(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Seen {
+  ino_t inode = 0;
+  struct timespec changed {};
+  std::string content;
+  bool operator==(const Seen& o) const {
+    return inode == o.inode && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec &&
+           content == o.content;
+  }
+};
+
+// Every entry of the folder, with what a change to it would alter.
+std::map<std::string, Seen> Survey(const fs::path& dir) {
+  std::map<std::string, Seen> seen;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    seen[entry.path().filename().string()] = Seen{st.st_ino, st.st_ctim, ReadHost(entry.path())};
+  }
+  return seen;
+}
+
+class LinkSwapRace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lsXXXXXX";
+    root_ = ::mkdtemp(pattern);
+    prefix_ = root_ / "prefix";
+    fs::create_directories(prefix_ / "drive_c");
+    // The distribution: every file into the subfolder SUB of the application directory.
+    fs::create_directories(root_ / "source" / "SUB");
+    std::ofstream script(root_ / "race.inf", std::ios::binary);
+    script << "[APPLICATION]\nVERSION=2.0\nTITLE=Race Setup\nNAME=Race\nDIRECTORY=C:\\RACE\n"
+              "[DISKS]\n1=Race Disk 1\n[DIRECTORIES]\n1=SUB\n[FILES]\n";
+    fs::create_directories(root_ / "outside");
+    for (int n = 1; n <= kFiles; ++n) {
+      std::ofstream(root_ / "source" / "SUB" / FileName(n), std::ios::binary) << Content(n);
+      std::ofstream(root_ / "outside" / Lower(FileName(n)), std::ios::binary) << Content(n);
+      script << "F" << n << "=" << FileName(n) << " 0 0 A 0 1 1 - A\n";
+    }
+    script.close();
+    ASSERT_EQ(Run("'" PREP_EXECUTABLE "' mkdist '" + (root_ / "race.inf").string() + "' '" +
+                  (root_ / "source").string() + "' '" + (prefix_ / "drive_c" / "DIST").string() +
+                  "' --disk-size 100000000 > /dev/null"),
+              0);
+    std::ofstream(root_ / "answers.ini") << "[Install]\nDirectory=C:\\RACE\nComponents=all\nSkipGroup=yes\nReplace=yes\n";
+  }
+  void TearDown() override {
+    StopSwapping();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  int Run(const std::string& command) const {
+    const std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY VARNHOLT_PREFIX='" + prefix_.string() +
+                                    "' XDG_DATA_HOME='" + (root_ / "xdg").string() + "' XDG_CONFIG_HOME='" +
+                                    (root_ / "xdg").string() + "' ";
+    const int status = std::system((environment + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Install() const {
+    return Run("sh -c \"cd '" + (prefix_ / "drive_c" / "DIST" / "disk1").string() + "' && '" INSTALL_EXECUTABLE
+               "' --answers '" + (root_ / "answers.ini").string() + "'\" 2> /dev/null");
+  }
+  int Uninstall() const { return Run("'" INSTALL_EXECUTABLE "' --uninstall 'C:\\RACE' --yes 2> /dev/null"); }
+
+  // The folder the installer made for C:\RACE\SUB.
+  fs::path Subfolder() const {
+    for (const auto& app : fs::directory_iterator(prefix_ / "drive_c")) {
+      if (Lower(app.path().filename().string()) != "race") continue;
+      for (const auto& sub : fs::directory_iterator(app.path())) {
+        if (Lower(sub.path().filename().string()) == "sub") return sub.path();
+      }
+    }
+    return {};
+  }
+
+  // Once the removal has begun (the first file has gone: the checks of the record are behind
+  // it), exchanges the subfolder and a link beside it to the outside folder, as fast as it can.
+  void StartSwapping(const fs::path& sub) {
+    sub_ = sub;
+    link_ = sub.parent_path() / "elsewhere";
+    fs::create_directory_symlink(root_ / "outside", link_);
+    const fs::path first = sub / Lower(FileName(1));
+    swapper_ = ::fork();
+    if (swapper_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      while (::access(first.c_str(), F_OK) == 0) ::usleep(100);
+      for (;;) ::renameat2(AT_FDCWD, sub_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+    }
+    ASSERT_GT(swapper_, 0);
+  }
+  void StopSwapping() {
+    if (swapper_ <= 0) return;
+    ::kill(swapper_, SIGKILL);
+    ::waitpid(swapper_, nullptr, 0);
+    swapper_ = -1;
+    // Back in order: the link under its own name, then gone.
+    if (fs::is_symlink(sub_)) ::renameat2(AT_FDCWD, sub_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+    fs::remove(link_);
+  }
+
+  fs::path root_;
+  fs::path prefix_;
+  fs::path sub_;
+  fs::path link_;
+  pid_t swapper_ = -1;
+};
+
+TEST_F(LinkSwapRace, RemovingAndReinstallingNeverTouchesTheFolderSwappedIn) {
+  ASSERT_EQ(Install(), 0);
+  const fs::path sub = Subfolder();
+  ASSERT_FALSE(sub.empty());
+  ASSERT_EQ(ReadHost(sub / Lower(FileName(kFiles))), Content(kFiles));
+  const std::map<std::string, Seen> before = Survey(root_ / "outside");
+  ASSERT_EQ(before.size(), static_cast<std::size_t>(kFiles));
+
+  for (int round = 0; round < kRounds; ++round) {
+    // The subfolder may be gone after a removal that got through: the installation makes it again.
+    if (!fs::is_directory(sub)) {
+      ASSERT_EQ(Install(), 0);
+    }
+    StartSwapping(sub);
+    Uninstall();
+    Install();
+    StopSwapping();
+    const std::map<std::string, Seen> after = Survey(root_ / "outside");
+    ASSERT_EQ(after.size(), before.size()) << "round " << round;
+    for (const auto& [name, seen] : before) {
+      auto it = after.find(name);
+      ASSERT_NE(it, after.end()) << name << " deleted in round " << round;
+      EXPECT_TRUE(it->second == seen) << name << " replaced or changed in round " << round;
+    }
+  }
+}
+
+#endif
+
+}  // namespace
