@@ -319,9 +319,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
                          WriteFailureCause(dest, code, static_cast<std::uint32_t>(std::max<std::int32_t>(0, TextToLong(f[1])))));
       return LineResult::Fail;
     }
-    if (auto where = dos::CurrentMachine().Resolve(dest); where.ok() && where.value.exists) {
-      dos::MakeRunnableIfProgram(where.value.host);
-    }
+    dos::MakeRunnableIfProgram(dos::CurrentMachine(), dest);
     if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
       ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);
     }
