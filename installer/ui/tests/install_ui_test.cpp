@@ -320,7 +320,9 @@ TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
         QTest::keyClicks(entry, c.input);
       }
       EXPECT_EQ(entry->text(), c.shown);
-      if (c.path.starts_with("C:")) EXPECT_EQ(entry->toolTip(), "Host folder: " + c.shown);
+      if (c.path.starts_with("C:")) {
+        EXPECT_EQ(entry->toolTip(), "Host folder: " + c.shown);
+      }
       static_cast<QPushButton*>(dialog.Control(1))->click();
       CloseIfStillOpen(dialog);
     });
