@@ -152,9 +152,14 @@ grep -qx 'meter-name=Progress' "$work/meter.txt" || fail "the meter reads: $(cat
 # the meter has moved: any value short of the end shows the meter is read mid-copy.
 [[ "$value" =~ ^[0-9]+$ ]] && ((value < 100)) ||
   fail "the meter's value during the copy is not below 100: $(cat "$work/meter.txt")"
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 30 'C:\DISKS\DISK2'
-xdotool key --clearmodifiers Return
+# The sanitized calculator is larger and may need a third disk: each prompt gets its disk.
+disks=$(find "$prefix/drive_c/DISKS" -maxdepth 1 -type d -name 'disk*' | wc -l)
+for ((disk = 2; disk <= disks; ++disk)); do
+  ((disk == 2)) || wait_dialog "disk $disk" 440 220
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 30 "C:\DISKS\DISK$disk"
+  xdotool key --clearmodifiers Return
+done
 wait_dialog "program group" 440 168
 xdotool key --clearmodifiers Return
 wait_dialog readme 560 360
