@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include "installer/core/program_group.h"
@@ -176,7 +176,8 @@ enum class Option { Help, Version, Answers, Uninstall, Yes };
 
 // Every option the program knows; a word that begins with '-' and is not here is a usage error.
 constexpr platform::options::Option kOptions[] = {
-    {"--help", false}, {"-h", false}, {"--version", false}, {"--answers", true}, {"--uninstall", true}, {"--yes", false},
+    {"--help", false},   {"-h", false},         {"--version", false},
+    {"--answers", true}, {"--uninstall", true}, {"--yes", false},
 };
 constexpr Option kOptionMeanings[] = {Option::Help,    Option::Help,      Option::Version,
                                       Option::Answers, Option::Uninstall, Option::Yes};
@@ -197,7 +198,8 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
   bool answers = false;
   bool uninstall = false;
   bool yes = false;
-  for (const platform::options::Word& word : platform::options::ReadCommandWords(arguments, kOptions)) {
+  for (const platform::options::Word& word :
+       platform::options::ReadCommandWords(arguments, kOptions)) {
     using Kind = platform::options::Word::Kind;
     if (word.kind == Kind::Plain) {
       positional.push_back(word.text);
@@ -205,11 +207,13 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
     }
     // Only a long option has "=value"; "-h=x" is a word of its own.
     const bool longForm = word.name.starts_with("--");
-    if (word.kind == Kind::Unknown || (word.inlineValue && !longForm)) return BadArguments("unknown option " + word.text);
+    if (word.kind == Kind::Unknown || (word.inlineValue && !longForm))
+      return BadArguments("unknown option " + word.text);
     if (word.kind == Kind::MissingValue || (word.option->takesValue && word.value.empty())) {
       return BadArguments(word.name + " needs a value");
     }
-    if (!word.option->takesValue && word.inlineValue) return BadArguments(word.name + " takes no value");
+    if (!word.option->takesValue && word.inlineValue)
+      return BadArguments(word.name + " takes no value");
     const std::string& value = word.value;
     switch (kOptionMeanings[word.option - kOptions]) {
       case Option::Help:

@@ -19,8 +19,8 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
 
 }  // namespace
 
-std::vector<Word> ReadCommandWords(const std::vector<std::string>& arguments, std::span<const Option> options,
-                                   const Syntax& syntax) {
+std::vector<Word> ReadCommandWords(const std::vector<std::string>& arguments,
+                                   std::span<const Option> options, const Syntax& syntax) {
   std::vector<Word> words;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -38,7 +38,8 @@ std::vector<Word> ReadCommandWords(const std::vector<std::string>& arguments, st
     word.name = word.text.substr(0, equals);
     word.option = Find(options, word.name);
     word.kind = word.option != nullptr ? Word::Kind::Known : Word::Kind::Unknown;
-    const bool takesValue = word.option != nullptr ? word.option->takesValue : syntax.unknownOptionsTakeValue;
+    const bool takesValue =
+        word.option != nullptr ? word.option->takesValue : syntax.unknownOptionsTakeValue;
     if (equals != std::string::npos) {
       word.inlineValue = true;
       word.value = word.text.substr(equals + 1);

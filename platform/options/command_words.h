@@ -30,16 +30,16 @@ struct Word {
     MissingValue,  // an option that takes a value, last on the line without "=value"
   };
   Kind kind = Kind::Plain;
-  std::string text;   // the word as written
-  std::string name;   // an option word up to its first "="
+  std::string text;                // the word as written
+  std::string name;                // an option word up to its first "="
   const Option* option = nullptr;  // for Known
-  std::string value;  // from "=value" or the next word
-  bool inlineValue = false;  // the word has "=value", also when the option takes none
+  std::string value;               // from "=value" or the next word
+  bool inlineValue = false;        // the word has "=value", also when the option takes none
 };
 
 // "--name=value" and "--name value" both give a value to an option that takes one (the next
 // word whatever it looks like); "=value" on an option that takes none is left to the caller.
-std::vector<Word> ReadCommandWords(const std::vector<std::string>& arguments, std::span<const Option> options,
-                                   const Syntax& syntax = {});
+std::vector<Word> ReadCommandWords(const std::vector<std::string>& arguments,
+                                   std::span<const Option> options, const Syntax& syntax = {});
 
 }  // namespace platform::options

@@ -8,7 +8,8 @@ namespace platform::progman {
 
 ProgmanArguments ParseProgmanArguments(const std::vector<std::string>& arguments) {
   namespace opt = platform::options;
-  static constexpr opt::Option kOptions[] = {{"--help"}, {"--version"}, {"--minimized"}, {"--windowless"}};
+  static constexpr opt::Option kOptions[] = {
+      {"--help"}, {"--version"}, {"--minimized"}, {"--windowless"}};
   opt::Syntax syntax;
   syntax.doubleDashEndsOptions = false;
   const std::vector<opt::Word> words = opt::ReadCommandWords(arguments, kOptions, syntax);

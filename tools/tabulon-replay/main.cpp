@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   syntax.loneDashIsPlain = true;
   bool compact = false;
   std::optional<std::string> path;
-  for (const opt::Word& word : opt::ReadCommandWords(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), kOptions, syntax)) {
+  for (const opt::Word& word : opt::ReadCommandWords(
+           std::vector<std::string>(argv + std::min(argc, 1), argv + argc), kOptions, syntax)) {
     if (word.kind == opt::Word::Kind::Plain && !path) {
       path = word.text;
       continue;

@@ -5,7 +5,8 @@
 namespace platform::options {
 namespace {
 
-constexpr Option kOptions[] = {{"--help", false}, {"-h", false}, {"--answers", true}, {"--yes", false}};
+constexpr Option kOptions[] = {
+    {"--help", false}, {"-h", false}, {"--answers", true}, {"--yes", false}};
 
 // Each word in a compact form: P:text, K:name=value, U:name=value, M:name.
 std::string Describe(const std::vector<Word>& words) {
@@ -14,8 +15,12 @@ std::string Describe(const std::vector<Word>& words) {
     if (!out.empty()) out += ' ';
     switch (w.kind) {
       case Word::Kind::Plain: out += "P:" + w.text; break;
-      case Word::Kind::Known: out += "K:" + w.name + (w.inlineValue || w.option->takesValue ? "=" + w.value : ""); break;
-      case Word::Kind::Unknown: out += "U:" + w.name + (w.inlineValue || !w.value.empty() ? "=" + w.value : ""); break;
+      case Word::Kind::Known:
+        out += "K:" + w.name + (w.inlineValue || w.option->takesValue ? "=" + w.value : "");
+        break;
+      case Word::Kind::Unknown:
+        out += "U:" + w.name + (w.inlineValue || !w.value.empty() ? "=" + w.value : "");
+        break;
       case Word::Kind::MissingValue: out += "M:" + w.name; break;
     }
   }
@@ -48,7 +53,9 @@ TEST(CommandWordsTest, SplitsOptionsValuesAndPlainWords) {
       {{"", "--", "--help", "-"}, standard, "P: P:--help P:-"},
       {{"--", "--"}, standard, "P:--"},
       {{"--", "-"}, replay, "U:-- P:-"},
-      {{"-x", "-", "--", "--bogus", "v", "--yes", "--answers"}, longOnly, "P:-x P:- P:-- U:--bogus=v K:--yes M:--answers"},
+      {{"-x", "-", "--", "--bogus", "v", "--yes", "--answers"},
+       longOnly,
+       "P:-x P:- P:-- U:--bogus=v K:--yes M:--answers"},
       {{"--bogus"}, longOnly, "M:--bogus"},
   };
   for (const auto& c : cases) {
