@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/options/command_words.h"
 
 namespace calculator::shell {
 namespace {
@@ -30,30 +34,53 @@ bool IsOneOf(std::string_view name, const auto& names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The option's name without its leading dashes and any "=value".
-std::string_view OptionName(std::string_view argument) {
-  argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
-  return argument.substr(0, argument.find('='));
+// The program's own options, then each toolkit option with one dash and with two.
+std::vector<platform::options::Option> KnownOptions(std::vector<std::string>& names) {
+  names = {"--help", "-h", "--version"};
+  auto addToolkit = [&names](const auto& list) {
+    for (std::string_view name : list) {
+      names.push_back("-" + std::string(name));
+      names.push_back("--" + std::string(name));
+    }
+  };
+  addToolkit(kToolkitOptionsWithValue);
+  addToolkit(kToolkitFlags);
+  names.push_back("-qmljsdebugger");
+  names.push_back("--qmljsdebugger");
+  std::vector<platform::options::Option> options;
+  for (const std::string& name : names) {
+    const std::string_view bare = std::string_view(name).substr(name.starts_with("--") ? 2 : 1);
+    options.push_back({name, IsOneOf(bare, kToolkitOptionsWithValue)});
+  }
+  return options;
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument == "--") break;
-    if (argument.empty() || argument.front() != '-') continue;
-    if (argument == "--help" || argument == "-h") return {StartRequest::Help, {}};
-    if (argument == "--version") return {StartRequest::Version, {}};
-    const std::string_view name = OptionName(argument);
-    const bool hasValue = argument.find('=') != std::string_view::npos;
-    if (IsOneOf(name, kToolkitOptionsWithValue)) {
-      if (!hasValue) ++i;  // the value follows in the next argument
-      continue;
+  namespace opt = platform::options;
+  std::vector<std::string> names;
+  const std::vector<opt::Option> options = KnownOptions(names);
+  for (const opt::Word& word : opt::ReadCommandWords(arguments, options)) {
+    // Other words are the toolkit's business, or nobody's.
+    if (word.kind == opt::Word::Kind::Plain) continue;
+    const std::string_view name = word.name;
+    if (word.kind == opt::Word::Kind::Known) {
+      if (name == "--help" || name == "-h") {
+        if (!word.inlineValue) return {StartRequest::Help, {}};
+      } else if (name == "--version") {
+        if (!word.inlineValue) return {StartRequest::Version, {}};
+      } else if (word.option->takesValue) {
+        continue;
+      } else {
+        // The debugger's option comes with "=value" only, the other flags without.
+        const bool wantsValue = name.ends_with("-qmljsdebugger");
+        if (word.inlineValue == wantsValue) continue;
+      }
     }
-    if (IsOneOf(name, kToolkitFlags) && !hasValue) continue;
-    if (name == "qmljsdebugger" && hasValue) continue;
-    return {StartRequest::UsageError, std::string(argument)};
+    // A toolkit option that takes a value may stand last without one: the toolkit says so.
+    if (word.kind == opt::Word::Kind::MissingValue) continue;
+    return {StartRequest::UsageError, word.text};
   }
   return {};
 }

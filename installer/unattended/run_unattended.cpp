@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -19,6 +20,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/host_paths.h"
+#include "platform/options/command_words.h"
 #include "platform/progman/desktop_export.h"
 
 namespace installer::unattended {
@@ -172,27 +174,14 @@ namespace {
 
 enum class Option { Help, Version, Answers, Uninstall, Yes };
 
-struct KnownOption {
-  std::string_view name;
-  Option option;
-  bool takesValue;
-};
-
 // Every option the program knows; a word that begins with '-' and is not here is a usage error.
-constexpr KnownOption kOptions[] = {
-    {"--help", Option::Help, false},
-    {"-h", Option::Help, false},
-    {"--version", Option::Version, false},
-    {"--answers", Option::Answers, true},
-    {"--uninstall", Option::Uninstall, true},
-    {"--yes", Option::Yes, false},
+constexpr platform::options::Option kOptions[] = {
+    {"--help", false},   {"-h", false},         {"--version", false},
+    {"--answers", true}, {"--uninstall", true}, {"--yes", false},
 };
-
-const KnownOption* FindOption(std::string_view name) {
-  for (const KnownOption& known : kOptions)
-    if (known.name == name) return &known;
-  return nullptr;
-}
+constexpr Option kOptionMeanings[] = {Option::Help,    Option::Help,      Option::Version,
+                                      Option::Answers, Option::Uninstall, Option::Yes};
+static_assert(std::size(kOptionMeanings) == std::size(kOptions));
 
 InstallArguments BadArguments(std::string error) {
   InstallArguments bad;
@@ -207,36 +196,26 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
   InstallArguments result;
   std::vector<std::string> positional;
   bool answers = false;
-  bool optionsEnded = false;
   bool uninstall = false;
   bool yes = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (optionsEnded || word.empty() || word[0] != '-') {
-      positional.push_back(word);
+  for (const platform::options::Word& word :
+       platform::options::ReadCommandWords(arguments, kOptions)) {
+    using Kind = platform::options::Word::Kind;
+    if (word.kind == Kind::Plain) {
+      positional.push_back(word.text);
       continue;
     }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
+    // Only a long option has "=value"; "-h=x" is a word of its own.
+    const bool longForm = word.name.starts_with("--");
+    if (word.kind == Kind::Unknown || (word.inlineValue && !longForm))
+      return BadArguments("unknown option " + word.text);
+    if (word.kind == Kind::MissingValue || (word.option->takesValue && word.value.empty())) {
+      return BadArguments(word.name + " needs a value");
     }
-    // --name=value or --name value.
-    const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
-    const std::string name = word.substr(0, equals);
-    const KnownOption* known = FindOption(name);
-    if (known == nullptr) return BadArguments("unknown option " + word);
-    std::string value;
-    if (known->takesValue) {
-      if (equals != std::string::npos) {
-        value = word.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      }
-      if (value.empty()) return BadArguments(name + " needs a value");
-    } else if (equals != std::string::npos) {
-      return BadArguments(name + " takes no value");
-    }
-    switch (known->option) {
+    if (!word.option->takesValue && word.inlineValue)
+      return BadArguments(word.name + " takes no value");
+    const std::string& value = word.value;
+    switch (kOptionMeanings[word.option - kOptions]) {
       case Option::Help:
         result.mode = InstallArguments::Mode::Help;
         return result;

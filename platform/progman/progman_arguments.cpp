@@ -1,22 +1,35 @@
 #include "platform/progman/progman_arguments.h"
 
+#include <string_view>
+
+#include "platform/options/command_words.h"
+
 namespace platform::progman {
 
 ProgmanArguments ParseProgmanArguments(const std::vector<std::string>& arguments) {
-  ProgmanArguments parsed;
-  for (const std::string& argument : arguments) {
-    if (argument == "--help") return {ProgmanArguments::Mode::Help, false, false, {}};
-    if (argument == "--version") return {ProgmanArguments::Mode::Version, false, false, {}};
+  namespace opt = platform::options;
+  static constexpr opt::Option kOptions[] = {
+      {"--help"}, {"--version"}, {"--minimized"}, {"--windowless"}};
+  opt::Syntax syntax;
+  syntax.doubleDashEndsOptions = false;
+  const std::vector<opt::Word> words = opt::ReadCommandWords(arguments, kOptions, syntax);
+  auto given = [](const opt::Word& word, std::string_view name) {
+    return word.kind == opt::Word::Kind::Known && !word.inlineValue && word.option->name == name;
+  };
+  for (const opt::Word& word : words) {
+    if (given(word, "--help")) return {ProgmanArguments::Mode::Help, false, false, {}};
+    if (given(word, "--version")) return {ProgmanArguments::Mode::Version, false, false, {}};
   }
-  for (const std::string& argument : arguments) {
-    if (argument == "--minimized") {
+  ProgmanArguments parsed;
+  for (const opt::Word& word : words) {
+    if (given(word, "--minimized")) {
       parsed.minimized = true;
-    } else if (argument == "--windowless") {
+    } else if (given(word, "--windowless")) {
       parsed.windowless = true;
-    } else if (!argument.empty() && argument.front() == '-') {
-      return {ProgmanArguments::Mode::Bad, false, false, "unknown option " + argument};
+    } else if (word.kind != opt::Word::Kind::Plain) {
+      return {ProgmanArguments::Mode::Bad, false, false, "unknown option " + word.text};
     } else {
-      return {ProgmanArguments::Mode::Bad, false, false, "unexpected argument " + argument};
+      return {ProgmanArguments::Mode::Bad, false, false, "unexpected argument " + word.text};
     }
   }
   return parsed;

@@ -1,11 +1,15 @@
 // tabulon-replay [--compact] [FILE]: runs a key script through the calculator
 // engine and prints the display, registers, read-outs and tally roll.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/options/command_words.h"
 #include "tools/tabulon-replay/replay_driver.h"
 
 namespace {
@@ -20,32 +24,39 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace opt = platform::options;
+  static constexpr opt::Option kOptions[] = {{"--compact"}, {"--help"}, {"-h"}, {"--version"}};
+  opt::Syntax syntax;
+  syntax.doubleDashEndsOptions = false;
+  syntax.loneDashIsPlain = true;
   bool compact = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--compact") {
+  std::optional<std::string> path;
+  for (const opt::Word& word : opt::ReadCommandWords(
+           std::vector<std::string>(argv + std::min(argc, 1), argv + argc), kOptions, syntax)) {
+    if (word.kind == opt::Word::Kind::Plain && !path) {
+      path = word.text;
+      continue;
+    }
+    if (word.kind != opt::Word::Kind::Known || word.inlineValue) return Usage();
+    const std::string_view name = word.option->name;
+    if (name == "--compact") {
       compact = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (arg == "--version") {
+    } else if (name == "--version") {
       std::cout << "tabulon-replay " << TABULON_VERSION << '\n';
       return 0;
-    } else if (path == nullptr && (arg == "-" || arg.empty() || arg.front() != '-')) {
-      path = argv[i];
     } else {
-      return Usage();
+      std::cout << kUsage;
+      return 0;
     }
   }
 
   std::string script;
-  if (path == nullptr || std::string_view(path) == "-") {
+  if (!path || *path == "-") {
     script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(*path, std::ios::binary);
     if (!file) {
-      std::cerr << "tabulon-replay: cannot open " << path << "\n";
+      std::cerr << "tabulon-replay: cannot open " << *path << "\n";
       return 1;
     }
     script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -1,34 +1,41 @@
 #include "tools/varnholt-prep/prep_options.h"
 
+#include "platform/options/command_words.h"
+
 namespace varnholt::prep {
 
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
                                         const std::vector<std::string>& allowed_options, std::string& bad) {
+  namespace opt = platform::options;
+  std::vector<std::string> names;
+  for (const std::string& name : allowed_options) names.push_back("--" + name);
+  std::vector<opt::Option> options;
+  for (const std::string& name : names) options.push_back({name, true});
+  opt::Syntax syntax;
+  syntax.singleDashOptions = false;
+  syntax.doubleDashEndsOptions = false;
+  syntax.unknownOptionsTakeValue = true;
   Arguments parsed;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (w.size() > 2 && w.compare(0, 2, "--") == 0) {
-      std::string name = w.substr(2);
-      std::string value;
-      std::size_t eq = name.find('=');
-      if (eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-      } else if (i + 1 < words.size()) {
-        value = words[++i];
-      } else {
-        bad = w + " needs a value";
+  for (const opt::Word& word : opt::ReadCommandWords(words, options, syntax)) {
+    switch (word.kind) {
+      case opt::Word::Kind::Plain:
+        parsed.positional.push_back(word.text);
+        continue;
+      case opt::Word::Kind::MissingValue:
+        bad = word.text + " needs a value";
         return std::nullopt;
-      }
-      bool known = false;
-      for (const auto& a : allowed_options) known = known || a == name;
-      if (!known) bad = "unknown option --" + name;
-      if (known && parsed.options.count(name)) bad = "--" + name + " given twice";
-      if (!bad.empty()) return std::nullopt;
-      parsed.options[name] = value;
-    } else {
-      parsed.positional.push_back(w);
+      case opt::Word::Kind::Unknown:
+        bad = "unknown option " + word.name;
+        return std::nullopt;
+      case opt::Word::Kind::Known:
+        break;
     }
+    const std::string name = word.name.substr(2);
+    if (parsed.options.count(name)) {
+      bad = "--" + name + " given twice";
+      return std::nullopt;
+    }
+    parsed.options[name] = word.value;
   }
   return parsed;
 }
