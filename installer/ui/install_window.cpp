@@ -20,7 +20,7 @@
 #include "installer/ui/accessibility.h"
 #include "installer/ui/controls.h"
 #include "installer/ui/install_resources.h"
-#include "installer/ui/ui_logic.h"
+#include "installer/core/ui_logic.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/system/system_info.h"
 
