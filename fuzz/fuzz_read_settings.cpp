@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return dir.string() + "/";
   }();
   {
-    std::ofstream out(calculator::shell::SettingsFilePath(directory), std::ios::binary | std::ios::trunc);
+    std::ofstream out(calculator::session::SettingsFilePath(directory), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  calculator::shell::Settings settings;
-  calculator::shell::ReadSettings(settings, directory, [](std::string_view) {});
-  calculator::shell::FormatSettings(settings);
+  calculator::session::Settings settings;
+  calculator::session::ReadSettings(settings, directory, [](std::string_view) {});
+  calculator::session::FormatSettings(settings);
   return 0;
 }

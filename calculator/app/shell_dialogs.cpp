@@ -3,7 +3,7 @@
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"
 
-namespace calculator::dialogs {
+namespace calculator::app {
 namespace {
 
 constexpr CommandCode kDialogCommands[] = {
@@ -21,12 +21,12 @@ void ShellDialogs::Run(CommandCode code, Layout layout) {
   QWidget* window = full;
   if (layout == Layout::Compact && shell_.Compact() != nullptr) window = shell_.Compact();
 
-  CommandContext context{shell_.CalculatorEngine(), shell_.CurrentSettings(), shell_.Places(),
-                         session_, window, layout, {}, {}, {}, {}};
+  dialogs::CommandContext context{shell_.CalculatorEngine(), shell_.CurrentSettings(), shell_.Places(),
+                                  session_, window, layout, {}, {}, {}, {}};
   context.writeSettings = [this] { return shell_.SaveSettings(); };
   context.readSettings = [this] {
-    shell::ReadSettings(shell_.CurrentSettings(), shell_.Places().settingsDirectory, shell_.Places().resourceDirectory,
-                        [this](std::string_view text) { shell_.ShowShellMessage(text); });
+    session::ReadSettings(shell_.CurrentSettings(), shell_.Places().settingsDirectory, shell_.Places().resourceDirectory,
+                          [this](std::string_view text) { shell_.ShowShellMessage(text); });
   };
   context.coloursChanged = [this] {
     if (shell::FullWindow* full = shell_.Full()) full->ApplyColours();
@@ -38,7 +38,7 @@ void ShellDialogs::Run(CommandCode code, Layout layout) {
       full->update();
     }
   };
-  RunCalculatorCommand(code, context);
+  dialogs::RunCalculatorCommand(code, context);
 }
 
 std::unique_ptr<ShellDialogs> InstallCalculatorDialogs(shell::CalculatorShell& shell) {
@@ -49,4 +49,4 @@ std::unique_ptr<ShellDialogs> InstallCalculatorDialogs(shell::CalculatorShell& s
   return dialogs;
 }
 
-}  // namespace calculator::dialogs
+}  // namespace calculator::app

@@ -8,7 +8,7 @@ namespace calculator::shell {
 class CalculatorShell;
 }
 
-namespace calculator::dialogs {
+namespace calculator::app {
 
 // Connects the dialog commands to the calculator's windows: the shell hands
 // every command of RunCalculatorCommand here, with the window of the layout
@@ -18,14 +18,14 @@ class ShellDialogs {
   explicit ShellDialogs(shell::CalculatorShell& shell);
 
   void Run(CommandCode code, Layout layout);
-  DialogSession& Session() { return session_; }
+  dialogs::DialogSession& Session() { return session_; }
 
  private:
   shell::CalculatorShell& shell_;
-  DialogSession session_;
+  dialogs::DialogSession session_;
 };
 
 // Registers the commands with the shell; keep the result for the whole run.
 std::unique_ptr<ShellDialogs> InstallCalculatorDialogs(shell::CalculatorShell& shell);
 
-}  // namespace calculator::dialogs
+}  // namespace calculator::app

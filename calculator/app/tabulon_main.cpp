@@ -68,20 +68,20 @@ void RunKeyScript(calculator::shell::CalculatorShell& shell, const QByteArray& k
 // Nothing when the program is to run.
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const calculator::shell::CommandLine line = calculator::shell::ParseCommandLine(arguments);
+  const calculator::session::CommandLine line = calculator::session::ParseCommandLine(arguments);
   switch (line.request) {
-    case calculator::shell::StartRequest::Run:
+    case calculator::session::StartRequest::Run:
       return std::nullopt;
-    case calculator::shell::StartRequest::Help:
-      std::fputs(calculator::shell::UsageText().c_str(), stdout);
+    case calculator::session::StartRequest::Help:
+      std::fputs(calculator::session::UsageText().c_str(), stdout);
       return 0;
-    case calculator::shell::StartRequest::Version:
-      std::fputs(calculator::shell::VersionText().c_str(), stdout);
+    case calculator::session::StartRequest::Version:
+      std::fputs(calculator::session::VersionText().c_str(), stdout);
       return 0;
-    case calculator::shell::StartRequest::UsageError:
+    case calculator::session::StartRequest::UsageError:
       std::fprintf(stderr, "tabulon: unknown option '%s'\n%s", line.badArgument.c_str(),
-                   calculator::shell::UsageText().c_str());
-      return calculator::shell::kExitUsage;
+                   calculator::session::UsageText().c_str());
+      return calculator::session::kExitUsage;
   }
   return std::nullopt;
 }
@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(TabulonIcon());
   calculator::dialogs::UseWindowFontEverywhere();
 
-  calculator::shell::CalculatorShell shell(calculator::shell::FindFilePlaces(
-      calculator::shell::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),
-      calculator::shell::UserDirectoriesFromEnvironment()));
+  calculator::shell::CalculatorShell shell(calculator::session::FindFilePlaces(
+      calculator::session::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),
+      calculator::session::UserDirectoriesFromEnvironment()));
   // Every way out of the event loop keeps the tally roll (a second call finds nothing new).
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [&shell] { shell.KeepTallyRoll(); });
   // For start-up measurements: report when the first frame is on the screen and end.
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
           Qt::QueuedConnection);
     });
   }
-  const auto dialogs = calculator::dialogs::InstallCalculatorDialogs(shell);
+  const auto dialogs = calculator::app::InstallCalculatorDialogs(shell);
   shell.Start();
   calculator::shell::EndProgramOnSignals(shell);
   return QApplication::exec();

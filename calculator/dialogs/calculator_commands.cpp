@@ -24,7 +24,7 @@ QPrinter& DialogSession::Printer() {
 
 int WriteSettingsOf(CommandContext& context) {
   if (context.writeSettings) return context.writeSettings();
-  return shell::WriteSettings(context.settings, context.places.settingsDirectory);
+  return session::WriteSettings(context.settings, context.places.settingsDirectory);
 }
 
 void ShowCalculatorMessage(QWidget* owner, std::string_view text) {

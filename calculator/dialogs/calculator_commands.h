@@ -53,8 +53,8 @@ class DialogSession {
 
 struct CommandContext {
   Engine& engine;
-  shell::Settings& settings;
-  shell::FilePlaces places;  // settings, listings, bitmap and help
+  session::Settings& settings;
+  session::FilePlaces places;  // settings, listings, bitmap and help
   DialogSession& session;
   QWidget* window = nullptr;  // the calculator window of the layout in use
   Layout layout = Layout::Full;

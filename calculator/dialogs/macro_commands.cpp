@@ -16,14 +16,14 @@ constexpr int kFirstRunName = 1001;
 }  // namespace
 
 void DefineMacros(CommandContext& context) {
-  shell::Settings& settings = context.settings;
+  session::Settings& settings = context.settings;
   platform::ui::DialogWindow dialog(DialogTemplateNamed("MACRO"), context.window);
-  for (int k = 0; k < shell::kMacroCount; ++k) {
+  for (int k = 0; k < session::kMacroCount; ++k) {
     const auto index = static_cast<std::size_t>(k);
     auto* name = dialog.ControlAs<QLineEdit>(kFirstNameField + k);
     auto* keys = dialog.ControlAs<QLineEdit>(kFirstKeysField + k);
-    name->setMaxLength(static_cast<int>(shell::kMacroTextCapacity));
-    keys->setMaxLength(static_cast<int>(shell::kMacroTextCapacity));
+    name->setMaxLength(static_cast<int>(session::kMacroTextCapacity));
+    keys->setMaxLength(static_cast<int>(session::kMacroTextCapacity));
     name->setText(ToQString(settings.MacroNames[index]));
     keys->setText(ToQString(settings.MacroKeys[index]));
     // The grid's headings and row numbers are separate labels; the names join them.
@@ -31,7 +31,7 @@ void DefineMacros(CommandContext& context) {
     keys->setAccessibleName(QStringLiteral("Key strokes of macro %1").arg(k + 1));
   }
   dialog.SetTransferOnOk([&dialog, &settings] {
-    for (int k = 0; k < shell::kMacroCount; ++k) {
+    for (int k = 0; k < session::kMacroCount; ++k) {
       const auto index = static_cast<std::size_t>(k);
       settings.MacroNames[index] = dialog.ControlAs<QLineEdit>(kFirstNameField + k)->text().toStdString();
       settings.MacroKeys[index] = dialog.ControlAs<QLineEdit>(kFirstKeysField + k)->text().toStdString();
@@ -44,7 +44,7 @@ void DefineMacros(CommandContext& context) {
 void RunMacro(CommandContext& context) {
   int chosen = 0;
   platform::ui::DialogWindow dialog(DialogTemplateNamed("RUN"), context.window);
-  for (int k = 1; k <= shell::kMacroCount; ++k) {
+  for (int k = 1; k <= session::kMacroCount; ++k) {
     const auto index = static_cast<std::size_t>(k - 1);
     const QString macroName = ToQString(context.settings.MacroNames[index]);
     dialog.ControlAs<QLabel>(kFirstRunName + k - 1)->setText(macroName);

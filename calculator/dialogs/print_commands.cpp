@@ -21,7 +21,7 @@ void SelectPrinter(QPrinter& printer, QWidget* owner) {
   dialog.exec();
 }
 
-void SelectFont(shell::FontDescription& font, QWidget* owner) {
+void SelectFont(session::FontDescription& font, QWidget* owner) {
   bool confirmed = false;
   const QFont chosen = QFontDialog::getFont(&confirmed, FontFromDescription(font), owner);
   if (confirmed) StoreFontInDescription(chosen, font, ScreenDpiY());
@@ -31,7 +31,7 @@ void SelectFont(shell::FontDescription& font, QWidget* owner) {
 
 void PrintTallyRoll(CommandContext& context) {
   QPrinter& printer = context.session.Printer();
-  shell::FontDescription scaled = context.settings.PrinterFont;
+  session::FontDescription scaled = context.settings.PrinterFont;
   scaled.Height = static_cast<std::int16_t>(ScaledFontHeight(scaled.Height, printer.resolution(), ScreenDpiY()));
   const QFont printerFont = FontFromDescription(scaled);
 

@@ -73,7 +73,7 @@ int ScaledFontHeight(int height, int printerDpi, int screenDpi) {
   return static_cast<int>(std::clamp(scaled, -32768L, 32767L));
 }
 
-QFont FontFromDescription(const shell::FontDescription& description) {
+QFont FontFromDescription(const session::FontDescription& description) {
   QFont font(description.FaceName.empty() ? QStringLiteral("Arial")
                                           : QString::fromStdString(description.FaceName));
   font.setStyleHint(QFont::SansSerif);
@@ -87,11 +87,11 @@ QFont FontFromDescription(const shell::FontDescription& description) {
   return font;
 }
 
-void StoreFontInDescription(const QFont& font, shell::FontDescription& description, int screenDpi) {
+void StoreFontInDescription(const QFont& font, session::FontDescription& description, int screenDpi) {
   int pixels = font.pixelSize();
   if (pixels <= 0) pixels = static_cast<int>(font.pointSizeF() * screenDpi / 72.0 + 0.5);
   description.Height = static_cast<std::int16_t>(-std::clamp(pixels, 1, 32767));
-  description.FaceName = CutText(font.family().toStdString(), static_cast<int>(shell::kFaceNameCapacity));
+  description.FaceName = CutText(font.family().toStdString(), static_cast<int>(session::kFaceNameCapacity));
   description.Weight = static_cast<std::int16_t>(font.weight());
   description.Italic = font.italic() ? 1 : 0;
 }

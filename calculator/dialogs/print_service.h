@@ -20,9 +20,9 @@ int ScaledFontHeight(int height, int printerDpi, int screenDpi);
 
 // A font description (screen terms: a negative height is the character
 // height in pixels, a positive one the cell height) as a Qt font.
-QFont FontFromDescription(const shell::FontDescription& description);
+QFont FontFromDescription(const session::FontDescription& description);
 // The fields the settings file keeps: height, face, weight, italic.
-void StoreFontInDescription(const QFont& font, shell::FontDescription& description, int screenDpi);
+void StoreFontInDescription(const QFont& font, session::FontDescription& description, int screenDpi);
 
 int ScreenDpiY();
 

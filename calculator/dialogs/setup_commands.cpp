@@ -37,7 +37,7 @@ constexpr ColourButton kColourButtons[] = {
     {702, SetupColour::CalculatorBackground},
 };
 
-shell::ColourComponents& ColourOf(shell::Settings& settings, SetupColour colour) {
+session::ColourComponents& ColourOf(session::Settings& settings, SetupColour colour) {
   switch (colour) {
     case SetupColour::DisplayForeground: return settings.DisplayForeground;
     case SetupColour::DisplayBackground: return settings.DisplayBackground;
@@ -53,7 +53,7 @@ bool CanOpenForReading(const std::string& path) {
 }
 
 // The button keeps its size and place and shows its colour as a swatch.
-void ShowButtonColour(QAbstractButton* button, const shell::ColourComponents& components) {
+void ShowButtonColour(QAbstractButton* button, const session::ColourComponents& components) {
   if (button == nullptr) return;
   const QColor colour(components.red, components.green, components.blue);
   const QSize swatch(std::max(4, button->width() - 6), std::max(4, button->height() - 6));
@@ -72,7 +72,7 @@ void ShowButtonColour(QAbstractButton* button, const shell::ColourComponents& co
 void ChooseColour(CommandContext& context, platform::ui::DialogWindow* owner, SetupColour colour) {
   auto& table = context.session.CustomColours[static_cast<std::size_t>(colour)];
   for (int k = 0; k < kCustomColourCount; ++k) QColorDialog::setCustomColor(k, table[static_cast<std::size_t>(k)]);
-  shell::ColourComponents& components = ColourOf(context.settings, colour);
+  session::ColourComponents& components = ColourOf(context.settings, colour);
   QColorDialog dialog(QColor(components.red, components.green, components.blue), owner);
   const bool confirmed = dialog.exec() == QDialog::Accepted;
   for (int k = 0; k < kCustomColourCount; ++k) table[static_cast<std::size_t>(k)] = QColorDialog::customColor(k);
@@ -108,7 +108,7 @@ void ChooseBitmap(CommandContext& context, QWidget* owner) {
 }  // namespace
 
 void Setup(CommandContext& context) {
-  shell::Settings& settings = context.settings;
+  session::Settings& settings = context.settings;
   // The transfer record: Colour, Bitmap, Keep on top.
   bool colour = !settings.UseBitmap;
   bool keepOnTop = settings.KeepOnTop;
@@ -141,8 +141,8 @@ void Setup(CommandContext& context) {
     if (context.readSettings) {
       context.readSettings();
     } else {
-      shell::ReadSettings(settings, context.places.settingsDirectory, context.places.resourceDirectory,
-                          [](std::string_view text) { ShowCalculatorMessage(nullptr, text); });
+      session::ReadSettings(settings, context.places.settingsDirectory, context.places.resourceDirectory,
+                            [](std::string_view text) { ShowCalculatorMessage(nullptr, text); });
     }
     if (context.coloursChanged) context.coloursChanged();
   }

@@ -8,7 +8,7 @@
 
 #include "platform/options/command_words.h"
 
-namespace calculator::shell {
+namespace calculator::session {
 namespace {
 
 // The toolkit's generic options that take a value in the next argument (or after "=").
@@ -98,4 +98,4 @@ std::string UsageText() {
 
 std::string VersionText() { return std::string("tabulon ") + TABULON_VERSION + "\n"; }
 
-}  // namespace calculator::shell
+}  // namespace calculator::session

@@ -7,7 +7,7 @@
 // options (-platform, -style, -geometry, ... which the toolkit reads) it knows --help and
 // --version. Any other argument that begins with "-" is a usage error; other words are passed
 // over as they always were. Everything after "--" is passed over.
-namespace calculator::shell {
+namespace calculator::session {
 
 enum class StartRequest { Run, Help, Version, UsageError };
 
@@ -25,4 +25,4 @@ std::string VersionText();
 // Exit statuses of the command line.
 inline constexpr int kExitUsage = 2;
 
-}  // namespace calculator::shell
+}  // namespace calculator::session

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace calculator::shell {
+namespace calculator::session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ int MakeFilePlaces(const FilePlaces& places) {
   return MakePrivateDirectories(places.dataDirectory);
 }
 
-}  // namespace calculator::shell
+}  // namespace calculator::session

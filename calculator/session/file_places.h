@@ -10,7 +10,7 @@
 // never writes beside itself: the settings file goes to $XDG_CONFIG_HOME/tabulon/, the listing
 // files and the kept tally roll to $XDG_DATA_HOME/tabulon/, and the bitmap and help document are
 // read from <prefix>/share/tabulon/. Every directory below ends in '/'.
-namespace calculator::shell {
+namespace calculator::session {
 
 struct FilePlaces {
   std::string settingsDirectory;  // Tabulon.ini
@@ -48,4 +48,4 @@ int MakeFilePlaces(const FilePlaces& places);
 // afterwards, else the errno value of the step that failed.
 int MakePrivateDirectories(const std::string& directory);
 
-}  // namespace calculator::shell
+}  // namespace calculator::session

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <vector>
 
-namespace calculator::shell {
+namespace calculator::session {
 namespace {
 
 constexpr std::string_view kSettingsFileName = "Tabulon.ini";
@@ -297,4 +297,4 @@ ReadOutcome ReadSettings(Settings& settings, const std::string& settingsDirector
   return outcome;
 }
 
-}  // namespace calculator::shell
+}  // namespace calculator::session

@@ -8,7 +8,7 @@
 
 // The calculator's lasting settings and the small text file that keeps them
 // beside the program. The file is read by line position, not by key.
-namespace calculator::shell {
+namespace calculator::session {
 
 struct ColourComponents {
   std::uint16_t red = 0;
@@ -104,4 +104,4 @@ std::string SettingsValueOfLine(std::string_view line);
 int ReadSettingsNumber(std::string_view text);
 ColourComponents ReadSettingsColour(std::string_view text);
 
-}  // namespace calculator::shell
+}  // namespace calculator::session

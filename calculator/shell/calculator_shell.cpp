@@ -77,8 +77,8 @@ class AcceleratorFilter final : public QObject {
 
 namespace {
 
-QColor Packed(const ColourComponents& colour) {
-  const std::uint32_t packed = PackColour(colour);
+QColor Packed(const session::ColourComponents& colour) {
+  const std::uint32_t packed = session::PackColour(colour);
   return QColor(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
                 static_cast<int>((packed >> 16) & 0xFF));
 }
@@ -137,9 +137,9 @@ QFont MakeDisplayFont() {
 }
 
 CalculatorShell::CalculatorShell(std::string programDirectory)
-    : CalculatorShell(PlacesBesideProgram(programDirectory)) {}
+    : CalculatorShell(session::PlacesBesideProgram(programDirectory)) {}
 
-CalculatorShell::CalculatorShell(FilePlaces places)
+CalculatorShell::CalculatorShell(session::FilePlaces places)
     : places_(std::move(places)),
       engine_(*this),
       accelerators_(TabulonResources().FindAcceleratorTable("TABULON")),
@@ -157,16 +157,16 @@ CalculatorShell::~CalculatorShell() {
 }
 
 void CalculatorShell::Start() {
-  settings_.PrinterFont = BuiltInPrinterFont();
+  settings_.PrinterFont = session::BuiltInPrinterFont();
   settings_.MacroNames = {};
   settings_.MacroKeys = {};
   compactActive_ = false;
   exitFromCompact_ = false;
   // An installed copy makes its directories under the user's home; without them it runs on
   // with settings in memory, as with any directory it cannot write.
-  if (places_.installed) MakeFilePlaces(places_);
-  ReadSettings(settings_, places_.settingsDirectory, places_.resourceDirectory,
-               [this](std::string_view message) { ShowShellMessage(message); });
+  if (places_.installed) session::MakeFilePlaces(places_);
+  session::ReadSettings(settings_, places_.settingsDirectory, places_.resourceDirectory,
+                        [this](std::string_view message) { ShowShellMessage(message); });
   if (settings_.BitmapPath.empty()) settings_.UseBitmap = false;
   if (settings_.UseBitmap && !CanOpenForReading(settings_.BitmapPath)) {
     ShowShellMessage(kBitmapNotFoundMessage);
@@ -192,7 +192,7 @@ QColor CalculatorShell::CalculatorBackground() const { return Packed(settings_.C
 
 int CalculatorShell::SaveSettings() {
   settings_.CompactActive = compactActive_;
-  return WriteSettings(settings_, places_.settingsDirectory);
+  return session::WriteSettings(settings_, places_.settingsDirectory);
 }
 
 void CalculatorShell::AcceleratorCommand(int command) {
@@ -260,7 +260,7 @@ int CalculatorShell::KeepTallyRoll() {
     case KeptRollAction::Leave: return 0;
     case KeptRollAction::Write:
       // A data folder that cannot be made gives the real cause, not the missing file's.
-      status = MakePrivateDirectories(places_.dataDirectory);
+      status = session::MakePrivateDirectories(places_.dataDirectory);
       if (status == 0) status = WriteKeptRoll(path, lines);
       break;
     case KeptRollAction::Remove: status = RemoveKeptRoll(path); break;

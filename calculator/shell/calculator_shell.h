@@ -39,7 +39,7 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
  public:
   // Everything beside the program in programDirectory.
   explicit CalculatorShell(std::string programDirectory);
-  explicit CalculatorShell(FilePlaces places);
+  explicit CalculatorShell(session::FilePlaces places);
   ~CalculatorShell() override;
   CalculatorShell(const CalculatorShell&) = delete;
   CalculatorShell& operator=(const CalculatorShell&) = delete;
@@ -49,8 +49,8 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   // with the tally roll kept from the last run put back before its clear line.
   void Start();
 
-  const FilePlaces& Places() const { return places_; }
-  calculator::shell::Settings& CurrentSettings() { return settings_; }
+  const session::FilePlaces& Places() const { return places_; }
+  session::Settings& CurrentSettings() { return settings_; }
   Engine& CalculatorEngine() { return engine_; }
   FullWindow* Full() const { return full_.get(); }
   CompactWindow* Compact() const;
@@ -122,9 +122,9 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   // A command registered with SetShellCommand, run for the layout of owner.
   bool RunRegisteredCommand(CommandCode code, QWidget* owner);
 
-  FilePlaces places_;
+  session::FilePlaces places_;
   std::vector<TallyLine> rollAtStart_;
-  calculator::shell::Settings settings_;
+  session::Settings settings_;
   Engine engine_;
   const platform::rc::AcceleratorTable* accelerators_ = nullptr;
   QFont displayFont_;

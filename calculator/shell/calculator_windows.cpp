@@ -242,7 +242,7 @@ FullWindow::FullWindow(CalculatorShell& shell)
 }
 
 void FullWindow::ApplyColours() {
-  const Settings& settings = shell_.CurrentSettings();
+  const session::Settings& settings = shell_.CurrentSettings();
   QPalette background = palette();
   if (!settings.UseBitmap) background.setColor(QPalette::Window, shell_.CalculatorBackground());
   setPalette(background);
@@ -289,7 +289,7 @@ void FullWindow::DefaultCommand(int id, int notification) {
 }
 
 void FullWindow::paintEvent(QPaintEvent*) {
-  Settings& settings = shell_.CurrentSettings();
+  session::Settings& settings = shell_.CurrentSettings();
   if (firstPaintPending_) {
     ApplyStackingOrder();
     if (settings.UseBitmap) {

@@ -202,16 +202,16 @@ TEST_F(DiskFaults, SourceRemovedBeforeTheCopyGivesTwo) {
 TEST(SettingsFaults, FullDiskKeepsTheOldSettingsFile) {
   test::TempDir dir;
   const std::string programDirectory = dir.path().string() + "/";
-  calculator::shell::Settings settings;
-  calculator::shell::PutDefaults(settings, programDirectory);
-  ASSERT_EQ(calculator::shell::WriteSettings(settings, programDirectory), 0);
-  const std::string before = ReadText(calculator::shell::SettingsFilePath(programDirectory));
+  calculator::session::Settings settings;
+  calculator::session::PutDefaults(settings, programDirectory);
+  ASSERT_EQ(calculator::session::WriteSettings(settings, programDirectory), 0);
+  const std::string before = ReadText(calculator::session::SettingsFilePath(programDirectory));
   settings.MacroKeys[0] = std::string(30, '9');
   {
     test::FileSizeLimit limit(100);
-    EXPECT_NE(calculator::shell::WriteSettings(settings, programDirectory), 0);
+    EXPECT_NE(calculator::session::WriteSettings(settings, programDirectory), 0);
   }
-  EXPECT_EQ(ReadText(calculator::shell::SettingsFilePath(programDirectory)), before);
+  EXPECT_EQ(ReadText(calculator::session::SettingsFilePath(programDirectory)), before);
   EXPECT_EQ(dir.Names().size(), 1u);
 }
 

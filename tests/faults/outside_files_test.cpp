@@ -22,13 +22,13 @@ TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
   const std::string program = dir.path().string();
   const std::string listing = calculator::ListingFilePath(program, calculator::kFirstListingSlot);
   const std::string picture = (dir.path() / "back.bmp").string();
-  for (const std::string& path : {calculator::shell::SettingsFilePath(program), listing, picture}) {
+  for (const std::string& path : {calculator::session::SettingsFilePath(program), listing, picture}) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
   }
-  calculator::shell::Settings settings;
+  calculator::session::Settings settings;
   std::string shown;
-  EXPECT_EQ(calculator::shell::ReadSettings(settings, program, [&](std::string_view m) { shown = m; }),
-            calculator::shell::ReadOutcome::Recreated);
+  EXPECT_EQ(calculator::session::ReadSettings(settings, program, [&](std::string_view m) { shown = m; }),
+            calculator::session::ReadOutcome::Recreated);
   EXPECT_FALSE(shown.empty());
   EXPECT_FALSE(calculator::ReadListingFile(listing));
   EXPECT_FALSE(calculator::ReadListingName(listing));

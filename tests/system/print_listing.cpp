@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  calculator::shell::FontDescription font = calculator::shell::BuiltInPrinterFont();
+  calculator::session::FontDescription font = calculator::session::BuiltInPrinterFont();
   font.Height = static_cast<std::int16_t>(
       dialogs::ScaledFontHeight(font.Height, printer.resolution(), dialogs::ScreenDpiY()));
 

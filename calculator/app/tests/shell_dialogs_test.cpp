@@ -20,10 +20,15 @@
 #include "calculator/tally/listing_file.h"
 #include "platform/ui/message_box.h"
 
-namespace calculator::dialogs {
+namespace calculator::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+using dialogs::AsDialogWindow;
+using dialogs::ClickLater;
+using dialogs::Later;
+using dialogs::ModalScript;
 
 // The dialogs as the running program reaches them: buttons of the two windows.
 class ShellDialogsTest : public ::testing::Test {
@@ -198,4 +203,4 @@ TEST_F(ShellDialogsTest, SetupClosingRepaintsAsAtStart) {
 }
 
 }  // namespace
-}  // namespace calculator::dialogs
+}  // namespace calculator::app

@@ -85,11 +85,11 @@ class DialogsTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     directory_ = root_.string() + "/";
-    shell::PutDefaults(settings_, directory_);
-    settings_.PrinterFont = shell::BuiltInPrinterFont();
-    shell::WriteSettings(settings_, directory_);
+    session::PutDefaults(settings_, directory_);
+    settings_.PrinterFont = session::BuiltInPrinterFont();
+    session::WriteSettings(settings_, directory_);
     engine_ = std::make_unique<Engine>(host_);
-    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, shell::PlacesBesideProgram(directory_), session_, nullptr, Layout::Full, {}, {}, {}, {}});
+    context_ = std::make_unique<CommandContext>(CommandContext{*engine_, settings_, session::PlacesBesideProgram(directory_), session_, nullptr, Layout::Full, {}, {}, {}, {}});
     host_.context = context_.get();
     engine_->FirstPaint();
     platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
@@ -124,7 +124,7 @@ class DialogsTest : public ::testing::Test {
 
   fs::path root_;
   std::string directory_;
-  shell::Settings settings_;
+  session::Settings settings_;
   QuietHost host_;
   std::unique_ptr<Engine> engine_;
   DialogSession session_;
@@ -201,7 +201,7 @@ TEST_F(DialogsTest, ClearCancelAsksWhetherToClear) {
 }
 
 TEST_F(DialogsTest, FailedSaveKeepsRollAndSlot) {
-  context_->places = shell::PlacesBesideProgram(directory_ + "missing/");
+  context_->places = session::PlacesBesideProgram(directory_ + "missing/");
   Type("5+");
   const auto before = Roll();
   ModalScript script({[](QWidget* modal) { Later(modal, [modal] { static_cast<QInputDialog*>(modal)->accept(); }); }});
@@ -367,7 +367,7 @@ TEST_F(DialogsTest, SetupMissingBitmapRevertsWithMessage) {
 }
 
 TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
-  std::vector<shell::ColourComponents> seen;
+  std::vector<session::ColourComponents> seen;
   int closed = 0;
   context_->coloursChanged = [this, &seen] { seen.push_back(settings_.DisplayBackground); };
   context_->setupClosed = [&closed] { ++closed; };
@@ -406,9 +406,9 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
   Run(cmd::kSetup);
   EXPECT_TRUE(script.Finished());
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], (shell::ColourComponents{10, 20, 30}));
-  EXPECT_EQ(seen[1], (shell::ColourComponents{0, 0, 0}));
-  EXPECT_EQ(settings_.DisplayBackground, (shell::ColourComponents{0, 0, 0}));
+  EXPECT_EQ(seen[0], (session::ColourComponents{10, 20, 30}));
+  EXPECT_EQ(seen[1], (session::ColourComponents{0, 0, 0}));
+  EXPECT_EQ(settings_.DisplayBackground, (session::ColourComponents{0, 0, 0}));
   EXPECT_EQ(SettingsLine(4), "Display backgound=  0,  0,  0");
   EXPECT_EQ(closed, 1);
 }

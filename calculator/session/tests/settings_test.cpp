@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-namespace calculator::shell {
+namespace calculator::session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -274,4 +274,4 @@ TEST(ProgramDirectory, EndsInSeparator) {
 }
 
 }  // namespace
-}  // namespace calculator::shell
+}  // namespace calculator::session

@@ -9,7 +9,7 @@
 #include "calculator/session/file_places.h"
 #include "calculator/session/settings.h"
 
-namespace calculator::shell {
+namespace calculator::session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +113,4 @@ TEST(CommandLine, OptionsOfTheCalculatorAndOfTheToolkit) {
 }
 
 }  // namespace
-}  // namespace calculator::shell
+}  // namespace calculator::session

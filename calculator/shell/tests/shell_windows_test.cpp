@@ -53,10 +53,10 @@ class ShellTest : public ::testing::Test {
   }
   // Settings as written by default, with some lines replaced.
   std::string DefaultsWith(const std::string& from, const std::string& to) {
-    Settings s;
-    s.PrinterFont = BuiltInPrinterFont();
-    PutDefaults(s, directory_);
-    std::string text = FormatSettings(s);
+    session::Settings s;
+    s.PrinterFont = session::BuiltInPrinterFont();
+    session::PutDefaults(s, directory_);
+    std::string text = session::FormatSettings(s);
     if (!from.empty()) text.replace(text.find(from), from.size(), to);
     return text;
   }
@@ -152,7 +152,7 @@ TEST_F(ShellTest, RunsWithSettingsInMemoryWhenTheDirectoryCannotBeWritten) {
   directory_ += "missing/";
   StartShell();
   EXPECT_EQ(messages_, std::vector<std::string>{"Bitmap not found - reverting to colour background"});
-  EXPECT_EQ(shell_->CurrentSettings().DisplayForeground, (ColourComponents{0, 255, 0}));
+  EXPECT_EQ(shell_->CurrentSettings().DisplayForeground, (session::ColourComponents{0, 255, 0}));
   shell_->Full()->ControlAs<QPushButton>(900)->click();
   ASSERT_NE(shell_->Compact(), nullptr);
   shell_->Compact()->ControlAs<QPushButton>(1)->click();
@@ -300,7 +300,7 @@ TEST_F(ShellTest, ARollThatCannotBeKeptStaysForASecondTry) {
   CopyBackground();
   WriteSettingsText(DefaultsWith("", ""));
   std::ofstream(directory_ + "blocked") << "a file where a folder should be";
-  FilePlaces places;
+  session::FilePlaces places;
   places.settingsDirectory = directory_;
   places.resourceDirectory = directory_;
   places.dataDirectory = directory_ + "blocked/tabulon/";
