@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace installer::ui {
+namespace installer::core {
 
 Point PlaceDialog(const Rect* ownerClient, int width, int height, int screenWidth, int screenHeight) {
   Rect area = ownerClient != nullptr ? *ownerClient : Rect{0, 0, screenWidth, screenHeight};
@@ -161,4 +161,4 @@ std::uint32_t BitmapRowSize(std::int32_t width, int bitCount) {
   return static_cast<std::uint32_t>((static_cast<std::int64_t>(width) * bitCount + 31) / 32 * 4);
 }
 
-}  // namespace installer::ui
+}  // namespace installer::core

@@ -8,7 +8,7 @@
 
 // The installer dialogs' rules that need no display: placement, the meter's rectangles,
 // the browser's list, the path entry's characters and the component totals.
-namespace installer::ui {
+namespace installer::core {
 
 struct Rect {
   int left = 0;
@@ -98,4 +98,4 @@ struct BitmapHeader {
 };
 std::uint32_t BitmapRowSize(std::int32_t width, int bitCount);
 
-}  // namespace installer::ui
+}  // namespace installer::core

@@ -36,7 +36,7 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
     table[i] = 0xFF000000u | static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
                static_cast<std::uint32_t>(bytes[at + 1]) << 8 | bytes[at];
   }
-  const std::uint32_t rowSize = BitmapRowSize(width, bitCount);
+  const std::uint32_t rowSize = core::BitmapRowSize(width, bitCount);
   DecodedBitmap out;
   out.width = width;
   out.height = height;

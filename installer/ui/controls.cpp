@@ -30,7 +30,7 @@ MeterBar::MeterBar(QWidget* parent) : QWidget(parent) { MakeMetersReadable(); }
 
 void MeterBar::SetPosition(int percent) {
   const int previous = position_;
-  position_ = ClampPercent(percent);
+  position_ = core::ClampPercent(percent);
   repaint();
   if (position_ != previous) AnnounceMeterPosition(*this);
 }
@@ -43,13 +43,13 @@ void MeterBar::paintEvent(QPaintEvent*) {
   painter.translate(1, 1);
   const int w = width() - 2;
   const int h = height() - 2;
-  const MeterRects rects = MeterGeometry(w, h, position_);
+  const core::MeterRects rects = core::MeterGeometry(w, h, position_);
   const QColor highlight = palette().color(QPalette::Highlight);
   const QColor highlightText = palette().color(QPalette::HighlightedText);
   const QString text = QString::fromStdString(rects.text);
   const QFontMetrics metrics(font());
   const int textWidth = metrics.horizontalAdvance(text);
-  auto drawPart = [&](const Rect& r, QColor back, QColor fore) {
+  auto drawPart = [&](const core::Rect& r, QColor back, QColor fore) {
     const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (area.width() <= 0 || area.height() <= 0) return;
     painter.save();
@@ -115,7 +115,7 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Space:
       if (dropped && onSpace && onSpace()) return;
-      if (!dropped && IsHostPathText(ToAnsi(TextAfterInserting(" ")))) {
+      if (!dropped && core::IsHostPathText(ToAnsi(TextAfterInserting(" ")))) {
         insert(" ");
         return;
       }
@@ -134,19 +134,19 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
   }
   const QString typed = event->text();
   const bool control = event->modifiers() & Qt::ControlModifier;
-  if (typed.size() == 1 && typed[0].isPrint() && !control && IsHostPathText(ToAnsi(TextAfterInserting(typed)))) {
+  if (typed.size() == 1 && typed[0].isPrint() && !control && core::IsHostPathText(ToAnsi(TextAfterInserting(typed)))) {
     insert(typed);
     return;
   }
   if (typed.size() == 1 && typed[0].unicode() < 256 && !control) {
     const char c = static_cast<char>(typed[0].unicode());
-    switch (ClassifyPathChar(c)) {
-      case EntryChar::DropSilently:
+    switch (core::ClassifyPathChar(c)) {
+      case core::EntryChar::DropSilently:
         return;
-      case EntryChar::DropWithBeep:
+      case core::EntryChar::DropWithBeep:
         QApplication::beep();
         return;
-      case EntryChar::Accept:
+      case core::EntryChar::Accept:
         if (typed[0].isUpper()) {
           insert(typed.toLower());
           return;
@@ -172,12 +172,12 @@ void PathEntry::PasteFromClipboard() {
   // A path copied from a terminal or a file manager often ends with a line break.
   pasted = pasted.left(pasted.indexOf('\n')).remove('\r');
   if (pasted.isEmpty()) return;
-  if (IsHostPathText(ToAnsi(TextAfterInserting(pasted)))) {
+  if (core::IsHostPathText(ToAnsi(TextAfterInserting(pasted)))) {
     insert(pasted);
     return;
   }
   bool refused = false;
-  const std::string kept = FilterPastedPath(ToAnsi(pasted), refused);
+  const std::string kept = core::FilterPastedPath(ToAnsi(pasted), refused);
   if (refused) QApplication::beep();
   if (!kept.empty()) insert(FromAnsi(kept));
 }
@@ -221,7 +221,7 @@ class PathItemDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-std::vector<BrowserItem> ListDirectory(const std::string& directory) {
+std::vector<core::BrowserItem> ListDirectory(const std::string& directory) {
   dos::Machine& machine = dos::CurrentMachine();
   std::vector<std::string> names;
   bool found = false;
@@ -237,10 +237,10 @@ std::vector<BrowserItem> ListDirectory(const std::string& directory) {
     if (entry.value.attributes & 0x10) names.push_back(entry.value.name);
     entry = machine.FindNext(state);
   }
-  std::vector<DriveInfo> drives;
+  std::vector<core::DriveInfo> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!installer::DriveExists(letter)) continue;
-    DriveInfo info;
+    core::DriveInfo info;
     info.letter = letter;
     info.windowsType = installer::GetDriveType(letter);
     info.dosType = installer::DriveType(letter);
@@ -248,12 +248,12 @@ std::vector<BrowserItem> ListDirectory(const std::string& directory) {
       if (info.dosType != 7) info.label = installer::VolumeLabel(letter);
       if (info.dosType == 8) {
         const char mapped = installer::MappedDriveLetter(letter);
-        info.mappedPictureX = DrivePictureX(installer::DriveType(mapped), 0);
+        info.mappedPictureX = core::DrivePictureX(installer::DriveType(mapped), 0);
       }
     }
     drives.push_back(info);
   }
-  return BuildBrowserList(directory, found, names, drives);
+  return core::BuildBrowserList(directory, found, names, drives);
 }
 
 PathComboBox::PathComboBox(QComboBox* combo, int maxLength) : QObject(combo), combo_(combo) {
@@ -313,7 +313,7 @@ std::string Sentence(std::string text) {
 
 bool PathComboBox::ResolveHostText() {
   const std::string text = Text();
-  if (!IsHostPathText(text)) return true;
+  if (!core::IsHostPathText(text)) return true;
   const dos::HostFolderInDos found =
       dos::HostFolderToDos(dos::CurrentMachine(), dos::ExpandHome(text), hostAccess_);
   if (!found.ok()) {
@@ -328,7 +328,7 @@ bool PathComboBox::ResolveHostText() {
 void PathComboBox::UpdateHostToolTip() {
   const std::string text = Text();
   std::filesystem::path host;
-  if (IsHostPathText(text)) {
+  if (core::IsHostPathText(text)) {
     host = dos::ExpandHome(text);
   } else if (!text.empty()) {
     host = dos::HostFolderOf(dos::CurrentMachine(), text);
@@ -337,7 +337,7 @@ void PathComboBox::UpdateHostToolTip() {
 }
 
 bool PathComboBox::Fill(const std::string& path) {
-  if (IsHostPathText(path)) {
+  if (core::IsHostPathText(path)) {
     const dos::HostFolderInDos found =
         dos::HostFolderToDos(dos::CurrentMachine(), dos::ExpandHome(path), hostAccess_);
     if (!found.ok()) {
@@ -352,7 +352,7 @@ bool PathComboBox::Fill(const std::string& path) {
   std::string dir = installer::ExpandPath(path);
   installer::StripBackslash(dir);
   currentDirectory_ = dir;
-  for (const BrowserItem& item : ListDirectory(dir)) {
+  for (const core::BrowserItem& item : ListDirectory(dir)) {
     combo_->addItem(FromAnsi(item.text), QPoint(item.pictureX, item.pictureY));
   }
   combo_->setCurrentIndex(-1);
@@ -371,7 +371,7 @@ std::string PathComboBox::GetDirectory() const {
 bool PathComboBox::SelectItem(int index) {
   if (index < 0 || index >= combo_->count()) return false;
   const std::string text = ToAnsi(combo_->itemText(index));
-  const std::string target = BrowserTarget(currentDirectory_, text);
+  const std::string target = core::BrowserTarget(currentDirectory_, text);
   if (target.empty()) return false;
   return Fill(target);
 }

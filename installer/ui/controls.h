@@ -127,7 +127,7 @@ class ReadOnlyView : public QPlainTextEdit {
 };
 
 // The directory listing and drive list that the browser shows, from the DOS machine.
-std::vector<BrowserItem> ListDirectory(const std::string& directory);
+std::vector<core::BrowserItem> ListDirectory(const std::string& directory);
 
 QString FromAnsi(std::string_view text);
 std::string ToAnsi(const QString& text);

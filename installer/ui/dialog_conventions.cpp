@@ -59,16 +59,16 @@ QRect ScreenRect() {
 
 void CentreDialog(QWidget& dialog, const QWidget* owner) {
   const QRect screen = ScreenRect();
-  Rect ownerClient;
-  const Rect* ownerPtr = nullptr;
+  core::Rect ownerClient;
+  const core::Rect* ownerPtr = nullptr;
   if (owner != nullptr && owner->isVisible()) {
     const QRect g = owner->geometry();
     ownerClient = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
     ownerPtr = &ownerClient;
   }
   const QSize size = dialog.frameGeometry().size().expandedTo(dialog.size());
-  const Point at =
-      PlaceDialog(ownerPtr, size.width(), size.height(), screen.width(), screen.height());
+  const core::Point at =
+      core::PlaceDialog(ownerPtr, size.width(), size.height(), screen.width(), screen.height());
   dialog.move(screen.left() + at.x, screen.top() + at.y);
 }
 

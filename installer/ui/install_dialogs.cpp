@@ -183,13 +183,13 @@ ComponentsAnswer InstallWindow::ComponentsDialog(const ComponentsRequest& reques
   auto update = [&, list] {
     const auto rows = selected();
     SetLabelText(*dialog, components_controls::kTotal,
-                 std::to_string(ComponentTotal(request.baseKB, sizes, rows)));
+                 std::to_string(core::ComponentTotal(request.baseKB, sizes, rows)));
     cont->setEnabled(!rows.empty());
   };
   QObject::connect(list, &QListWidget::itemSelectionChanged, dialog.get(), update);
   cont->setEnabled(false);
   dialog->SetValidator(
-      [&] { return !check || check(ComponentTotal(request.baseKB, sizes, selected())); });
+      [&] { return !check || check(core::ComponentTotal(request.baseKB, sizes, selected())); });
   ComponentsAnswer answer;
   answer.result = Run(*dialog, kComponentsDialog);
   answer.selected = selected();

@@ -33,7 +33,7 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
         for (int y = 0; y <= screen.height(); y += bitmap.height()) painter.drawImage(QPoint(x, y), bitmap);
       return;
     case 2: {
-      for (const Band& band : RampBands(window.height(), fewColours)) {
+      for (const core::Band& band : core::RampBands(window.height(), fewColours)) {
         painter.fillRect(QRect(update.left(), band.top, update.width(), band.height),
                          QColor(band.red, band.green, band.blue));
       }

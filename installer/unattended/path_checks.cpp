@@ -13,7 +13,7 @@ constexpr std::size_t kDiskFieldLength = 255;
 
 std::string CharacterProblem(std::string_view dosPath) {
   for (const char c : dosPath) {
-    if (ui::ClassifyPathChar(c) == ui::EntryChar::Accept) continue;
+    if (core::ClassifyPathChar(c) == core::EntryChar::Accept) continue;
     if (c == ' ') return "a DOS path holds no spaces";
     if (c == '/') return "\"/\" is no DOS path separator; a host path begins with \"/\", \"./\", \"../\" or \"~/\"";
     if (static_cast<unsigned char>(c) < 32) return "a DOS path holds no control characters";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace installer::ui {
+namespace installer::core {
 namespace {
 
 TEST(MeterGeometry, HalfOfHundredAndOnePixels) {
@@ -95,4 +95,4 @@ TEST(Bitmap, RowSizeRoundedToFourBytes) {
 }
 
 }  // namespace
-}  // namespace installer::ui
+}  // namespace installer::core
