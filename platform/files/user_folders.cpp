@@ -1,11 +1,10 @@
 #include "platform/files/user_folders.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <vector>
 
+// Only the environment is read here; the password database is consulted in
+// home_from_password_database.cpp, so that a statically linked program that needs no fallback
+// does not pull in the name service.
 namespace files {
 namespace {
 
@@ -16,26 +15,11 @@ std::string_view Environment(const char* name) {
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-std::filesystem::path HomeFromPasswordDatabase() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || !IsAbsolute(found->pw_dir))
-    return {};
-  return found->pw_dir;
-}
-
 }  // namespace
 
 std::filesystem::path HomeFromEnvironment() {
   const std::string_view home = Environment("HOME");
   return IsAbsolute(home) ? std::filesystem::path(home) : std::filesystem::path();
-}
-
-std::filesystem::path HomeFolder() {
-  std::filesystem::path home = HomeFromEnvironment();
-  return home.empty() ? HomeFromPasswordDatabase() : home;
 }
 
 std::filesystem::path XdgBaseFolder(std::string_view value, const std::filesystem::path& home,
@@ -44,9 +28,5 @@ std::filesystem::path XdgBaseFolder(std::string_view value, const std::filesyste
   if (home.empty()) return {};
   return home / defaultBelowHome;
 }
-
-std::filesystem::path XdgDataHome() { return XdgBaseFolder(Environment("XDG_DATA_HOME"), HomeFolder(), ".local/share"); }
-
-std::filesystem::path XdgConfigHome() { return XdgBaseFolder(Environment("XDG_CONFIG_HOME"), HomeFolder(), ".config"); }
 
 }  // namespace files
