@@ -21,7 +21,6 @@ ResultCode ExpandFile(const std::string& source, const std::string& dest) {
   } catch (const std::bad_alloc&) {
     code = kNotEnoughMemory;
   }
-  dos::LastDosError = code;
   return code;
 }
 
