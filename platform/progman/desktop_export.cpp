@@ -122,9 +122,9 @@ std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.str
 
 // The exported files can be made again from the group files at any time, so they are
 // replaced atomically but not synced one by one.
-bool WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
-  if (ReadWholeFile(file, text.size() + 1) == text) return true;
-  return WriteFileAtomically(file, text, 0644, SyncToDisk::No);
+WriteStatus WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
+  if (ReadWholeFile(file, text.size() + 1) == text) return {};
+  return ReplaceFileContents(file, text, 0644, SyncToDisk::No);
 }
 
 bool HasExtension(std::string_view dosPath, std::string_view extension) {
@@ -275,17 +275,6 @@ bool NamesDocument(std::string_view dosCommandLine) {
   return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF";
 }
 
-namespace {
-IconThemeWriter*& IconThemeWriterSlot() {
-  static IconThemeWriter* writer = nullptr;
-  return writer;
-}
-}  // namespace
-
-void InstallIconThemeWriter(IconThemeWriter* writer) { IconThemeWriterSlot() = writer; }
-
-IconThemeWriter* InstalledIconThemeWriter() { return IconThemeWriterSlot(); }
-
 std::optional<std::filesystem::path> IconSourceOf(const ProgramItem& item) {
   std::string dos = item.iconFile;
   if (dos.empty()) {
@@ -357,8 +346,8 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
   return std::string(kIdPrefix) + ShortHash(directory.string()) + "-" + (key.empty() ? "group" : key);
 }
 
-bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
-                 IconThemeWriter* icons) {
+WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+                        IconThemeWriter* icons) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = xdg.dataHome / "applications";
   const std::filesystem::path directories = xdg.dataHome / "desktop-directories";
@@ -366,11 +355,14 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
   std::error_code ec;
   for (const auto& dir : {applications, directories, menus}) {
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) return false;
+    const std::error_code made = ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+      return WriteStatus{dir, made ? made : std::make_error_code(std::errc::not_a_directory)};
+    }
   }
 
   const std::filesystem::path iconTheme = xdg.dataHome / "icons" / "hicolor";
-  bool ok = true;
+  WriteStatus status;
   std::set<std::string> written;
   std::set<std::string> writtenIcons;
   std::vector<std::string> ids;
@@ -388,7 +380,7 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
       if (source && icons->Write(*source, name, iconTheme)) iconName = name;
       if (iconName) writtenIcons.insert(name + ".png");
     }
-    ok = WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)) && ok;
+    KeepFirstFailure(status, WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)));
   }
   // Only files of this prefix's group carry its stem: other groups and prefixes keep theirs.
   const std::string itemPrefix = stem + "-";
@@ -406,14 +398,14 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
     }
   }
   for (const std::filesystem::path& file : stale) std::filesystem::remove(file, ec);
-  ok = WriteIfChanged(directories / (stem + ".directory"), DirectoryEntryText(group.name)) && ok;
-  ok = WriteIfChanged(menus / (stem + ".menu"), MenuFileText(stem, ids)) && ok;
-  return ok;
+  KeepFirstFailure(status, WriteIfChanged(directories / (stem + ".directory"), DirectoryEntryText(group.name)));
+  KeepFirstFailure(status, WriteIfChanged(menus / (stem + ".menu"), MenuFileText(stem, ids)));
+  return status;
 }
 
-bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
+WriteStatus RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
   const std::string stem = ExportStem(groupFile);
-  bool ok = true;
+  WriteStatus status;
   std::error_code ec;
   std::vector<std::filesystem::path> files = {xdg.dataHome / "desktop-directories" / (stem + ".directory"),
                                               xdg.configHome / "menus" / "applications-merged" / (stem + ".menu")};
@@ -429,9 +421,9 @@ bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirector
   }
   for (const std::filesystem::path& file : files) {
     std::filesystem::remove(file, ec);
-    ok = ok && !ec;
+    if (ec) KeepFirstFailure(status, WriteStatus{file, ec});
   }
-  return ok;
+  return status;
 }
 
 }  // namespace platform::progman

@@ -1,6 +1,7 @@
 #include "platform/progman/group_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 
 #include "platform/progman/host_bridge.h"
@@ -103,7 +104,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored) || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  if (!SaveGroup(stored).ok() || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -138,14 +139,15 @@ bool GroupStore::AddItem(const AddItemCommand& command) {
   return true;
 }
 
-bool GroupStore::SaveChanges() {
-  bool ok = true;
+WriteStatus GroupStore::SaveChanges() {
+  WriteStatus status;
   for (StoredGroup& group : groups_) {
     if (!group.unsaved) continue;
-    if (SaveGroup(group)) group.unsaved = false;
-    else ok = false;
+    WriteStatus saved = SaveGroup(group);
+    if (saved.ok()) group.unsaved = false;
+    KeepFirstFailure(status, std::move(saved));
   }
-  return ok;
+  return status;
 }
 
 bool GroupStore::HasUnsavedChanges() const {
@@ -183,8 +185,9 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   return true;
 }
 
-bool GroupStore::SaveGroup(const StoredGroup& group) const {
-  return group.writable && WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group));
+WriteStatus GroupStore::SaveGroup(const StoredGroup& group) const {
+  if (!group.writable) return FailedWrite(group.hostPath, EPERM);
+  return ReplaceFileContents(group.hostPath, EncodeGroupFile(group.group));
 }
 
 }  // namespace platform::progman

@@ -103,6 +103,12 @@ class IdleWatch {
   int open_ = 0;
 };
 
+// A failed write stays pending and is tried again at the next flush.
+void FlushAndReport(pm::ProgmanService& service) {
+  const pm::WriteStatus status = service.Flush();
+  if (!status.ok()) std::fprintf(stderr, "progman: cannot write %s\n", status.Describe().c_str());
+}
+
 void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
                      IdleWatch* idle) {
   auto* socket = new QLocalSocket(parent);
@@ -127,7 +133,7 @@ void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QO
   });
   // A client that leaves has finished its changes.
   QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service, idle] {
-    service.Flush();
+    FlushAndReport(service);
     if (idle != nullptr) idle->Closed();
     socket->deleteLater();
   });
@@ -180,7 +186,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<IdleWatch> idle;
   if (arguments.windowless) {
     idle = std::make_unique<IdleWatch>(&app, [&service] {
-      service.Flush();
+      FlushAndReport(service);
       QApplication::quit();
     });
   }
@@ -188,7 +194,7 @@ int main(int argc, char** argv) {
   QTimer flushTimer;
   flushTimer.setSingleShot(true);
   flushTimer.setInterval(kFlushDelayMs);
-  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { service.Flush(); });
+  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { FlushAndReport(service); });
 
   // The lock is held, so a socket file there was left by a `progman` that ended without
   // cleaning up.
@@ -211,7 +217,7 @@ int main(int argc, char** argv) {
     window.show();
   }
   const int result = app.exec();
-  service.Flush();
+  FlushAndReport(service);
   service.onGroupsChanged = nullptr;
   return result;
 }

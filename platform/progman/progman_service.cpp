@@ -80,7 +80,7 @@ bool ProgmanService::Execute(std::string_view commands) {
       StoredGroup removed;
       if (store_.DeleteGroup(gone->name, removed)) {
         pendingExport_.erase(removed.hostPath);
-        allDone = (!xdg_ || RemoveGroupExport(removed.hostPath, *xdg_)) && allDone;
+        allDone = (!xdg_ || RemoveGroupExport(removed.hostPath, *xdg_).ok()) && allDone;
         if (onGroupsChanged) onGroupsChanged();
       } else {
         allDone = false;
@@ -96,20 +96,21 @@ bool ProgmanService::Execute(std::string_view commands) {
   return allDone;
 }
 
-bool ProgmanService::Flush() {
-  if (!HasPendingChanges()) return true;
-  bool ok = store_.SaveChanges();
+WriteStatus ProgmanService::Flush() {
+  if (!HasPendingChanges()) return {};
+  WriteStatus status = store_.SaveChanges();
   std::set<std::filesystem::path> failed;  // tried again at the next flush
   if (xdg_) {
     for (const StoredGroup& group : store_.Groups()) {
       if (pendingExport_.count(group.hostPath) == 0) continue;
-      if (!ExportGroup(group.group, group.hostPath, *xdg_, icons_)) failed.insert(group.hostPath);
+      WriteStatus exported = ExportGroup(group.group, group.hostPath, *xdg_, icons_);
+      if (!exported.ok()) failed.insert(group.hostPath);
+      KeepFirstFailure(status, std::move(exported));
     }
   }
-  ok = ok && failed.empty();
   pendingExport_ = std::move(failed);
   if (onGroupsChanged) onGroupsChanged();
-  return ok;
+  return status;
 }
 
 }  // namespace platform::progman
