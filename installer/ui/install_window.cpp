@@ -168,8 +168,7 @@ void SetUpInstallDialog(DialogWindow& dialog, QWidget* owner, std::string_view c
 void FillAboutBox(DialogWindow& dialog, std::string_view caption, std::string_view product) {
   dialog.setWindowTitle(FromAnsi(caption));
   SetText(dialog, 100, product);
-  const bool debug = false;
-  SetText(dialog, 110, platform::system::ProcessorModeLine(platform::system::WinFlags(), debug));
+  SetText(dialog, 110, platform::system::ProcessorModeLine(platform::system::WinFlags(), /*debug=*/false));
   SetText(dialog, 120, platform::system::MemoryLine(platform::system::FreeMemoryBytes()));
   SetText(dialog, 130, platform::system::ResourcesLine(platform::system::SystemResourcesPercent()));
 }
