@@ -52,7 +52,7 @@ int UninstallWindowed(dos::Machine& machine, const std::string& directory,
     return un::kExitBadUsage;
   }
   std::unique_ptr<installer::ProgramManagerPort> shell = un::ProgramManagerForMachine(machine, icons);
-  const auto status = installer::uninstall::Uninstall(*dos, {}, shell.get(), dialog);
+  const auto status = installer::uninstall::Uninstall(machine, *dos, {}, shell.get(), dialog);
   return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
 }
 
@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     installer::engine::Installer& engine = window->Engine();
     if (!engine.Succeeded()) {
       installer::ui::UninstallDialog removal;
-      installer::ui::OfferRemoval(engine.UninstallRecord().Changed(), engine.DestDir(), &shell, removal);
+      installer::ui::OfferRemoval(dos::CurrentMachine(), engine.UninstallRecord().Changed(), engine.DestDir(),
+                                  &shell, removal);
     }
     // Whatever ended the event loop, only a complete installation counts as success.
     return window->Engine().Succeeded() ? un::kExitSucceeded : un::kExitFailed;

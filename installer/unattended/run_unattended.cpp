@@ -131,7 +131,7 @@ int Install(dos::Machine& machine, const Answers& answers, const ScriptLocation&
     if (answers.onFailure == FailureChoice::Remove) {
       messages << "varnholt-install: the installation did not finish; removing what it installed\n";
       StreamUninstallUi removal(messages);
-      uninstall::Uninstall(directory, {}, shell.get(), removal);
+      uninstall::Uninstall(machine, directory, {}, shell.get(), removal);
     } else {
       messages << "varnholt-install: the installation did not finish; what it installed stays in "
                << directory << ". To remove it, run: " << RemovalCommand(machine, directory) << '\n';

@@ -128,7 +128,7 @@ int RunUninstallUnattended(dos::Machine& machine, const std::string& directory, 
     }
     std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine(machine, icons);
     StreamUninstallUi ui(messages);
-    const uninstall::UninstallStatus status = uninstall::Uninstall(*dos, options, shell.get(), ui);
+    const uninstall::UninstallStatus status = uninstall::Uninstall(machine, *dos, options, shell.get(), ui);
     return status == uninstall::UninstallStatus::kRemoved ? kExitSucceeded : kExitFailed;
   } catch (const std::bad_alloc&) {
     messages << "varnholt-install: out of memory\n";
