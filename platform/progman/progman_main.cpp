@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -40,7 +41,13 @@ class InstanceLock {
  public:
   explicit InstanceLock(const std::filesystem::path& file)
       : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    if (fd_ < 0) {
+      error_ = errno;
+    } else if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+    } else if (errno != EWOULDBLOCK) {
+      error_ = errno;
+    }
   }
   ~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -48,10 +55,13 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   bool Held() const { return held_; }
+  // Why the lock could not be taken at all; 0 when it is held here or by another `progman`.
+  int Error() const { return error_; }
 
  private:
   int fd_;
   bool held_ = false;
+  int error_ = 0;
 };
 
 int quitPipe[2] = {-1, -1};
@@ -173,7 +183,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstanceLock lock(dde::ProgmanLockPath(prefix));
-  if (!lock.Held()) return 0;
+  if (!lock.Held()) {
+    if (lock.Error() == 0) return 0;  // another `progman` serves the prefix
+    std::fprintf(stderr, "progman: cannot lock %s: %s\n", dde::ProgmanLockPath(prefix).c_str(),
+                 std::strerror(lock.Error()));
+    return 1;
+  }
 
   dos::InstallMachine(dos::Machine::Open(prefix));
   pm::QtIconThemeWriter icons;
