@@ -7,9 +7,9 @@
 #include "platform/dos/dos_codes.h"
 #include "platform/dos/dos_machine.h"
 
-// The installer's DOS file wrappers over the current machine (like the DOS services they stand
-// for, they are called from every layer of the installer, none of which holds a machine of its
-// own). Each returns its DOS error code
+// The installer's DOS file wrappers over the current machine: like the DOS services they stand
+// for, they are called by the support functions, the script store and the install sequence,
+// which have no machine at hand. Each returns its DOS error code
 // as a value: a dos::Result when the call yields something (a handle, a count, a position, a
 // directory record), the bare code (0 on success) when it yields nothing. No wrapper keeps state
 // between calls.
