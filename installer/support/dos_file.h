@@ -9,10 +9,9 @@
 
 // The installer's DOS file wrappers over the current machine: like the DOS services they stand
 // for, they are called by the support functions, the script store and the install sequence,
-// which have no machine at hand. Each returns its DOS error code
-// as a value: a dos::Result when the call yields something (a handle, a count, a position, a
-// directory record), the bare code (0 on success) when it yields nothing. No wrapper keeps state
-// between calls.
+// which have no machine at hand. Each returns its DOS error code as a value: a dos::Result when
+// the call yields something (a handle, a count, a position, a directory record), the bare code
+// (0 on success) when it yields nothing. No wrapper keeps state between calls.
 namespace installer {
 
 // The DOS directory record of a file as find-first reports it.
