@@ -110,14 +110,16 @@ bool PathAnswer(const dos::Machine& machine, std::string_view value, const fs::p
   return problem.empty();
 }
 
-bool ParseInstallKey(const dos::Machine& machine, std::string_view key, const std::string& value, const fs::path& baseDir,
-                     Answers& answers, std::string& error) {
+bool ParseInstallKey(const dos::Machine& machine, std::string_view key, const std::string& value,
+                     const fs::path& baseDir, Answers& answers, std::string& error) {
   const std::string k = Upper(key);
   if (k == "DIRECTORY") {
     if (value.empty()) return true;
     std::string dos;
     std::string problem;
-    if (!PathAnswer(machine, value, baseDir, PathUse::Install, dos, problem)) return Bad(error, kInstall, key, value, problem);
+    if (!PathAnswer(machine, value, baseDir, PathUse::Install, dos, problem)) {
+      return Bad(error, kInstall, key, value, problem);
+    }
     answers.directory = dos;
   } else if (k == "COMPONENTS") {
     if (!ParseComponents(value, answers)) {

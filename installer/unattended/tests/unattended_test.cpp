@@ -483,7 +483,8 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
 
   messages_.str("");
   WriteHost(media_ / "bad.ini", "[Uninstall]\nKeepChanged=perhaps\n");
-  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), "C:\\TABULON", (media_ / "bad.ini").string(), messages_), kExitBadUsage);
+  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), "C:\\TABULON", (media_ / "bad.ini").string(), messages_),
+            kExitBadUsage);
   EXPECT_NE(Messages().find("[Uninstall] KeepChanged=perhaps: expected yes or no"), std::string::npos) << Messages();
 
   messages_.str("");
@@ -671,7 +672,8 @@ TEST_F(UnattendedTest, FailuresNameTheirCause) {
 
   messages_.str("");
   fs::create_directories(media_ / "empty");
-  EXPECT_EQ(RunUnattended(prefix_.machine(), (media_ / "answers.ini").string(), (media_ / "empty" / "INSTALL.INF").string(), messages_),
+  EXPECT_EQ(RunUnattended(prefix_.machine(), (media_ / "answers.ini").string(),
+                          (media_ / "empty" / "INSTALL.INF").string(), messages_),
             kExitFailed);
   EXPECT_NE(Messages().find("varnholt-install: no INSTALL.INF in C:\\MEDIA\\EMPTY (host folder " +
                             (media_ / "empty").string() + ")\n"),

@@ -451,7 +451,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
       c.plant(planted);
       WriteDos("C:\\EVIL\\UNINSTAL.DAT", SerializeRecord(planted));
       const Tree before = Snapshot(prefix.root());
-      const UninstallStatus status = Uninstall(prefix.machine(), "C:\\EVIL", UninstallOptions{false}, &shell_, uninstallUi);
+      const UninstallStatus status =
+          Uninstall(prefix.machine(), "C:\\EVIL", UninstallOptions{false}, &shell_, uninstallUi);
       // Only line breaks refuse the record; every other case goes through the checks of the steps.
       EXPECT_EQ(status == UninstallStatus::kRefused, c.name.find("line breaks") != std::string::npos)
           << uninstallUi.refusal;
