@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "installer/engine/installer.h"
 #include "installer/ui/install_resources.h"
 #include "installer/uninstall/installed_state.h"
 #include "installer/uninstall/uninstaller.h"
@@ -36,7 +37,7 @@ void Click(platform::ui::DialogWindow& dialog, int id) {
 class UninstallDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseInstallResourceStrings();
+    engine::UseInstallerStrings();
     prefix_.Write("drive_c/APP/A.TXT", "installed");
     prefix_.Write("drive_c/APP/B.TXT", "installed too");
     un::UninstallRecord record;
