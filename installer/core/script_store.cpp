@@ -123,22 +123,21 @@ ScriptStore::ScriptStore(const std::vector<ScriptLine>& lines) {
 ScriptStore::~ScriptStore() = default;
 
 std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
-  auto opened = DosFileOpen(file, dos::kOpenRead);
-  if (!opened.ok()) return opened.error;
-  const int handle = opened.value;
+  int handle = DosFileOpen(file, dos::kOpenRead);
+  if (handle < 0) return LastDosError;
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, kStreamBuffer> chunk{};
   std::uint16_t error = 0;
   for (;;) {
-    auto got = DosFileRead(handle, chunk.data(), kStreamBuffer);
-    if (!got.ok()) {
-      error = got.error;
+    std::int32_t got = DosFileRead(handle, chunk.data(), kStreamBuffer);
+    if (got < 0) {
+      error = LastDosError;
       break;
     }
-    if (got.value == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got.value);
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-  DosFileClose(handle);
+  dos::CurrentMachine().CloseFile(handle);
   for (ScriptLine& line : ParseScriptLines(bytes, scrambled, error != 0)) {
     lines_.push_back(std::move(line.text));
     numbers_.push_back(line.number);

@@ -227,6 +227,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     std::uint16_t code = JoinSplitDosFile(source, staging->path(), request);
     source = AnsiLower(source);
     if (code != 0) {
+      LastDosError = code;
       ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
       ui_.ExplainFailure("cannot copy " + source + " to " + destDirectory + ": " +
                          WriteFailureCause(destDirectory, code, 0));
@@ -296,22 +297,23 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
     }
     if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ dos::kAttrReadOnly);
-    std::uint16_t code = 0;
+    LastDosError = 0;
     int u = CallHook(60, source, dest);
     if (u == 0) {
       ui_.SetHourglass(true);
       if (compressed) {
-        code = ExpandDosFile(source, dest);
+        LastDosError = ExpandDosFile(source, dest);
       } else if (!split) {
-        code = CopyDiskFile(source, dest);
+        LastDosError = CopyDiskFile(source, dest);
       } else if (storage == "S") {
-        code = dos::CurrentMachine().ReplaceFile(source, dest);
-        if (code != 0) code = CopyDiskFile(source, dest);
+        LastDosError = dos::CurrentMachine().ReplaceFile(source, dest);
+        if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
       }
       ui_.SetHourglass(false);
     }
     if (u == kHookEnd) return LineResult::Fail;
-    if (code != 0) {
+    if (LastDosError != 0) {
+      const std::uint16_t code = LastDosError;
       ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
       ui_.ExplainFailure("cannot copy " + source + " to " + dest + ": " +
                          WriteFailureCause(dest, code, static_cast<std::uint32_t>(std::max<std::int32_t>(0, TextToLong(f[1])))));

@@ -167,12 +167,11 @@ std::optional<std::string> ReadReadme(std::string_view path) {
   std::uint32_t size = DiskFileSize(path);
   std::uint32_t bufferSize = size >= 15999 ? 16000 : size + 1;
   std::string text(bufferSize - 1, '\0');
-  auto handle = DosFileOpen(path, 0);
-  if (!handle.ok()) return std::string();
-  auto got = text.empty() ? dos::Result<std::uint32_t>::Of(0)
-                          : DosFileRead(handle.value, text.data(), static_cast<std::uint32_t>(text.size()));
-  DosFileClose(handle.value);
-  if (!got.ok() || got.value != text.size()) return std::string();
+  int handle = DosFileOpen(path, 0);
+  if (handle < 0) return std::string();
+  std::int32_t got = text.empty() ? 0 : DosFileRead(handle, text.data(), static_cast<std::uint32_t>(text.size()));
+  DosFileClose(handle);
+  if (got != static_cast<std::int32_t>(text.size())) return std::string();
   // The text control ends the text at its first NUL.
   text.resize(std::char_traits<char>::length(text.c_str()));
   return text;
@@ -183,25 +182,16 @@ std::vector<std::string> ExistingProgramGroups() {
   for (int n = 0; n < 64; ++n) {
     std::string file = profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
     if (file.empty()) continue;
-    auto opened = DosFileOpen(file, 0);
-    if (!opened.ok()) continue;
-    const int handle = opened.value;
-    auto reaches = [handle](std::uint32_t offset) {
-      auto at = DosFileSeek(handle, static_cast<std::int32_t>(offset), 0);
-      return at.ok() && at.value == offset;
-    };
-    auto readsAll = [handle](void* buffer, std::uint32_t count) {
-      auto got = DosFileRead(handle, buffer, count);
-      return got.ok() && got.value == count;
-    };
+    int handle = DosFileOpen(file, 0);
+    if (handle < 0) continue;
     unsigned char word[2] = {};
     std::string name;
-    if (reaches(22) && readsAll(word, 2)) {
-      std::uint32_t offset = word[0] | (word[1] << 8);
+    if (DosFileSeek(handle, 22, 0) == 22 && DosFileRead(handle, word, 2) == 2) {
+      std::int32_t offset = word[0] | (word[1] << 8);
       char buffer[257] = {};
-      if (reaches(offset)) {
-        auto got = DosFileRead(handle, buffer, 256);
-        if (got.ok() && got.value > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
+      if (DosFileSeek(handle, offset, 0) == offset) {
+        std::int32_t got = DosFileRead(handle, buffer, 256);
+        if (got > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
       }
     }
     DosFileClose(handle);

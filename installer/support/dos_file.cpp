@@ -4,45 +4,94 @@
 
 namespace installer {
 
-dos::Result<int> DosFileOpen(std::string_view path, int mode) { return dos::CurrentMachine().OpenFile(path, mode); }
+namespace {
 
-dos::Result<int> DosFileCreate(std::string_view path, std::uint8_t attributes) {
-  return dos::CurrentMachine().CreateFile(path, attributes);
+template <typename T>
+T Settle(const dos::Result<T>& r, T failure) {
+  LastDosError = r.error;
+  return r.ok() ? r.value : failure;
 }
 
-dos::ErrorCode DosFileClose(int handle) { return dos::CurrentMachine().CloseFile(handle); }
-
-dos::Result<std::uint32_t> DosFileSeek(int handle, std::int32_t offset, int origin) {
-  return dos::CurrentMachine().SeekFile(handle, offset, origin);
+std::uint16_t Settle(dos::ErrorCode code) {
+  LastDosError = code;
+  return code;
 }
 
-dos::Result<std::uint32_t> DosFileRead(int handle, void* buffer, std::uint32_t count) {
-  return dos::CurrentMachine().ReadFile(handle, std::span(static_cast<std::byte*>(buffer), count));
+FileInfo ToFileInfo(const dos::FindData& d) {
+  return FileInfo{d.attributes, d.stamp.Packed(), d.size, d.name};
 }
 
-dos::Result<std::uint32_t> DosFileWrite(int handle, const void* buffer, std::uint32_t count) {
-  return dos::CurrentMachine().WriteFile(handle, std::span(static_cast<const std::byte*>(buffer), count));
+}  // namespace
+
+int DosFileOpen(std::string_view path, int mode) {
+  LastDosError = 0;
+  return Settle(dos::CurrentMachine().OpenFile(path, mode), -1);
 }
 
-dos::Result<std::uint32_t> DosGetFileDateTime(int handle) {
+int DosFileCreate(std::string_view path, std::uint8_t attributes) {
+  LastDosError = 0;
+  return Settle(dos::CurrentMachine().CreateFile(path, attributes), -1);
+}
+
+int DosFileClose(int handle) {
+  LastDosError = 0;
+  return Settle(dos::CurrentMachine().CloseFile(handle)) == 0 ? 0 : -1;
+}
+
+std::int32_t DosFileSeek(int handle, std::int32_t offset, int origin) {
+  LastDosError = 0;
+  auto r = dos::CurrentMachine().SeekFile(handle, offset, origin);
+  LastDosError = r.error;
+  return r.ok() ? static_cast<std::int32_t>(r.value) : -1;
+}
+
+std::int32_t DosFileRead(int handle, void* buffer, std::uint32_t count) {
+  LastDosError = 0;
+  auto r = dos::CurrentMachine().ReadFile(handle, std::span(static_cast<std::byte*>(buffer), count));
+  LastDosError = r.error;
+  return r.ok() ? static_cast<std::int32_t>(r.value) : -1;
+}
+
+std::int32_t DosFileWrite(int handle, const void* buffer, std::uint32_t count) {
+  LastDosError = 0;
+  auto r = dos::CurrentMachine().WriteFile(handle, std::span(static_cast<const std::byte*>(buffer), count));
+  LastDosError = r.error;
+  return r.ok() ? static_cast<std::int32_t>(r.value) : -1;
+}
+
+std::uint16_t DosGetFileDateTime(int handle, std::uint32_t& dateTime) {
+  LastDosError = 0;
   auto r = dos::CurrentMachine().GetFileTime(handle);
-  if (!r.ok()) return dos::Result<std::uint32_t>::Fail(r.error);
-  return dos::Result<std::uint32_t>::Of(r.value.Packed());
+  if (r.ok()) dateTime = r.value.Packed();
+  return Settle(r.error);
 }
 
-dos::ErrorCode DosSetFileDateTime(int handle, std::uint32_t dateTime) {
-  return dos::CurrentMachine().SetFileTime(handle, dos::DateTime::FromPacked(dateTime));
+std::uint16_t DosSetFileDateTime(int handle, std::uint32_t dateTime) {
+  LastDosError = 0;
+  return Settle(dos::CurrentMachine().SetFileTime(handle, dos::DateTime::FromPacked(dateTime)));
 }
 
-dos::ErrorCode RemoveFile(std::string_view path) { return dos::CurrentMachine().DeleteFile(path); }
+std::uint16_t RemoveFile(std::string_view path) { return dos::CurrentMachine().DeleteFile(path); }
 
-dos::ErrorCode DosMakeDirectory(std::string_view path) { return dos::CurrentMachine().MakeDirectory(path); }
+std::uint16_t DosMakeDirectory(std::string_view path) {
+  LastDosError = 0;
+  return Settle(dos::CurrentMachine().MakeDirectory(path));
+}
 
-dos::Result<FileInfo> DosFindFirst(std::string_view pattern, std::uint8_t attributes, FindState& state) {
+bool DosFindFirst(std::string_view pattern, std::uint8_t attributes, FindState& state, FileInfo& info) {
+  LastDosError = 0;
   auto r = dos::CurrentMachine().FindFirst(pattern, attributes, state);
-  if (!r.ok()) return dos::Result<FileInfo>::Fail(r.error);
-  const dos::FindData& d = r.value;
-  return dos::Result<FileInfo>::Of(FileInfo{d.attributes, d.stamp.Packed(), d.size, d.name});
+  LastDosError = r.error;
+  if (r.ok()) info = ToFileInfo(r.value);
+  return r.ok();
+}
+
+bool DosFindNext(FindState& state, FileInfo& info) {
+  LastDosError = 0;
+  auto r = dos::CurrentMachine().FindNext(state);
+  LastDosError = r.error;
+  if (r.ok()) info = ToFileInfo(r.value);
+  return r.ok();
 }
 
 }  // namespace installer

@@ -62,9 +62,8 @@ std::string VolumeLabel(char letter) {
   std::string pattern = "?:\\*.*";
   pattern[0] = letter;
   FindState state;
-  auto found = DosFindFirst(pattern, dos::kAttrVolume, state);
-  if (!found.ok()) return {};
-  const FileInfo& info = found.value;
+  FileInfo info;
+  if (!DosFindFirst(pattern, dos::kAttrVolume, state, info)) return {};
   std::size_t dot = info.name.find('.');
   std::string label = info.name.substr(0, dot);
   label.resize(8, ' ');

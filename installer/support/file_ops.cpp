@@ -20,10 +20,12 @@ constexpr std::uint8_t kFindForState = 0x37;
 constexpr std::uint8_t kFindAll = 0x3F;
 constexpr std::uint8_t kFindFiles = 0x2F;
 
-// The directory record of the first match; an empty record when nothing matches.
-FileInfo LookUp(std::string_view path, std::uint8_t attributes) {
+// Find-first with "no more files" reported as "file not found".
+bool LookUp(std::string_view path, std::uint8_t attributes, FileInfo& info) {
   FindState state;
-  return DosFindFirst(path, attributes, state).value;
+  if (DosFindFirst(path, attributes, state, info)) return true;
+  if (LastDosError == dos::kNoMoreFiles) LastDosError = dos::kFileNotFound;
+  return false;
 }
 
 bool LoadedAsModule(std::string_view path) {
@@ -47,36 +49,47 @@ bool LoadedAsModule(std::string_view path) {
 
 }  // namespace
 
-dos::Result<std::int16_t> CheckPath(std::string_view path) {
-  using State = dos::Result<std::int16_t>;
+std::int16_t FileState(std::string_view path) {
+  LastDosError = 0;
   std::string full = ExpandPath(path);
-  if (!dos::CurrentMachine().DriveExists(full[0])) return State::Fail(dos::kInvalidDrive);
-  if (full.size() == 3 && full[1] == ':' && full[2] == '\\') return State::Of(1);
+  if (!dos::CurrentMachine().DriveExists(full[0])) {
+    LastDosError = dos::kInvalidDrive;
+    return -1;
+  }
+  if (full.size() == 3 && full[1] == ':' && full[2] == '\\') return 1;
   bool trailing = full.back() == '\\';
   if (trailing) full.pop_back();
+  FileInfo info;
   FindState state;
-  auto found = DosFindFirst(full, kFindForState, state);
-  if (found.ok()) return State::Of((found.value.attributes & dos::kAttrDirectory) != 0 && !HasWildcard(full) ? 1 : 0);
-  if (found.error == dos::kNoMoreFiles) return State::Fail(trailing ? dos::kPathNotFound : dos::kFileNotFound);
-  return State::Fail(found.error);
-}
-
-std::int16_t FileState(std::string_view path) {
-  auto state = CheckPath(path);
-  return state.ok() ? state.value : -1;
+  if (DosFindFirst(full, kFindForState, state, info)) {
+    LastDosError = 0;
+    return (info.attributes & dos::kAttrDirectory) != 0 && !HasWildcard(full) ? 1 : 0;
+  }
+  if (LastDosError == dos::kNoMoreFiles) LastDosError = trailing ? dos::kPathNotFound : dos::kFileNotFound;
+  return -1;
 }
 
 bool IsReadOnly(std::string_view path) { return (AttributesOf(path) & dos::kAttrReadOnly) != 0; }
 
-std::uint8_t AttributesOf(std::string_view path) { return LookUp(path, kFindAll).attributes; }
-
-std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes) {
-  return dos::CurrentMachine().SetAttributes(path, attributes);
+std::uint8_t AttributesOf(std::string_view path) {
+  FileInfo info;
+  return LookUp(path, kFindAll, info) ? info.attributes : 0;
 }
 
-std::uint32_t FileDateTime(std::string_view path) { return LookUp(path, kFindAll).dateTime; }
+std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes) {
+  LastDosError = dos::CurrentMachine().SetAttributes(path, attributes);
+  return LastDosError;
+}
 
-std::uint32_t DiskFileSize(std::string_view path) { return LookUp(path, kFindFiles).size; }
+std::uint32_t FileDateTime(std::string_view path) {
+  FileInfo info;
+  return LookUp(path, kFindAll, info) ? info.dateTime : 0;
+}
+
+std::uint32_t DiskFileSize(std::string_view path) {
+  FileInfo info;
+  return LookUp(path, kFindFiles, info) ? info.size : 0;
+}
 
 bool SameFile(std::string_view pathA, std::string_view pathB) {
   dos::Machine& m = dos::CurrentMachine();
@@ -87,9 +100,9 @@ bool SameFile(std::string_view pathA, std::string_view pathB) {
 
 bool FileInUse(std::string_view path) {
   if (FileState(path) != 0) return false;
-  auto handle = DosFileOpen(path, dos::kOpenRead | dos::kShareDenyAll);
-  if (!handle.ok()) return true;
-  DosFileClose(handle.value);
+  int handle = DosFileOpen(path, dos::kOpenRead | dos::kShareDenyAll);
+  if (handle < 0) return true;
+  DosFileClose(handle);
   return LoadedAsModule(path);
 }
 
@@ -135,15 +148,23 @@ std::uint16_t BuildDirPath(std::string_view path) {
   if (FileState(path) == 1) return 0;
   std::string full = ExpandPath(path);
   if (!full.empty() && full.back() == '\\') full.pop_back();
-  if (full.size() < 4) return dos::kPathNotFound;
+  if (full.size() < 4) {
+    LastDosError = dos::kPathNotFound;
+    return dos::kPathNotFound;
+  }
   auto makeLevel = [](const std::string& level) -> std::uint16_t {
     if (FileState(level) == 1) return 0;
     return DosMakeDirectory(level);
   };
   for (std::size_t pos = full.find('\\', 3); pos != std::string::npos; pos = full.find('\\', pos + 1)) {
-    if (std::uint16_t code = makeLevel(full.substr(0, pos))) return code;
+    if (std::uint16_t code = makeLevel(full.substr(0, pos))) {
+      LastDosError = code;
+      return code;
+    }
   }
-  return makeLevel(full);
+  std::uint16_t code = makeLevel(full);
+  LastDosError = code;
+  return code;
 }
 
 namespace {
@@ -187,9 +208,8 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
   std::unique_ptr<std::byte[]> buffer = TakeCopyBuffer(bufferSize);
   if (!buffer) return dos::kNotEnoughMemory;
 
-  auto opened = DosFileOpen(source, dos::kOpenRead);
-  if (!opened.ok()) return opened.error;
-  HandleGuard in(opened.value);
+  HandleGuard in(DosFileOpen(source, dos::kOpenRead));
+  if (in.get() < 0) return LastDosError;
 
   dos::Machine& m = dos::CurrentMachine();
   // A destination that could not be created in place is refused the same way here.
@@ -212,14 +232,15 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
     return code;
   };
   for (;;) {
-    auto got = DosFileRead(in.get(), buffer.get(), bufferSize);
-    if (!got.ok()) return fail(got.error);
-    if (got.value == 0) break;
-    auto put = DosFileWrite(out.get(), buffer.get(), got.value);
-    if (!put.ok()) return fail(put.error);
-    if (put.value < got.value) return fail(dos::kWriteError);
+    std::int32_t got = DosFileRead(in.get(), buffer.get(), bufferSize);
+    if (got < 0) return fail(LastDosError);
+    if (got == 0) break;
+    std::int32_t put = DosFileWrite(out.get(), buffer.get(), static_cast<std::uint32_t>(got));
+    if (put < 0) return fail(LastDosError);
+    if (put < got) return fail(dos::kWriteError);
   }
-  if (auto stamp = DosGetFileDateTime(in.get()); stamp.ok()) DosSetFileDateTime(out.get(), stamp.value);
+  std::uint32_t stamp = 0;
+  if (DosGetFileDateTime(in.get(), stamp) == 0) DosSetFileDateTime(out.get(), stamp);
   if (out.Close() != 0) return fail(dos::kWriteError);
   if (DiskFileSize(source) != DiskFileSize(temp)) return fail(dos::kWriteError);
   if (dos::ErrorCode code = m.ReplaceFile(temp, dest)) return fail(code);

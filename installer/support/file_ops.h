@@ -6,26 +6,22 @@
 
 #include "installer/support/dos_file.h"
 
-// File queries and changes of the installer. Failures are returned as DOS error codes, as the
-// DOS wrappers return them.
+// File queries and changes of the installer. They set LastDosError as the DOS wrappers do.
 namespace installer {
 
 // 1 for an existing directory or a drive root, 0 for an existing file (or a wildcard pattern
-// that matches something); otherwise why the path is missing: 15 (no such drive), 2 (last
+// that matches something), -1 otherwise with LastDosError 15 (no such drive), 2 (last
 // component missing), 3 (path ending in a backslash missing, or its directory missing) or
 // another DOS code.
-dos::Result<std::int16_t> CheckPath(std::string_view path);
-// CheckPath's value, or -1 for a missing path.
 std::int16_t FileState(std::string_view path);
-// The lookups below give 0 (false) for a path that is not found.
 bool IsReadOnly(std::string_view path);
-// The attribute byte.
+// The attribute byte; 0 when not found.
 std::uint8_t AttributesOf(std::string_view path);
 // 0 or the DOS error code.
 std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes);
-// Packed date (high word) and time (low word).
+// Packed date (high word) and time (low word); 0 when not found.
 std::uint32_t FileDateTime(std::string_view path);
-// The size of a file (directories excluded).
+// The size of a file (directories excluded); 0 when not found.
 std::uint32_t DiskFileSize(std::string_view path);
 // True when both paths name one existing file.
 bool SameFile(std::string_view pathA, std::string_view pathB);

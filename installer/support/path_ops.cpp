@@ -90,6 +90,12 @@ std::string DirPart(std::string_view path) {
   return dir;
 }
 
+std::string ExtPart(std::string_view path) {
+  std::string_view name = path.substr(NameStart(path));
+  std::size_t dot = name.find('.');
+  return dot == std::string_view::npos ? std::string{} : std::string(name.substr(dot));
+}
+
 void ChangeExt(std::string& path, std::string_view ext) {
   std::size_t start = NameStart(path);
   if (start >= path.size()) return;
@@ -136,6 +142,12 @@ void ReplaceFirst(std::string& text, std::string_view find, std::string_view rep
   if (at != std::string::npos) text.replace(at, find.size(), replacement);
 }
 
+void ReplaceChar(std::string& text, char from, char to) {
+  for (char& c : text) {
+    if (c == from) c = to;
+  }
+}
+
 void TrimSpaces(std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) {
@@ -144,6 +156,31 @@ void TrimSpaces(std::string& text) {
   }
   text.erase(text.find_last_not_of(' ') + 1);
   text.erase(0, first);
+}
+
+void PadLeft(std::string& text, char fill, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), fill);
+}
+
+namespace {
+// The rest of the text that NextToken walks; nothing once the last token was returned.
+std::optional<std::string> g_tokenRest;
+}  // namespace
+
+std::optional<std::string> NextToken(std::optional<std::string_view> text, char separator) {
+  if (text) g_tokenRest = std::string(*text);
+  if (!g_tokenRest || g_tokenRest->empty()) {
+    g_tokenRest.reset();
+    return std::nullopt;
+  }
+  std::size_t sep = g_tokenRest->find(separator);
+  std::string token = g_tokenRest->substr(0, sep);
+  if (sep == std::string::npos) {
+    g_tokenRest.reset();
+  } else {
+    g_tokenRest->erase(0, sep + 1);
+  }
+  return token;
 }
 
 }  // namespace installer

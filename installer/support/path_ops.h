@@ -25,6 +25,8 @@ void StripBackslash(std::string& path);
 std::string NamePart(std::string_view path);
 // The part up to and including the last backslash or colon, at most 67 characters.
 std::string DirPart(std::string_view path);
+// The name part's extension from its first dot; empty when there is none.
+std::string ExtPart(std::string_view path);
 // Replaces the name part's extension by ext (a dot is added when ext has none).
 // A path with an empty name part is left alone.
 void ChangeExt(std::string& path, std::string_view ext);
@@ -41,7 +43,15 @@ std::optional<std::string> EnvValue(std::string_view name);
 void DeleteChars(std::string& text, std::size_t position, std::size_t count);
 // Replaces the first occurrence of find; nothing happens when it is absent.
 void ReplaceFirst(std::string& text, std::string_view find, std::string_view replacement);
+void ReplaceChar(std::string& text, char from, char to);
 // Removes spaces (the space character only) at both ends.
 void TrimSpaces(std::string& text);
+// Fills the left with fill up to width characters; a longer text is left alone.
+void PadLeft(std::string& text, char fill, std::size_t width);
+// Splits a text at one separator: with a text, the first token; with nothing, the next one;
+// nothing once the end of the text is reached (so also for an empty text and after a
+// separator that ends the text). Empty tokens between separators are returned as empty texts.
+// Keeps its position in module state: call it from the UI thread only, one walk at a time.
+std::optional<std::string> NextToken(std::optional<std::string_view> text, char separator);
 
 }  // namespace installer

@@ -4,6 +4,8 @@
 
 namespace dos {
 
+std::uint16_t LastDosError = 0;
+
 ErrorCode ErrorFromErrno(int err, IoContext context) {
   switch (err) {
     case 0: return kOk;

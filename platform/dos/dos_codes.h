@@ -70,4 +70,8 @@ struct Result {
   static Result Of(T v) { return Result{kOk, std::move(v)}; }
 };
 
+// The code of the most recent failed DOS call made through the installer's wrappers.
+// Single-threaded by design: the installer runs every DOS call on its one UI thread.
+extern std::uint16_t LastDosError;
+
 }  // namespace dos

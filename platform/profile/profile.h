@@ -8,8 +8,7 @@
 
 // Private profile (INI) files with the old rules: section and key names compare without regard
 // to case, values are trimmed, a file name without a directory lives in the Windows directory.
-// File names are DOS paths of the current dos::Machine: these calls keep the signatures of the
-// platform's profile functions, which callers in every layer use without a machine at hand.
+// File names are DOS paths of the current dos::Machine.
 namespace profile {
 
 // The value of key in section, or the default; at most size - 1 characters. Without a key,

@@ -315,15 +315,15 @@ TEST_F(InstallFilesTest, UnselectedComponentsAreLeftAlone) {
 TEST_F(InstallFilesTest, FilesInUseAreRetriedOrAborted) {
   WriteDos("C:\\DISK1\\ONE.TXT", "new");
   WriteDos("C:\\DEMO\\ONE.TXT", "old");
-  auto handle = DosFileOpen("C:\\DEMO\\ONE.TXT", dos::kOpenRead | dos::kShareDenyAll);
-  ASSERT_TRUE(handle.ok());
+  int handle = DosFileOpen("C:\\DEMO\\ONE.TXT", dos::kOpenRead | dos::kShareDenyAll);
+  ASSERT_GE(handle, 0);
   ui.retryAnswers = {true, false};
   EXPECT_FALSE(Install("One=ONE.TXT 10 0 A 0 1 0 - A\n"));
   ASSERT_EQ(ui.retryTexts.size(), 2u);
   EXPECT_EQ(ui.retryTexts[0],
             "Unable to copy \"c:\\demo\\one.txt\".\n\nThe file is currently in use. Please close it and try again.");
   EXPECT_TRUE(ui.errors.empty());
-  DosFileClose(handle.value);
+  DosFileClose(handle);
   EXPECT_EQ(ReadDos("C:\\DEMO\\ONE.TXT"), "old");
 }
 

@@ -21,6 +21,7 @@ ResultCode ExpandFile(const std::string& source, const std::string& dest) {
   } catch (const std::bad_alloc&) {
     code = kNotEnoughMemory;
   }
+  dos::LastDosError = code;
   return code;
 }
 

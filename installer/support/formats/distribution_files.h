@@ -22,7 +22,8 @@ ResultCode ReadCompressedName(std::string& name, const std::string& path);
 
 // Expands a "ZANLZSS2" file into `dest` with the source's date and time. 6000 for one file,
 // 8 without memory, DOS codes for opening and creating, 11 for a bad header, 29 when reading the
-// data fails, 5 for a full disk. A failure leaves nothing new under `dest`'s name.
+// data fails, 5 for a full disk. Also stored in dos::LastDosError. A failure leaves nothing new
+// under `dest`'s name.
 ResultCode ExpandFile(const std::string& source, const std::string& dest);
 
 // The directory record of a path (false when find-first finds nothing), with the stored name and

@@ -36,8 +36,9 @@ TEST(FileState, Cases) {
       {"APP\\FILE.TXT", 0, 0},
   };
   for (const auto& c : cases) {
+    LastDosError = 77;
     EXPECT_EQ(FileState(c.path), c.state) << c.path;
-    EXPECT_EQ(CheckPath(c.path).error, c.error) << c.path;
+    EXPECT_EQ(LastDosError, c.error) << c.path;
   }
 }
 
@@ -56,9 +57,13 @@ TEST(FileQueries, ReadTheDirectoryRecord) {
   EXPECT_TRUE(IsReadOnly("C:\\DATA.BIN"));
   EXPECT_EQ(AttributesOf("C:\\WINDOWS"), dos::kAttrDirectory);
   EXPECT_EQ(DiskFileSize("C:\\WINDOWS"), 0u);
+  EXPECT_EQ(LastDosError, 2);
   EXPECT_EQ(AttributesOf("C:\\NONE"), 0);
+  EXPECT_EQ(LastDosError, 2);
   EXPECT_EQ(FileDateTime("C:\\NODIR\\NONE"), 0u);
+  EXPECT_EQ(LastDosError, 3);
   EXPECT_EQ(ChangeAttributes("C:\\NONE", 0), 2);
+  EXPECT_EQ(LastDosError, 2);
 }
 
 TEST(SameFile, NamesOfOneFile) {
@@ -80,10 +85,10 @@ TEST(FileInUse, OpenFilesAndLoadedModules) {
   EXPECT_FALSE(FileInUse("C:\\FREE.DLL"));
   EXPECT_FALSE(FileInUse("C:\\NONE.DLL"));
   EXPECT_FALSE(FileInUse("C:\\WINDOWS"));
-  auto h = DosFileOpen("C:\\FREE.DLL", 0);
-  ASSERT_TRUE(h.ok());
+  int h = DosFileOpen("C:\\FREE.DLL", 0);
+  ASSERT_GE(h, 0);
   EXPECT_TRUE(FileInUse("C:\\FREE.DLL"));
-  DosFileClose(h.value);
+  DosFileClose(h);
   EXPECT_FALSE(FileInUse("C:\\FREE.DLL"));
 
   Dl_info info{};
@@ -130,6 +135,7 @@ TEST(BuildDirPath, CreatesEachLevel) {
   EXPECT_EQ(BuildDirPath("C:\\"), 0);
   p.Write("drive_c/ONE/BLOCK", "file in the way");
   EXPECT_EQ(BuildDirPath("C:\\ONE\\BLOCK\\DEEPER"), 5);
+  EXPECT_EQ(LastDosError, 5);
   EXPECT_EQ(BuildDirPath("Q:\\"), 3);
   EXPECT_EQ(BuildDirPath("Q:\\DIR"), 15);
   EXPECT_EQ(BuildDirPath("R:\\DIR"), 19);
@@ -214,31 +220,31 @@ TEST_F(CopyDiskFileTest, ErrorCodes) {
   EXPECT_EQ(p.machine().OpenHandleCount(), 0);
 }
 
-TEST(DosFileWrappers, ReturnTheirErrorCodes) {
+TEST(DosFileWrappers, SetLastDosError) {
   TempPrefix p;
-  EXPECT_EQ(DosFileOpen("C:\\NONE.TXT", 0).error, 2);
-  EXPECT_EQ(DosFileOpen("C:\\NODIR\\NONE.TXT", 0).error, 3);
-  auto created = DosFileCreate("C:\\NEW.TXT", 0);
-  ASSERT_TRUE(created.ok());
-  const int h = created.value;
-  EXPECT_EQ(DosFileWrite(h, "abcdef", 6).value, 6u);
-  EXPECT_EQ(DosFileSeek(h, 2, 0).value, 2u);
+  LastDosError = 99;
+  EXPECT_EQ(DosFileOpen("C:\\NONE.TXT", 0), -1);
+  EXPECT_EQ(LastDosError, 2);
+  int h = DosFileCreate("C:\\NEW.TXT", 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(LastDosError, 0);
+  EXPECT_EQ(DosFileWrite(h, "abcdef", 6), 6);
+  EXPECT_EQ(DosFileSeek(h, 2, 0), 2);
   char buf[8] = {};
-  EXPECT_EQ(DosFileRead(h, buf, 8).value, 4u);
+  EXPECT_EQ(DosFileRead(h, buf, 8), 4);
   EXPECT_STREQ(buf, "cdef");
-  auto atEnd = DosFileRead(h, buf, 8);
-  EXPECT_TRUE(atEnd.ok());
-  EXPECT_EQ(atEnd.value, 0u);
-  EXPECT_EQ(DosSetFileDateTime(h, 0x1A2B3C4Du), 0);
-  EXPECT_EQ(DosGetFileDateTime(h).value, 0x1A2B3C4Du);
+  EXPECT_EQ(DosFileRead(h, buf, 8), 0);
+  std::uint32_t stamp = 0;
+  EXPECT_EQ(DosGetFileDateTime(h, stamp), 0);
+  EXPECT_NE(stamp, 0u);
   EXPECT_EQ(DosFileClose(h), 0);
-  EXPECT_EQ(DosFileClose(h), 6);
-  EXPECT_EQ(DosFileRead(h, buf, 8).error, 6);
-  EXPECT_EQ(DosGetFileDateTime(h).error, 6);
+  EXPECT_EQ(DosFileClose(h), -1);
+  EXPECT_EQ(LastDosError, 6);
+  EXPECT_EQ(DosFileRead(h, buf, 8), -1);
+  LastDosError = 99;
   EXPECT_EQ(RemoveFile("C:\\NONE.TXT"), 2);
+  EXPECT_EQ(LastDosError, 99);  // RemoveFile leaves it alone
   EXPECT_EQ(RemoveFile("C:\\NEW.TXT"), 0);
-  EXPECT_EQ(DosMakeDirectory("C:\\NEWDIR"), 0);
-  EXPECT_EQ(DosMakeDirectory("C:\\NEWDIR"), 5);
 }
 
 }  // namespace

@@ -40,16 +40,18 @@ TEST(PathParts, Cases) {
     const char* path;
     const char* name;
     const char* dir;
+    const char* ext;
   } cases[] = {
-      {"C:\\DIR\\FILE.TXT", "FILE.TXT", "C:\\DIR\\"},
-      {"C:FILE", "FILE", "C:"},
-      {"FILE.TAR.GZ", "FILE.TAR.GZ", ""},
-      {"C:\\DIR.X\\FILE", "FILE", "C:\\DIR.X\\"},
-      {"C:\\DIR\\", "", "C:\\DIR\\"},
+      {"C:\\DIR\\FILE.TXT", "FILE.TXT", "C:\\DIR\\", ".TXT"},
+      {"C:FILE", "FILE", "C:", ""},
+      {"FILE.TAR.GZ", "FILE.TAR.GZ", "", ".TAR.GZ"},
+      {"C:\\DIR.X\\FILE", "FILE", "C:\\DIR.X\\", ""},
+      {"C:\\DIR\\", "", "C:\\DIR\\", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NamePart(c.path), c.name) << c.path;
     EXPECT_EQ(DirPart(c.path), c.dir) << c.path;
+    EXPECT_EQ(ExtPart(c.path), c.ext) << c.path;
   }
   EXPECT_EQ(DirPart(std::string(80, 'A') + "\\F").size(), 67u);
   EXPECT_TRUE(HasWildcard("C:\\DIR\\*.TXT"));
@@ -134,6 +136,8 @@ TEST(TextEdits, Cases) {
   EXPECT_EQ(t, "one 2 two");
   ReplaceFirst(t, "six", "6");
   EXPECT_EQ(t, "one 2 two");
+  ReplaceChar(t, 'o', '0');
+  EXPECT_EQ(t, "0ne 2 tw0");
 
   struct Trim {
     const char* in;
@@ -144,6 +148,23 @@ TEST(TextEdits, Cases) {
     TrimSpaces(s);
     EXPECT_EQ(s, c.out) << c.in;
   }
+
+  t = "42";
+  PadLeft(t, '0', 5);
+  EXPECT_EQ(t, "00042");
+  PadLeft(t, ' ', 3);
+  EXPECT_EQ(t, "00042");
+}
+
+TEST(NextToken, WalksTokensIncludingEmptyOnes) {
+  std::vector<std::optional<std::string>> got;
+  got.push_back(NextToken("a;;b;", ';'));
+  for (int i = 0; i < 4; ++i) got.push_back(NextToken(std::nullopt, ';'));
+  using O = std::optional<std::string>;
+  EXPECT_EQ(got, (std::vector<O>{O("a"), O(""), O("b"), std::nullopt, std::nullopt}));
+  EXPECT_EQ(NextToken("", ';'), std::nullopt);
+  EXPECT_EQ(NextToken("single", ';'), O("single"));
+  EXPECT_EQ(NextToken(std::nullopt, ';'), std::nullopt);
 }
 
 TEST(EnvValue, ComparesNamesWithExactCase) {

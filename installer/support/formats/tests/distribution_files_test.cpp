@@ -36,14 +36,17 @@ class DistributionFilesTest : public ::testing::Test {
 
 TEST_F(DistributionFilesTest, ExpandFileOnDosPaths) {
   EXPECT_EQ(ExpandFile("C:\\DIST\\DATA.BI_", "C:\\APP\\DATA.BIN"), kOk);
+  EXPECT_EQ(dos::LastDosError, 0);
   EXPECT_EQ(test::ReadBytes(prefix.c() / "APP" / "DATA.BIN"), data);
   EXPECT_EQ(StampOf("C:\\APP\\DATA.BIN"), StampOf("C:\\DIST\\DATA.BI_"));
   EXPECT_EQ(ExpandFile("c:\\dist\\data.bi_", "C:\\DIST\\DATA.BI_"), kSameFile);
   EXPECT_EQ(ExpandFile("C:\\DIST\\NONE.BI_", "C:\\APP\\X"), 2);
+  EXPECT_EQ(dos::LastDosError, 2);
 }
 
 TEST_F(DistributionFilesTest, FullDiskAndWriteProtectionLeaveNoFile) {
   EXPECT_EQ(ExpandFile("C:\\DIST\\DATA.BI_", "E:\\DATA.BIN"), kAccessDenied);
+  EXPECT_EQ(dos::LastDosError, kAccessDenied);
   EXPECT_TRUE(std::filesystem::is_empty(prefix.root() / "ramdisk"));
   EXPECT_EQ(ExpandFile("C:\\DIST\\DATA.BI_", "R:\\DATA.BIN"), 19);
 }
