@@ -122,9 +122,9 @@ std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.str
 
 // The exported files can be made again from the group files at any time, so they are
 // replaced atomically but not synced one by one.
-WriteStatus WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
-  if (ReadWholeFile(file, text.size() + 1) == text) return {};
-  return ReplaceFileContents(file, text, 0644, SyncToDisk::No);
+bool WriteIfChanged(const std::filesystem::path& file, const std::string& text) {
+  if (ReadWholeFile(file, text.size() + 1) == text) return true;
+  return WriteFileAtomically(file, text, 0644, SyncToDisk::No);
 }
 
 bool HasExtension(std::string_view dosPath, std::string_view extension) {
@@ -275,6 +275,17 @@ bool NamesDocument(std::string_view dosCommandLine) {
   return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF";
 }
 
+namespace {
+IconThemeWriter*& IconThemeWriterSlot() {
+  static IconThemeWriter* writer = nullptr;
+  return writer;
+}
+}  // namespace
+
+void InstallIconThemeWriter(IconThemeWriter* writer) { IconThemeWriterSlot() = writer; }
+
+IconThemeWriter* InstalledIconThemeWriter() { return IconThemeWriterSlot(); }
+
 std::optional<std::filesystem::path> IconSourceOf(const ProgramItem& item) {
   std::string dos = item.iconFile;
   if (dos.empty()) {
@@ -346,8 +357,8 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
   return std::string(kIdPrefix) + ShortHash(directory.string()) + "-" + (key.empty() ? "group" : key);
 }
 
-WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
-                        IconThemeWriter* icons) {
+bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+                 IconThemeWriter* icons) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = xdg.dataHome / "applications";
   const std::filesystem::path directories = xdg.dataHome / "desktop-directories";
@@ -355,14 +366,11 @@ WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& 
   std::error_code ec;
   for (const auto& dir : {applications, directories, menus}) {
     std::filesystem::create_directories(dir, ec);
-    const std::error_code made = ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-      return WriteStatus{dir, made ? made : std::make_error_code(std::errc::not_a_directory)};
-    }
+    if (!std::filesystem::is_directory(dir, ec)) return false;
   }
 
   const std::filesystem::path iconTheme = xdg.dataHome / "icons" / "hicolor";
-  WriteStatus status;
+  bool ok = true;
   std::set<std::string> written;
   std::set<std::string> writtenIcons;
   std::vector<std::string> ids;
@@ -380,7 +388,7 @@ WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& 
       if (source && icons->Write(*source, name, iconTheme)) iconName = name;
       if (iconName) writtenIcons.insert(name + ".png");
     }
-    KeepFirstFailure(status, WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)));
+    ok = WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)) && ok;
   }
   // Only files of this prefix's group carry its stem: other groups and prefixes keep theirs.
   const std::string itemPrefix = stem + "-";
@@ -398,14 +406,14 @@ WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& 
     }
   }
   for (const std::filesystem::path& file : stale) std::filesystem::remove(file, ec);
-  KeepFirstFailure(status, WriteIfChanged(directories / (stem + ".directory"), DirectoryEntryText(group.name)));
-  KeepFirstFailure(status, WriteIfChanged(menus / (stem + ".menu"), MenuFileText(stem, ids)));
-  return status;
+  ok = WriteIfChanged(directories / (stem + ".directory"), DirectoryEntryText(group.name)) && ok;
+  ok = WriteIfChanged(menus / (stem + ".menu"), MenuFileText(stem, ids)) && ok;
+  return ok;
 }
 
-WriteStatus RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
+bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
   const std::string stem = ExportStem(groupFile);
-  WriteStatus status;
+  bool ok = true;
   std::error_code ec;
   std::vector<std::filesystem::path> files = {xdg.dataHome / "desktop-directories" / (stem + ".directory"),
                                               xdg.configHome / "menus" / "applications-merged" / (stem + ".menu")};
@@ -421,9 +429,9 @@ WriteStatus RemoveGroupExport(const std::filesystem::path& groupFile, const XdgD
   }
   for (const std::filesystem::path& file : files) {
     std::filesystem::remove(file, ec);
-    if (ec) KeepFirstFailure(status, WriteStatus{file, ec});
+    ok = ok && !ec;
   }
-  return status;
+  return ok;
 }
 
 }  // namespace platform::progman

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/progman/group_file.h"
-#include "platform/progman/write_status.h"
 
 // Turns program groups into entries of the desktop's applications menu: per group a
 // .directory file and a menu file under applications-merged, per item a .desktop file.
@@ -50,6 +49,11 @@ class IconThemeWriter {
                      const std::filesystem::path& themeRoot) = 0;
 };
 
+// The icon writer of the program, installed at its start (programs that read images have
+// one); ProgmanService uses it unless given another. Nothing by default.
+void InstallIconThemeWriter(IconThemeWriter* writer);
+IconThemeWriter* InstalledIconThemeWriter();
+
 // The host file of an item's icon: its icon file when that is an icon file (.ICO) or PNG,
 // else the icon file (.ICO) of the same name beside the program it names (the item's icon
 // file, else the program of its command line). Nothing when there is no such regular file.
@@ -72,13 +76,12 @@ std::string ExportStem(const std::filesystem::path& groupFile);
 
 // Writes the files of one group, with the items' icons when `icons` is given, and removes the
 // .desktop files and icons of items it no longer has; the files of other groups and other
-// prefixes stay. Every file is tried; the first that could not be written is reported.
-WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+// prefixes stay.
+bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
                  IconThemeWriter* icons = nullptr);
 
-// Removes the files ExportGroup wrote for the group of that group file; the first that could
-// not be removed is reported.
-WriteStatus RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg);
+// Removes the files ExportGroup wrote for the group of that group file.
+bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg);
 
 // Lower-case letters, digits and single hyphens: the part of a file name made from a name.
 std::string FileNameSlug(std::string_view name);

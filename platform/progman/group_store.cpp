@@ -1,7 +1,6 @@
 #include "platform/progman/group_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 
 #include "platform/progman/host_bridge.h"
@@ -104,7 +103,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored).ok() || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  if (!SaveGroup(stored) || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -139,15 +138,14 @@ bool GroupStore::AddItem(const AddItemCommand& command) {
   return true;
 }
 
-WriteStatus GroupStore::SaveChanges() {
-  WriteStatus status;
+bool GroupStore::SaveChanges() {
+  bool ok = true;
   for (StoredGroup& group : groups_) {
     if (!group.unsaved) continue;
-    WriteStatus saved = SaveGroup(group);
-    if (saved.ok()) group.unsaved = false;
-    KeepFirstFailure(status, std::move(saved));
+    if (SaveGroup(group)) group.unsaved = false;
+    else ok = false;
   }
-  return status;
+  return ok;
 }
 
 bool GroupStore::HasUnsavedChanges() const {
@@ -185,9 +183,8 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   return true;
 }
 
-WriteStatus GroupStore::SaveGroup(const StoredGroup& group) const {
-  if (!group.writable) return FailedWrite(group.hostPath, EPERM);
-  return ReplaceFileContents(group.hostPath, EncodeGroupFile(group.group));
+bool GroupStore::SaveGroup(const StoredGroup& group) const {
+  return group.writable && WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group));
 }
 
 }  // namespace platform::progman

@@ -13,7 +13,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -41,13 +40,7 @@ class InstanceLock {
  public:
   explicit InstanceLock(const std::filesystem::path& file)
       : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    if (fd_ < 0) {
-      error_ = errno;
-    } else if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-    } else if (errno != EWOULDBLOCK) {
-      error_ = errno;
-    }
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
   }
   ~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -55,13 +48,10 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   bool Held() const { return held_; }
-  // Why the lock could not be taken at all; 0 when it is held here or by another `progman`.
-  int Error() const { return error_; }
 
  private:
   int fd_;
   bool held_ = false;
-  int error_ = 0;
 };
 
 int quitPipe[2] = {-1, -1};
@@ -113,12 +103,6 @@ class IdleWatch {
   int open_ = 0;
 };
 
-// A failed write stays pending and is tried again at the next flush.
-void FlushAndReport(pm::ProgmanService& service) {
-  const pm::WriteStatus status = service.Flush();
-  if (!status.ok()) std::fprintf(stderr, "progman: cannot write %s\n", status.Describe().c_str());
-}
-
 void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
                      IdleWatch* idle) {
   auto* socket = new QLocalSocket(parent);
@@ -143,7 +127,7 @@ void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QO
   });
   // A client that leaves has finished its changes.
   QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service, idle] {
-    FlushAndReport(service);
+    service.Flush();
     if (idle != nullptr) idle->Closed();
     socket->deleteLater();
   });
@@ -183,12 +167,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstanceLock lock(dde::ProgmanLockPath(prefix));
-  if (!lock.Held()) {
-    if (lock.Error() == 0) return 0;  // another `progman` serves the prefix
-    std::fprintf(stderr, "progman: cannot lock %s: %s\n", dde::ProgmanLockPath(prefix).c_str(),
-                 std::strerror(lock.Error()));
-    return 1;
-  }
+  if (!lock.Held()) return 0;
 
   dos::InstallMachine(dos::Machine::Open(prefix));
   pm::QtIconThemeWriter icons;
@@ -201,7 +180,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<IdleWatch> idle;
   if (arguments.windowless) {
     idle = std::make_unique<IdleWatch>(&app, [&service] {
-      FlushAndReport(service);
+      service.Flush();
       QApplication::quit();
     });
   }
@@ -209,7 +188,7 @@ int main(int argc, char** argv) {
   QTimer flushTimer;
   flushTimer.setSingleShot(true);
   flushTimer.setInterval(kFlushDelayMs);
-  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { FlushAndReport(service); });
+  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { service.Flush(); });
 
   // The lock is held, so a socket file there was left by a `progman` that ended without
   // cleaning up.
@@ -232,7 +211,7 @@ int main(int argc, char** argv) {
     window.show();
   }
   const int result = app.exec();
-  FlushAndReport(service);
+  service.Flush();
   service.onGroupsChanged = nullptr;
   return result;
 }

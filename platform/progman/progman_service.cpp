@@ -80,7 +80,7 @@ bool ProgmanService::Execute(std::string_view commands) {
       StoredGroup removed;
       if (store_.DeleteGroup(gone->name, removed)) {
         pendingExport_.erase(removed.hostPath);
-        allDone = (!xdg_ || RemoveGroupExport(removed.hostPath, *xdg_).ok()) && allDone;
+        allDone = (!xdg_ || RemoveGroupExport(removed.hostPath, *xdg_)) && allDone;
         if (onGroupsChanged) onGroupsChanged();
       } else {
         allDone = false;
@@ -96,21 +96,20 @@ bool ProgmanService::Execute(std::string_view commands) {
   return allDone;
 }
 
-WriteStatus ProgmanService::Flush() {
-  if (!HasPendingChanges()) return {};
-  WriteStatus status = store_.SaveChanges();
+bool ProgmanService::Flush() {
+  if (!HasPendingChanges()) return true;
+  bool ok = store_.SaveChanges();
   std::set<std::filesystem::path> failed;  // tried again at the next flush
   if (xdg_) {
     for (const StoredGroup& group : store_.Groups()) {
       if (pendingExport_.count(group.hostPath) == 0) continue;
-      WriteStatus exported = ExportGroup(group.group, group.hostPath, *xdg_, icons_);
-      if (!exported.ok()) failed.insert(group.hostPath);
-      KeepFirstFailure(status, std::move(exported));
+      if (!ExportGroup(group.group, group.hostPath, *xdg_, icons_)) failed.insert(group.hostPath);
     }
   }
+  ok = ok && failed.empty();
   pendingExport_ = std::move(failed);
   if (onGroupsChanged) onGroupsChanged();
-  return status;
+  return ok;
 }
 
 }  // namespace platform::progman

@@ -22,9 +22,8 @@ namespace platform::progman {
 
 class ProgmanService {
  public:
-  // Without XDG directories nothing is exported; without an icon writer (programs that read
-  // images have one) no icons. The writer is not owned.
-  explicit ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons = nullptr);
+  // Without XDG directories nothing is exported; without an icon writer no icons.
+  explicit ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons = InstalledIconThemeWriter());
   // Flushes what is pending.
   ~ProgmanService();
   ProgmanService(const ProgmanService&) = delete;
@@ -38,9 +37,9 @@ class ProgmanService {
   bool Execute(std::string_view commands);
 
   bool HasPendingChanges() const { return !pendingExport_.empty() || store_.HasUnsavedChanges(); }
-  // Writes the changed group files and the changed groups' menu entries; the first file that
-  // could not be written, with the reason. What failed is tried again at the next Flush.
-  WriteStatus Flush();
+  // Writes the changed group files and the changed groups' menu entries; false when one
+  // could not be written.
+  bool Flush();
 
   const GroupStore& Store() const { return store_; }
   // The items of the group of that name (either case), as they are now; nothing when there is

@@ -34,7 +34,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
   ASSERT_TRUE(store.AddItem(Item("Calc")));
   EXPECT_TRUE(store.HasUnsavedChanges());
-  ASSERT_TRUE(store.SaveChanges().ok());
+  ASSERT_TRUE(store.SaveChanges());
   EXPECT_FALSE(store.HasUnsavedChanges());
 
   GroupStore again;
@@ -134,7 +134,7 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
     EXPECT_TRUE(service.HasPendingChanges());
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 0u);
-    ASSERT_TRUE(service.Flush().ok());
+    ASSERT_TRUE(service.Flush());
     EXPECT_FALSE(service.HasPendingChanges());
     EXPECT_TRUE(std::filesystem::exists(entry));
     EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
@@ -143,38 +143,6 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
   // The end of the service writes what was still pending.
   EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(entry.parent_path() / (ExportStem(groupFile) + "-last.desktop")));
-}
-
-TEST(ProgmanService, AFlushThatCannotWriteTellsWhichFileAndWhy) {
-  testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
-  ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
-  // A folder where the group file belongs: the new file cannot be renamed over it.
-  const std::filesystem::path groupFile = prefix.Windows() / "TOOLS.GRP";
-  std::filesystem::remove(groupFile);
-  std::filesystem::create_directory(groupFile);
-  // A file where the menu entries' folder belongs.
-  const std::filesystem::path applications = prefix.Xdg().dataHome / "applications";
-  std::filesystem::remove_all(applications);
-  prefix.WriteFile(applications, "in the way");
-
-  const WriteStatus status = service.Flush();
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.file, groupFile);
-  EXPECT_EQ(status.error, std::errc::is_a_directory);
-  EXPECT_EQ(status.Describe(), groupFile.string() + ": " + status.error.message());
-  EXPECT_TRUE(service.HasPendingChanges());
-
-  std::filesystem::remove(groupFile);
-  const WriteStatus menus = service.Flush();
-  ASSERT_FALSE(menus.ok());
-  EXPECT_EQ(menus.file, applications);
-  EXPECT_TRUE(service.HasPendingChanges());
-
-  std::filesystem::remove(applications);
-  EXPECT_TRUE(service.Flush().ok());
-  EXPECT_FALSE(service.HasPendingChanges());
-  EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
 }
 
 TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
@@ -192,13 +160,13 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
     std::sort(names.begin(), names.end());
     return names;
   };
-  ASSERT_TRUE(service.Flush().ok());
+  ASSERT_TRUE(service.Flush());
   ASSERT_EQ(entries().size(), 3u);
 
   EXPECT_TRUE(service.Execute("[DeleteItem(calc)]"));
   EXPECT_FALSE(service.Execute("[DeleteItem(Absent)]"));
   EXPECT_EQ(ItemNames(*service.Store().CurrentGroup()), std::vector<std::string>{"Remove"});
-  ASSERT_TRUE(service.Flush().ok());
+  ASSERT_TRUE(service.Flush());
   EXPECT_EQ(entries().size(), 2u);
 
   EXPECT_TRUE(service.Execute("[DeleteGroup(TABULON)]"));

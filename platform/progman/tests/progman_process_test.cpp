@@ -348,16 +348,6 @@ TEST_F(ProgmanProcess, RefusesToStartWithoutAPrefixOrInAnotherUsersPrefix) {
   EXPECT_TRUE(std::filesystem::is_empty(foreign));
 }
 
-TEST_F(ProgmanProcess, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
-  ASSERT_TRUE(dde::MakePrivateDirectory(dde::RunDirectory(prefix_.Prefix())));
-  std::filesystem::create_directory(dde::ProgmanLockPath(prefix_.Prefix()));
-  const ProcessRun run = RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("progman: cannot lock " + dde::ProgmanLockPath(prefix_.Prefix()).string() + ": "),
-            std::string::npos)
-      << run.out;
-}
-
 TEST_F(ProgmanProcess, ARunDirectoryOpenToOthersIsNotTrustedUntilProgmanClosesIt) {
   ASSERT_TRUE(dde::MakePrivateDirectory(dde::RunDirectory(prefix_.Prefix())));
   ::chmod(dde::RunDirectory(prefix_.Prefix()).c_str(), 0755);
