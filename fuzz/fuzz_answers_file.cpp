@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -10,16 +11,21 @@
 
 // The input is the answers file of an unattended installation. Host paths in it are turned
 // into DOS paths, so the target runs on a machine of its own in a temporary prefix.
+namespace {
+std::unique_ptr<dos::Machine> g_machine;
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::filesystem::path prefix =
       std::filesystem::temp_directory_path() / ("varnholt-fuzz-answers-" + std::to_string(::getpid()));
   std::filesystem::create_directories(prefix);
-  dos::InstallMachine(dos::Machine::Open(prefix));
+  g_machine = dos::Machine::Open(prefix);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  installer::unattended::ParseAnswers(std::string_view(reinterpret_cast<const char*>(data), size), "/tmp", error);
+  installer::unattended::ParseAnswers(*g_machine, std::string_view(reinterpret_cast<const char*>(data), size), "/tmp",
+                                      error);
   return 0;
 }

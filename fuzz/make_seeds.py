@@ -102,7 +102,7 @@ for i, s in enumerate(["[CreateGroup(Tabulon)]", "[creategroup(Tools, Misc (old)
     put("fuzz_progman_command", f"command{i}", s)
 
 put("fuzz_resource_script", "tabulon.rc", read("calculator/resources/tabulon.rc"))
-put("fuzz_resource_script", "install_strings.rc", read("installer/engine/install_strings.rc"))
+put("fuzz_resource_script", "install.rc", read("installer/resources/install.rc"))
 
 for i, s in enumerate([b"\x00Copying %s to %s...", b"\x01%d files, %lu bytes, %-8.3s|%08lX|%#x|%c|%%",
                        b"\x02%5i %u %ld %li %lx %X %10s %-10c", b"\x83%s %s %s %d"]):

@@ -28,7 +28,6 @@ class CalculatorWindow : public platform::ui::DialogWindow {
   CalculatorWindow(CalculatorShell& shell, const platform::rc::DialogTemplate& dialog, QWidget* owner,
                    Layout layout);
 
-  Layout WindowLayout() const { return layout_; }
   QScrollBar& TallyScrollBarWidget() const { return *scrollBar_; }
   ScrollBarPort& ScrollPort() { return scrollPort_; }
   bool FirstPaintPending() const { return firstPaintPending_; }

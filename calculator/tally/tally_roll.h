@@ -110,7 +110,6 @@ class TallyRoll {
 
   // The window that shows the panel; null draws nothing. Not owned.
   void SetSurface(TallyPanelSurface* surface) { surface_ = surface; }
-  TallyPanelSurface* Surface() const { return surface_; }
 
  private:
   std::vector<TallyLine> lines_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/core/program_group.h"
+#include "installer/engine/installer.h"
 #include "installer/engine/progman_groups.h"
 #include "installer/ui/install_resources.h"
 #include "platform/dde/dde_protocol.h"
@@ -37,20 +38,21 @@ void ShowFatalError(int code, QWidget* owner) {
 }
 
 // The windowed removal: one dialog, then the exit status of the unattended form.
-int UninstallWindowed(const std::string& directory, int argc, char** argv) {
+int UninstallWindowed(dos::Machine& machine, const std::string& directory,
+                      platform::progman::IconThemeWriter* icons, int argc, char** argv) {
   namespace un = installer::unattended;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Varnholt");
-  installer::ui::UseInstallResourceStrings();
+  installer::engine::UseInstallerStrings();
   installer::ui::UninstallDialog dialog;
   std::string error;
-  const std::optional<std::string> dos = un::UninstallDirectory(directory, error);
+  const std::optional<std::string> dos = un::UninstallDirectory(machine, directory, error);
   if (!dos) {
     dialog.Refused(error);
     return un::kExitBadUsage;
   }
-  std::unique_ptr<installer::ProgramManagerPort> shell = un::ProgramManagerForMachine();
-  const auto status = installer::uninstall::Uninstall(*dos, {}, shell.get(), dialog);
+  std::unique_ptr<installer::ProgramManagerPort> shell = un::ProgramManagerForMachine(machine, icons);
+  const auto status = installer::uninstall::Uninstall(machine, *dos, {}, shell.get(), dialog);
   return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
 }
 
@@ -88,10 +90,11 @@ int main(int argc, char** argv) {
       return un::kExitFailed;
     }
   }
+  // The machine stays the current one for the whole run: the install sequence and the
+  // uninstaller reach it as such, and the modes below are handed it.
   if (installs) dos::InstallMachine(dos::Machine::Open(prefix.path));
   // Program-group items get menu icons also when the groups are kept without `progman`.
   static platform::progman::QtIconThemeWriter icons;
-  platform::progman::InstallIconThemeWriter(&icons);
   switch (arguments.mode) {
     case un::InstallArguments::Mode::Help:
       std::fputs(un::UsageText().c_str(), stdout);
@@ -103,12 +106,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnholt-install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
       return un::kExitBadUsage;
     case un::InstallArguments::Mode::Unattended:
-      return un::RunUnattended(arguments.answersPath, arguments.script);
+      return un::RunUnattended(dos::CurrentMachine(), arguments.answersPath, arguments.script, std::cerr, &icons);
     case un::InstallArguments::Mode::UninstallUnattended:
-      return un::RunUninstallUnattended(arguments.uninstallDirectory, arguments.answersPath, std::cerr);
+      return un::RunUninstallUnattended(dos::CurrentMachine(), arguments.uninstallDirectory, arguments.answersPath,
+                                        std::cerr, &icons);
     case un::InstallArguments::Mode::Uninstall:
       try {
-        return UninstallWindowed(arguments.uninstallDirectory, argc, argv);
+        return UninstallWindowed(dos::CurrentMachine(), arguments.uninstallDirectory, &icons, argc, argv);
       } catch (const std::bad_alloc&) {
         ShowFatalError(-2, nullptr);
         return un::kExitFailed;
@@ -125,10 +129,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<installer::ui::InstallWindow> window;
   try {
-    installer::ui::UseInstallResourceStrings();
+    installer::engine::UseInstallerStrings();
     installer::ProgmanShellPort shell(dos::CurrentMachine().Prefix());
     installer::engine::ShellProgramGroups groups(shell);
-    groups.OfferUninstall(un::UninstallMenuCommand());
+    groups.OfferUninstall(un::UninstallMenuCommand(dos::CurrentMachine()));
     window = std::make_unique<installer::ui::InstallWindow>(&groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
     if (!window->Start(arguments.script)) return un::kExitFailed;
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
     installer::engine::Installer& engine = window->Engine();
     if (!engine.Succeeded()) {
       installer::ui::UninstallDialog removal;
-      installer::ui::OfferRemoval(engine.UninstallRecord().Changed(), engine.DestDir(), &shell, removal);
+      installer::ui::OfferRemoval(dos::CurrentMachine(), engine.UninstallRecord().Changed(), engine.DestDir(),
+                                  &shell, removal);
     }
     // Whatever ended the event loop, only a complete installation counts as success.
     return window->Engine().Succeeded() ? un::kExitSucceeded : un::kExitFailed;

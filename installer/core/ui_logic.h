@@ -89,13 +89,6 @@ struct Band {
 };
 std::vector<Band> RampBands(int windowHeight, bool fewColours);
 
-// The file's bitmap header as the loader checks it.
-struct BitmapHeader {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  int bitCount = 0;
-  std::uint32_t imageSize = 0;
-};
 std::uint32_t BitmapRowSize(std::int32_t width, int bitCount);
 
 }  // namespace installer::core

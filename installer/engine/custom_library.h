@@ -22,7 +22,6 @@ class CustomLibrary {
   bool Load(std::string_view installDllValue, std::string_view sourceDir);
   // The routine exported as InstallHook, or nullptr.
   InstallHookProc Hook() const;
-  bool Loaded() const { return handle_ != nullptr; }
   // DOS path of the temporary copy (upper case); empty when there is none.
   const std::string& TempPath() const { return tempPath_; }
   void Release();

@@ -140,7 +140,7 @@ class Installer {
 
 // The text of a message by its string table number, formatted with the given arguments.
 std::string MessageText(std::uint16_t id, std::initializer_list<FormatArg> args = {});
-// Makes the installer's own message texts the string table that ResourceText reads.
+// Makes the string table of the installer's resource script the one that ResourceText reads.
 void UseInstallerStrings();
 // Lower-casing of the Windows ANSI character set.
 std::string AnsiLower(std::string_view text);

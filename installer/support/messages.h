@@ -61,7 +61,10 @@ class MapStringTable : public StringTable {
   std::map<std::uint16_t, std::string> texts_;
 };
 
-// The table that ResourceText reads; set once at start-up from the UI thread.
+// The table that ResourceText reads; set once at start-up from the UI thread. It stays one
+// table for the process rather than a parameter: every layer (these support functions, the
+// install sequence, the program groups) looks its messages up by number, and the table never
+// changes once the program has started.
 void SetStringTable(std::shared_ptr<const StringTable> table);
 // The text with that number, at most 255 characters; empty when the table has none.
 std::string ResourceText(std::uint16_t id);

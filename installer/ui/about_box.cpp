@@ -13,9 +13,8 @@ using platform::ui::DialogWindow;
 void FillAboutBox(DialogWindow& dialog, std::string_view caption, std::string_view product) {
   dialog.setWindowTitle(FromAnsi(caption));
   SetLabelText(dialog, about_controls::kProduct, product);
-  const bool debug = false;
   SetLabelText(dialog, about_controls::kWindowsMode,
-               platform::system::ProcessorModeLine(platform::system::WinFlags(), debug));
+               platform::system::ProcessorModeLine(platform::system::WinFlags(), /*debug=*/false));
   SetLabelText(dialog, about_controls::kMemory,
                platform::system::MemoryLine(platform::system::FreeMemoryBytes()));
   SetLabelText(dialog, about_controls::kResources,

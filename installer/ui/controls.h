@@ -71,7 +71,6 @@ class PathComboBox : public QObject {
   virtual void SetEntryText(const std::string& text);
   void RecolorImages();
   std::string Text() const;  // ANSI
-  QComboBox* Combo() const { return combo_; }
   PathEntry* Entry() const { return entry_; }
 
   // Whether the entry's host path must reach a writable drive (the destination directory) or

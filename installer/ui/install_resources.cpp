@@ -147,10 +147,4 @@ platform::ui::BuildOptions InstallBuildOptions() {
   return options;
 }
 
-void UseInstallResourceStrings() {
-  auto table = std::make_shared<installer::MapStringTable>();
-  for (const auto& [id, text] : InstallResources().strings) table->Set(static_cast<std::uint16_t>(id), text);
-  installer::SetStringTable(std::move(table));
-}
-
 }  // namespace installer::ui

@@ -17,7 +17,5 @@ QPixmap CheckBitmap(bool ticked);
 // The browser's 82 × 48 picture strip, bitmap 10000.
 QImage PictureStrip();
 platform::ui::BuildOptions InstallBuildOptions();
-// Makes the script's string table the one the installer's messages read.
-void UseInstallResourceStrings();
 
 }  // namespace installer::ui

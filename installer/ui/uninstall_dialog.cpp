@@ -113,11 +113,11 @@ void UninstallDialog::Refused(std::string_view reason) {
   Wait(box, "refused");
 }
 
-bool OfferRemoval(bool changed, std::string_view directory, installer::ProgramManagerPort* shell,
-                  UninstallDialog& dialog) {
+bool OfferRemoval(dos::Machine& machine, bool changed, std::string_view directory,
+                  installer::ProgramManagerPort* shell, UninstallDialog& dialog) {
   if (!changed) return false;
   dialog.SetIntroduction("The installation was not completed.");
-  return installer::uninstall::Uninstall(directory, {}, shell, dialog) ==
+  return installer::uninstall::Uninstall(machine, directory, {}, shell, dialog) ==
          installer::uninstall::UninstallStatus::kRemoved;
 }
 

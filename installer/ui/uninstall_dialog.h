@@ -9,6 +9,10 @@
 #include "installer/uninstall/uninstall_ui.h"
 #include "platform/ui/dialog_window.h"
 
+namespace dos {
+class Machine;
+}
+
 // The uninstaller's window on Qt: one dialog (240) that lists what will be removed and what
 // will be kept, with Remove and Cancel; while the work goes on it lists each step above a
 // meter, and at the end it shows the final message with OK.
@@ -48,7 +52,7 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
 // After an installation that failed or was cancelled: when it wrote something (`changed`),
 // the dialog says so and asks whether to remove it; Remove takes it back through the
 // uninstaller. Nothing is asked when nothing was written. True when it was removed.
-bool OfferRemoval(bool changed, std::string_view directory, installer::ProgramManagerPort* shell,
-                  UninstallDialog& dialog);
+bool OfferRemoval(dos::Machine& machine, bool changed, std::string_view directory,
+                  installer::ProgramManagerPort* shell, UninstallDialog& dialog);
 
 }  // namespace installer::ui

@@ -96,29 +96,30 @@ bool ParseComponents(std::string_view value, Answers& answers) {
 
 // A DOS path as written, or the DOS form of a host path; false with `problem` saying why the
 // path cannot serve, by the rules of the dialog's path field.
-bool PathAnswer(std::string_view value, const fs::path& baseDir, PathUse use, std::string& out,
-                std::string& problem) {
+bool PathAnswer(const dos::Machine& machine, std::string_view value, const fs::path& baseDir, PathUse use,
+                std::string& out, std::string& problem) {
   if (!IsHostPath(value)) {
     out = std::string(value);
-    problem = DosPathProblem(out, use);
+    problem = DosPathProblem(machine, out, use);
     return problem.empty();
   }
   const dos::HostFolderInDos found = dos::HostFolderToDos(
-      dos::CurrentMachine(), HostPathOf(value, baseDir),
-      use == PathUse::Install ? dos::HostAccess::Write : dos::HostAccess::Read);
+      machine, HostPathOf(value, baseDir), use == PathUse::Install ? dos::HostAccess::Write : dos::HostAccess::Read);
   out = found.dosPath;
-  problem = found.ok() ? ResolvedPathProblem(out, use) : found.problem;
+  problem = found.ok() ? ResolvedPathProblem(machine, out, use) : found.problem;
   return problem.empty();
 }
 
-bool ParseInstallKey(std::string_view key, const std::string& value, const fs::path& baseDir,
-                     Answers& answers, std::string& error) {
+bool ParseInstallKey(const dos::Machine& machine, std::string_view key, const std::string& value,
+                     const fs::path& baseDir, Answers& answers, std::string& error) {
   const std::string k = Upper(key);
   if (k == "DIRECTORY") {
     if (value.empty()) return true;
     std::string dos;
     std::string problem;
-    if (!PathAnswer(value, baseDir, PathUse::Install, dos, problem)) return Bad(error, kInstall, key, value, problem);
+    if (!PathAnswer(machine, value, baseDir, PathUse::Install, dos, problem)) {
+      return Bad(error, kInstall, key, value, problem);
+    }
     answers.directory = dos;
   } else if (k == "COMPONENTS") {
     if (!ParseComponents(value, answers)) {
@@ -175,12 +176,12 @@ fs::path HostPathOf(std::string_view value, const fs::path& baseDir) {
   return value.front() == '/' ? fs::path(value) : baseDir / fs::path(value);
 }
 
-std::string HostPathToDos(const fs::path& host) {
-  const dos::HostFolderInDos found = dos::HostFolderToDos(dos::CurrentMachine(), host, dos::HostAccess::Read);
+std::string HostPathToDos(const dos::Machine& machine, const fs::path& host) {
+  const dos::HostFolderInDos found = dos::HostFolderToDos(machine, host, dos::HostAccess::Read);
   return found.dosPath;
 }
 
-std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseDir,
+std::optional<Answers> ParseAnswers(const dos::Machine& machine, std::string_view text, const fs::path& baseDir,
                                     std::string& error) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const profile::IniDocument doc = profile::IniDocument::Parse(text);
@@ -202,7 +203,7 @@ std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseD
     if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
     seen.push_back(Upper(key));
     std::string value = CleanValue(doc.Value(kInstall, key).value_or(""));
-    if (!ParseInstallKey(key, value, baseDir, answers, error)) return std::nullopt;
+    if (!ParseInstallKey(machine, key, value, baseDir, answers, error)) return std::nullopt;
   }
   for (const std::string& key : doc.Keys(kDisks)) {
     std::string value = CleanValue(doc.Value(kDisks, key).value_or(""));
@@ -214,7 +215,7 @@ std::optional<Answers> ParseAnswers(std::string_view text, const fs::path& baseD
     if (value.empty()) continue;
     std::string dos;
     std::string problem;
-    if (!PathAnswer(value, baseDir, PathUse::Disk, dos, problem)) {
+    if (!PathAnswer(machine, value, baseDir, PathUse::Disk, dos, problem)) {
       Bad(error, kDisks, key, value, problem);
       return std::nullopt;
     }
@@ -238,12 +239,12 @@ std::optional<std::string> ReadAnswersText(const fs::path& file, std::string& er
 
 }  // namespace
 
-std::optional<Answers> LoadAnswers(const fs::path& file, std::string& error) {
+std::optional<Answers> LoadAnswers(const dos::Machine& machine, const fs::path& file, std::string& error) {
   const std::optional<std::string> text = ReadAnswersText(file, error);
   if (!text) return std::nullopt;
   std::error_code ec;
   fs::path base = fs::absolute(file, ec).parent_path();
-  return ParseAnswers(*text, base, error);
+  return ParseAnswers(machine, *text, base, error);
 }
 
 std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std::string& error) {

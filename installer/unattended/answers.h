@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+namespace dos {
+class Machine;
+}
+
 // The answers file of an unattended installation: what each dialog of the install sequence
 // is to answer. An INI-style host file; sections and keys in either case.
 namespace installer::unattended {
@@ -33,13 +37,14 @@ struct Answers {
 };
 
 // The answers of a file's text. Host paths are made absolute against baseDir and turned into
-// DOS paths of the current machine. Nothing, with `error` naming the section and key, when a
-// value is not understood.
-std::optional<Answers> ParseAnswers(std::string_view text, const std::filesystem::path& baseDir,
-                                    std::string& error);
+// DOS paths of the machine. Nothing, with `error` naming the section and key, when a value is
+// not understood.
+std::optional<Answers> ParseAnswers(const dos::Machine& machine, std::string_view text,
+                                    const std::filesystem::path& baseDir, std::string& error);
 
 // Reads and parses the answers file (a host path).
-std::optional<Answers> LoadAnswers(const std::filesystem::path& file, std::string& error);
+std::optional<Answers> LoadAnswers(const dos::Machine& machine, const std::filesystem::path& file,
+                                   std::string& error);
 
 // The [Uninstall] section of an answers file: whether files changed since the installation stay
 // (KeepChanged, default yes). Other sections are not looked at.
@@ -51,7 +56,7 @@ std::optional<UninstallAnswers> LoadUninstallAnswers(const std::filesystem::path
 
 // The DOS path of a host path as the installer will use it: empty when no drive reaches it, or
 // when its 8.3 form would lead elsewhere (a long name shared by several entries).
-std::string HostPathToDos(const std::filesystem::path& host);
+std::string HostPathToDos(const dos::Machine& machine, const std::filesystem::path& host);
 
 // A value names a host path when it starts with "/", "./", "../" or "~/".
 bool IsHostPath(std::string_view value);

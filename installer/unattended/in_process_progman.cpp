@@ -4,14 +4,15 @@
 
 namespace installer::unattended {
 
-InProcessProgman::InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg)
-    : xdg_(std::move(xdg)) {}
+InProcessProgman::InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg,
+                                   platform::progman::IconThemeWriter* icons)
+    : xdg_(std::move(xdg)), icons_(icons) {}
 
 InProcessProgman::~InProcessProgman() = default;
 
 int InProcessProgman::StartMinimized() {
   // The service reads the groups of the current machine when it starts.
-  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(xdg_);
+  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(xdg_, icons_);
   started_ = true;
   return platform::dde::kStartSucceeded;
 }

@@ -15,7 +15,9 @@ namespace installer::unattended {
 // Like the real shell it counts as running only once it has been "started".
 class InProcessProgman final : public ProgramManagerPort {
  public:
-  explicit InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg);
+  // The icon writer (not owned) puts the items' icons into the menu; null leaves them out.
+  explicit InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg,
+                            platform::progman::IconThemeWriter* icons = nullptr);
   ~InProcessProgman() override;
 
   bool FindWindow() override { return started_; }
@@ -30,6 +32,7 @@ class InProcessProgman final : public ProgramManagerPort {
 
  private:
   std::optional<platform::progman::XdgDirectories> xdg_;
+  platform::progman::IconThemeWriter* icons_;
   std::unique_ptr<platform::progman::ProgmanService> service_;
   bool started_ = false;
 };

@@ -31,8 +31,7 @@ bool Is83Name(std::string_view name) {
   return !base.empty() && base.size() <= 8 && ext.size() <= 3 && ext.find('.') == std::string_view::npos;
 }
 
-std::string DriveProblem(std::string_view full, PathUse use) {
-  dos::Machine& machine = dos::CurrentMachine();
+std::string DriveProblem(const dos::Machine& machine, std::string_view full, PathUse use) {
   const char letter = dos::AnsiUpperChar(full.empty() ? '?' : full[0]);
   const dos::DriveConfig* drive = machine.Drive(letter);
   if (drive == nullptr) return std::string("there is no drive ") + letter + ":";
@@ -43,22 +42,22 @@ std::string DriveProblem(std::string_view full, PathUse use) {
   return {};
 }
 
-std::string CommonProblem(std::string_view dosPath, PathUse use) {
+std::string CommonProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use) {
   if (dosPath.empty()) return "no path given";
   const std::size_t limit = use == PathUse::Install ? kInstallFieldLength : kDiskFieldLength;
   if (dosPath.size() > limit) return "longer than " + std::to_string(limit) + " characters";
   if (!installer::FitsPathBuffer(dosPath)) return "longer than 79 characters as a full path";
-  return DriveProblem(dos::CurrentMachine().FullPath(dosPath), use);
+  return DriveProblem(machine, machine.FullPath(dosPath), use);
 }
 
 }  // namespace
 
-std::string DosPathProblem(std::string_view dosPath, PathUse use) {
+std::string DosPathProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use) {
   if (std::string problem = CharacterProblem(dosPath); !problem.empty()) return problem;
   // A disk's folder exists already, and a long name of it is found as it stands; only folders
   // that the installer makes are cut to 8.3.
-  if (use == PathUse::Disk) return CommonProblem(dosPath, use);
-  const std::string full = dos::CurrentMachine().FullPath(dosPath);
+  if (use == PathUse::Disk) return CommonProblem(machine, dosPath, use);
+  const std::string full = machine.FullPath(dosPath);
   std::string_view rest = full.size() >= 3 ? std::string_view(full).substr(3) : std::string_view();
   while (!rest.empty()) {
     const std::size_t cut = rest.find('\\');
@@ -69,9 +68,11 @@ std::string DosPathProblem(std::string_view dosPath, PathUse use) {
     if (cut == std::string_view::npos) break;
     rest.remove_prefix(cut + 1);
   }
-  return CommonProblem(dosPath, use);
+  return CommonProblem(machine, dosPath, use);
 }
 
-std::string ResolvedPathProblem(std::string_view dosPath, PathUse use) { return CommonProblem(dosPath, use); }
+std::string ResolvedPathProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use) {
+  return CommonProblem(machine, dosPath, use);
+}
 
 }  // namespace installer::unattended

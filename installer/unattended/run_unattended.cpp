@@ -34,12 +34,12 @@ struct ScriptLocation {
 };
 
 // Where the script is: a name with '/' is a host path, one with '\' or ':' a DOS path.
-std::optional<ScriptLocation> LocateScript(const std::string& arg, std::string& error) {
+std::optional<ScriptLocation> LocateScript(const dos::Machine& machine, const std::string& arg, std::string& error) {
   ScriptLocation where;
   if (arg.find('/') != std::string::npos) {
     const fs::path host(arg);
     where.name = host.filename().string();
-    where.directory = HostPathToDos(host.has_parent_path() ? host.parent_path() : fs::path("."));
+    where.directory = HostPathToDos(machine, host.has_parent_path() ? host.parent_path() : fs::path("."));
     if (where.directory.empty() || where.name.empty()) {
       error = "no drive reaches the script " + arg;
       return std::nullopt;
@@ -60,9 +60,8 @@ std::optional<ScriptLocation> LocateScript(const std::string& arg, std::string& 
   return where;
 }
 
-bool EnterDirectory(const std::string& dosDir, std::string& error) {
+bool EnterDirectory(dos::Machine& machine, const std::string& dosDir, std::string& error) {
   if (dosDir.empty()) return true;
-  dos::Machine& machine = dos::CurrentMachine();
   const std::string full = machine.FullPath(dosDir);
   if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != dos::kOk ||
       machine.ChangeDirectory(full) != dos::kOk) {
@@ -91,16 +90,11 @@ bool CheckComponents(const Answers& answers, const ScriptStore& script, std::str
   return true;
 }
 
-int Install(const Answers& answers, const ScriptLocation& where, std::ostream& messages) {
-  dos::Machine& machine = dos::CurrentMachine();
-  std::unique_ptr<ProgramManagerPort> shell;
-  if (platform::dde::FindProgman(machine.Prefix())) {
-    shell = std::make_unique<ProgmanShellPort>(machine.Prefix());
-  } else {
-    shell = std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
-  }
+int Install(dos::Machine& machine, const Answers& answers, const ScriptLocation& where, std::ostream& messages,
+            platform::progman::IconThemeWriter* icons) {
+  std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine(machine, icons);
   engine::ShellProgramGroups groups(*shell);
-  groups.OfferUninstall(UninstallMenuCommand());
+  groups.OfferUninstall(UninstallMenuCommand(machine));
   AnswersUi ui(answers, messages);
   engine::Installer installer(ui, &groups);
   ui.UseScript(&installer.Script());
@@ -137,10 +131,10 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
     if (answers.onFailure == FailureChoice::Remove) {
       messages << "varnholt-install: the installation did not finish; removing what it installed\n";
       StreamUninstallUi removal(messages);
-      uninstall::Uninstall(directory, {}, shell.get(), removal);
+      uninstall::Uninstall(machine, directory, {}, shell.get(), removal);
     } else {
       messages << "varnholt-install: the installation did not finish; what it installed stays in "
-               << directory << ". To remove it, run: " << RemovalCommand(directory) << '\n';
+               << directory << ". To remove it, run: " << RemovalCommand(machine, directory) << '\n';
     }
   }
   return kExitFailed;
@@ -148,26 +142,22 @@ int Install(const Answers& answers, const ScriptLocation& where, std::ostream& m
 
 }  // namespace
 
-int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
-                  std::ostream& messages) {
+int RunUnattended(dos::Machine& machine, const std::string& answersPath, const std::string& scriptArg,
+                  std::ostream& messages, platform::progman::IconThemeWriter* icons) {
   try {
     std::string error;
-    auto answers = LoadAnswers(answersPath, error);
+    auto answers = LoadAnswers(machine, answersPath, error);
     std::optional<ScriptLocation> where;
-    if (answers) where = LocateScript(scriptArg, error);
-    if (!answers || !where || !EnterDirectory(where->directory, error)) {
+    if (answers) where = LocateScript(machine, scriptArg, error);
+    if (!answers || !where || !EnterDirectory(machine, where->directory, error)) {
       messages << "varnholt-install: " << error << '\n';
       return kExitBadUsage;
     }
-    return Install(*answers, *where, messages);
+    return Install(machine, *answers, *where, messages, icons);
   } catch (const std::bad_alloc&) {
     messages << "install: out of memory\n";
     return kExitFailed;
   }
-}
-
-int RunUnattended(const std::string& answersPath, const std::string& scriptArg) {
-  return RunUnattended(answersPath, scriptArg, std::cerr);
 }
 
 namespace {

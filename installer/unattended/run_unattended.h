@@ -4,6 +4,13 @@
 #include <string>
 #include <vector>
 
+namespace dos {
+class Machine;
+}
+namespace platform::progman {
+class IconThemeWriter;
+}
+
 namespace installer::unattended {
 
 // Exit statuses of the installer in both modes.
@@ -13,10 +20,11 @@ inline constexpr int kExitBadUsage = 2;  // bad command line or answers file
 
 // Runs the installation of the script (a host path, a DOS path, or "" for "INSTALL.INF" in the
 // current directory) with every answer taken from the answers file (a host path). Messages go to
-// `messages`, one line each. Uses the current DOS machine.
-int RunUnattended(const std::string& answersPath, const std::string& scriptArg,
-                  std::ostream& messages);
-int RunUnattended(const std::string& answersPath, const std::string& scriptArg);
+// `messages`, one line each. `machine` is the current DOS machine, which the install sequence
+// works on; without a running `progman`, program items get their menu icons through `icons`
+// (not owned; null: no icons).
+int RunUnattended(dos::Machine& machine, const std::string& answersPath, const std::string& scriptArg,
+                  std::ostream& messages, platform::progman::IconThemeWriter* icons = nullptr);
 
 // The program's arguments (without the program name) as `varnholt-install` reads them. Words that
 // begin with '-' are options (until "--"); an option it does not know is a usage error, and so is

@@ -25,7 +25,8 @@ constexpr std::size_t kMaxMenuCommand = 200;  // leaves room for the directory i
 
 }  // namespace
 
-std::optional<std::string> UninstallDirectory(const std::string& argument, std::string& error) {
+std::optional<std::string> UninstallDirectory(const dos::Machine& machine, const std::string& argument,
+                                              std::string& error) {
   if (argument.empty()) {
     error = "--uninstall needs a directory";
     return std::nullopt;
@@ -34,27 +35,27 @@ std::optional<std::string> UninstallDirectory(const std::string& argument, std::
   if (IsHostPath(argument)) {
     std::error_code ec;
     const dos::HostFolderInDos found = dos::HostFolderToDos(
-        dos::CurrentMachine(), HostPathOf(argument, fs::current_path(ec)), dos::HostAccess::Write);
+        machine, HostPathOf(argument, fs::current_path(ec)), dos::HostAccess::Write);
     if (!found.ok()) {
       error = "--uninstall " + argument + ": " + found.problem;
       return std::nullopt;
     }
     dos = found.dosPath;
   } else {
-    dos = dos::CurrentMachine().FullPath(argument);
+    dos = machine.FullPath(argument);
   }
-  if (dos.empty() || !dos::CurrentMachine().Resolve(dos).ok()) {
+  if (dos.empty() || !machine.Resolve(dos).ok()) {
     error = "no drive reaches the directory " + argument;
     return std::nullopt;
   }
   return dos;
 }
 
-std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine() {
-  dos::Machine& machine = dos::CurrentMachine();
+std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(const dos::Machine& machine,
+                                                             platform::progman::IconThemeWriter* icons) {
   if (platform::dde::FindProgman(machine.Prefix()))
     return std::make_unique<ProgmanShellPort>(machine.Prefix());
-  return std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment());
+  return std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment(), icons);
 }
 
 std::string UninstallCommandFor(const std::string& program, const std::string& prefix) {
@@ -66,18 +67,18 @@ std::string UninstallCommandFor(const std::string& program, const std::string& p
   return command.size() > kMaxMenuCommand ? std::string() : command;
 }
 
-std::string UninstallMenuCommand() {
+std::string UninstallMenuCommand(const dos::Machine& machine) {
   std::error_code ec;
   const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
   if (ec || program.empty()) return {};
   const char* chosen = std::getenv("VARNHOLT_PREFIX");
   const std::string prefix =
-      chosen != nullptr && *chosen != '\0' ? dos::CurrentMachine().Prefix().string() : "";
+      chosen != nullptr && *chosen != '\0' ? machine.Prefix().string() : "";
   return UninstallCommandFor(program, prefix);
 }
 
-std::string RemovalCommand(std::string_view directory) {
-  std::string command = UninstallMenuCommand();
+std::string RemovalCommand(const dos::Machine& machine, std::string_view directory) {
+  std::string command = UninstallMenuCommand(machine);
   if (command.empty()) command = "varnholt-install --uninstall";
   std::string quoted = "'";
   for (const char c : directory) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -107,8 +108,8 @@ void StreamUninstallUi::Refused(std::string_view reason) { Say(reason); }
 
 void StreamUninstallUi::Say(std::string_view text) { out_ << "varnholt-install: " << text << '\n'; }
 
-int RunUninstallUnattended(const std::string& directory, const std::string& answersPath,
-                           std::ostream& messages) {
+int RunUninstallUnattended(dos::Machine& machine, const std::string& directory, const std::string& answersPath,
+                           std::ostream& messages, platform::progman::IconThemeWriter* icons) {
   try {
     std::string error;
     uninstall::UninstallOptions options;
@@ -120,14 +121,14 @@ int RunUninstallUnattended(const std::string& directory, const std::string& answ
       }
       options.keepChanged = answers->keepChanged;
     }
-    const std::optional<std::string> dos = UninstallDirectory(directory, error);
+    const std::optional<std::string> dos = UninstallDirectory(machine, directory, error);
     if (!dos) {
       messages << "varnholt-install: " << error << '\n';
       return kExitBadUsage;
     }
-    std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine();
+    std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine(machine, icons);
     StreamUninstallUi ui(messages);
-    const uninstall::UninstallStatus status = uninstall::Uninstall(*dos, options, shell.get(), ui);
+    const uninstall::UninstallStatus status = uninstall::Uninstall(machine, *dos, options, shell.get(), ui);
     return status == uninstall::UninstallStatus::kRemoved ? kExitSucceeded : kExitFailed;
   } catch (const std::bad_alloc&) {
     messages << "varnholt-install: out of memory\n";

@@ -44,7 +44,7 @@ bool Inside(std::string_view path, std::string_view directory) {
   return Upper(path).starts_with(dir) && path.size() > dir.size();
 }
 
-bool OnEmulatedDrive(std::string_view path) {
+bool OnEmulatedDrive(const dos::Machine& machine, std::string_view path) {
   if (path.size() < 4 || path.size() > 255 || path[1] != ':' || path[2] != '\\') return false;
   std::string_view rest = path.substr(3);
   while (true) {
@@ -55,7 +55,6 @@ bool OnEmulatedDrive(std::string_view path) {
     if (sep == std::string_view::npos) break;
     rest.remove_prefix(sep + 1);
   }
-  dos::Machine& machine = dos::CurrentMachine();
   const dos::DriveConfig* drive = machine.Drive(machine.PhysicalDrive(path[0]));
   if (drive == nullptr || drive->hostRoot == std::filesystem::path("/")) return false;
   // A directory that was never made (copying skipped) resolves through its nearest parent.
@@ -67,8 +66,8 @@ bool OnEmulatedDrive(std::string_view path) {
   }
 }
 
-std::optional<std::string> CheckRecord(const UninstallRecord& record, std::string_view directory) {
-  dos::Machine& machine = dos::CurrentMachine();
+std::optional<std::string> CheckRecord(const dos::Machine& machine, const UninstallRecord& record,
+                                       std::string_view directory) {
   if (!SamePath(machine.FullPath(record.directory), machine.FullPath(directory))) {
     return "the record belongs to " + record.directory + ", not to " + std::string(directory);
   }
@@ -77,13 +76,13 @@ std::optional<std::string> CheckRecord(const UninstallRecord& record, std::strin
     return std::string(what) + " " + std::string(path) +
            " lies outside the places an installation writes to";
   };
-  if (!OnEmulatedDrive(record.directory)) return bad("the directory", record.directory);
+  if (!OnEmulatedDrive(machine, record.directory)) return bad("the directory", record.directory);
   auto allowedFile = [&](std::string_view path) {
-    return OnEmulatedDrive(path) && (Inside(path, record.directory) || Inside(path, windows));
+    return OnEmulatedDrive(machine, path) && (Inside(path, record.directory) || Inside(path, windows));
   };
   for (const InstalledFile& file : record.files) {
     // A shared file may have been found on the PATH; outside the usual places it is never removed.
-    const bool allowed = allowedFile(file.path) || (file.shared && OnEmulatedDrive(file.path));
+    const bool allowed = allowedFile(file.path) || (file.shared && OnEmulatedDrive(machine, file.path));
     if (!allowed) return bad("the file", file.path);
   }
   for (const FileBackup& backup : record.backups) {
@@ -95,11 +94,11 @@ std::optional<std::string> CheckRecord(const UninstallRecord& record, std::strin
   for (const std::string& dir : record.createdDirectories) {
     const bool onTheWay = SamePath(dir, record.directory) || Inside(record.directory, dir) ||
                           Inside(dir, record.directory) || Inside(dir, windows);
-    if (!OnEmulatedDrive(dir) || !onTheWay) return bad("the directory", dir);
+    if (!OnEmulatedDrive(machine, dir) || !onTheWay) return bad("the directory", dir);
   }
   for (const IniChange& change : record.iniChanges) {
     const std::string path = machine.FullPath(profile::ProfilePath(change.file));
-    if (!OnEmulatedDrive(path) || !EndsWithIni(path)) return bad("the settings file", change.file);
+    if (!OnEmulatedDrive(machine, path) || !EndsWithIni(path)) return bad("the settings file", change.file);
     const bool carried = ProfileText(change.section) && ProfileText(change.key) &&
                          ProfileText(change.written.value_or("")) &&
                          ProfileText(change.previous.value_or(""));

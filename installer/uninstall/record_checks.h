@@ -6,6 +6,10 @@
 
 #include "installer/uninstall/uninstall_record.h"
 
+namespace dos {
+class Machine;
+}
+
 // What the uninstaller checks about a record before it does anything. A record from the
 // private store was written by the setup program; one found in the application directory
 // (where earlier versions kept it) may have been written by anyone who can write there, so the
@@ -16,9 +20,9 @@ namespace installer::uninstall {
 
 enum class RecordOrigin { kStore, kApplicationDirectory };
 
-// Why the record may not be used for `directory`; nothing when it may. Uses the current
-// dos::Machine.
-std::optional<std::string> CheckRecord(const UninstallRecord& record, std::string_view directory);
+// Why the record may not be used for `directory` on the machine; nothing when it may.
+std::optional<std::string> CheckRecord(const dos::Machine& machine, const UninstallRecord& record,
+                                       std::string_view directory);
 
 // Path helpers shared by the checks and the plan; DOS paths compare in either case.
 bool SamePath(std::string_view a, std::string_view b);
@@ -26,6 +30,6 @@ bool SamePath(std::string_view a, std::string_view b);
 bool Inside(std::string_view path, std::string_view directory);
 // A full DOS path with a letter, without "." or ".." or empty components, on a drive of the
 // machine that is not the whole host.
-bool OnEmulatedDrive(std::string_view path);
+bool OnEmulatedDrive(const dos::Machine& machine, std::string_view path);
 
 }  // namespace installer::uninstall

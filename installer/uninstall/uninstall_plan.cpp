@@ -24,8 +24,8 @@ std::string Joined(std::string directory, std::string_view name) {
   return directory;
 }
 
-bool Exists(std::string_view path) {
-  auto where = dos::CurrentMachine().Resolve(path);
+bool Exists(const dos::Machine& machine, std::string_view path) {
+  auto where = machine.Resolve(path);
   return where.ok() && where.value.exists;
 }
 
@@ -34,9 +34,9 @@ bool Matches(const std::optional<FileDigest>& now, std::uint32_t size, std::stri
 }
 
 // A settings file the installation made goes once nothing is left in it.
-void RemoveIfEmpty(const std::string& path) {
+void RemoveIfEmpty(dos::Machine& machine, const std::string& path) {
   const std::optional<FileDigest> digest = DigestOfDosFile(path);
-  if (digest && digest->size == 0) dos::CurrentMachine().DeleteFile(path);
+  if (digest && digest->size == 0) machine.DeleteFile(path);
 }
 
 // What a profile key looks like in the terms of the record.
@@ -64,9 +64,9 @@ std::string Holding(std::string_view directory) {
 
 }  // namespace
 
-Uninstaller::Uninstaller(UninstallRecord record, RecordOrigin origin, UninstallOptions options,
-                         ProgramManagerPort* shell, UninstallUi& ui)
-    : record_(std::move(record)), origin_(origin), options_(options), shell_(shell), ui_(ui) {}
+Uninstaller::Uninstaller(dos::Machine& machine, UninstallRecord record, RecordOrigin origin,
+                         UninstallOptions options, ProgramManagerPort* shell, UninstallUi& ui)
+    : machine_(machine), record_(std::move(record)), origin_(origin), options_(options), shell_(shell), ui_(ui) {}
 
 const FileBackup* Uninstaller::BackupOf(std::string_view path) const {
   for (const FileBackup& backup : record_.backups) {
@@ -108,7 +108,7 @@ Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
   const IniValueState now = ReadIniValue(change.file, change.section, change.key);
   if (now.value == change.previous) return {IniStep::kDone};
   if (origin_ == RecordOrigin::kApplicationDirectory) {
-    const std::string file = dos::CurrentMachine().FullPath(profile::ProfilePath(change.file));
+    const std::string file = machine_.FullPath(profile::ProfilePath(change.file));
     if (!Inside(file, record_.directory)) return {IniStep::kKeep, Reason::kUntrusted};
   }
   if (now.value != change.written) {
@@ -217,7 +217,7 @@ UninstallPlan Uninstaller::Plan() {
         plan.removals.push_back("Program item " + item.name + " (when it is as it was added)");
     }
   }
-  if (Exists(record_.directory))
+  if (Exists(machine_, record_.directory))
     plan.removals.push_back("Directory " + record_.directory + " when empty");
   return plan;
 }
@@ -239,25 +239,24 @@ void Uninstaller::Fail(std::string text) {
 }
 
 void Uninstaller::RemoveFiles() {
-  dos::Machine& machine = dos::CurrentMachine();
   for (auto file = record_.files.rbegin(); file != record_.files.rend(); ++file) {
     const std::string& name = file->path;
     const FileDecision decision = Decide(*file);
     switch (decision.step) {
       case FileStep::kRemove:
-        machine.SetAttributes(name, 0);
-        if (machine.DeleteFile(name) == dos::kOk)
+        machine_.SetAttributes(name, 0);
+        if (machine_.DeleteFile(name) == dos::kOk)
           Step("Removed " + name);
         else
           Fail("Could not remove " + name);
         break;
       case FileStep::kRestore: {
         const FileBackup& backup = *decision.backup;
-        machine.SetAttributes(name, 0);
+        machine_.SetAttributes(name, 0);
         switch (CopyVerified(backup.backup, name, {*backup.size, backup.sha256})) {
           case VerifiedCopy::kCopied:
-            machine.SetAttributes(backup.backup, 0);
-            machine.DeleteFile(backup.backup);
+            machine_.SetAttributes(backup.backup, 0);
+            machine_.DeleteFile(backup.backup);
             Step("Put back " + name + " from " + backup.backup);
             break;
           case VerifiedCopy::kNotAsRecorded: Keep(Because(name, Reason::kBackupNotAsMade)); break;
@@ -275,20 +274,19 @@ void Uninstaller::RemoveFiles() {
 // A backup of a file that the installation did not get to install is a copy of a file that is
 // still there: it goes when it still matches both its record and that file.
 void Uninstaller::RemoveUnusedBackups() {
-  dos::Machine& machine = dos::CurrentMachine();
   for (const FileBackup& backup : record_.backups) {
     const bool installed =
         std::any_of(record_.files.begin(), record_.files.end(),
                     [&](const InstalledFile& f) { return SamePath(f.path, backup.original); });
-    if (installed || !Exists(backup.backup)) continue;
+    if (installed || !Exists(machine_, backup.backup)) continue;
     const bool redundant = origin_ == RecordOrigin::kStore && BackupHolds(backup, backup.backup) &&
                            BackupHolds(backup, backup.original);
     if (!redundant) {
       Keep(Because(backup.backup, Reason::kNotInstalled));
       continue;
     }
-    machine.SetAttributes(backup.backup, 0);
-    if (machine.DeleteFile(backup.backup) == dos::kOk)
+    machine_.SetAttributes(backup.backup, 0);
+    if (machine_.DeleteFile(backup.backup) == dos::kOk)
       Step("Removed " + backup.backup);
     else
       Fail("Could not remove " + backup.backup);
@@ -311,7 +309,7 @@ void Uninstaller::UndoIniChanges() {
                                                     change->file);
           }
         }
-        if (ok && change->fileCreated) RemoveIfEmpty(profile::ProfilePath(change->file));
+        if (ok && change->fileCreated) RemoveIfEmpty(machine_, profile::ProfilePath(change->file));
         if (ok) Step("Removed " + place);
         break;
       case IniStep::kRestoreValue:
@@ -384,11 +382,10 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
   // Deepest first, so that a parent is tried once its children are gone.
   std::stable_sort(dirs.begin(), dirs.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  dos::Machine& machine = dos::CurrentMachine();
   for (const std::string& dir : dirs) {
     const bool onTheWay = SamePath(dir, record_.directory) || Inside(record_.directory, dir);
     if (onTheWay != includingApplicationDirectory || !IsDosDirectory(dir)) continue;
-    if (machine.RemoveDirectory(dir) == dos::kOk) {
+    if (machine_.RemoveDirectory(dir) == dos::kOk) {
       Step("Removed the directory " + dir);
     } else {
       Keep(Because("Directory " + dir, Reason::kNotEmpty) + Holding(dir));
@@ -397,20 +394,19 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
 }
 
 void Uninstaller::RemoveRecordAndLog() {
-  dos::Machine& machine = dos::CurrentMachine();
   for (std::string_view name : {kInstallLog, kRecordName}) {
     const std::string path = Joined(record_.directory, name);
-    if (!Exists(path)) continue;
-    machine.SetAttributes(path, 0);
-    if (machine.DeleteFile(path) == dos::kOk)
+    if (!Exists(machine_, path)) continue;
+    machine_.SetAttributes(path, 0);
+    if (machine_.DeleteFile(path) == dos::kOk)
       Step("Removed " + path);
     else
       Fail("Could not remove " + path);
   }
   if (origin_ == RecordOrigin::kStore &&
-      RemoveStoredRecord(machine.Prefix(), record_.directory) != StoreStatus::kOk) {
+      RemoveStoredRecord(machine_.Prefix(), record_.directory) != StoreStatus::kOk) {
     Fail("Could not remove the uninstall record of " + record_.directory + " from " +
-         RecordStoreDirectory(machine.Prefix()).string());
+         RecordStoreDirectory(machine_.Prefix()).string());
   }
 }
 

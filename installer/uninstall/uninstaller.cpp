@@ -13,8 +13,8 @@ std::string RemoveItemName(std::string_view application) {
   return "Remove " + std::string(application);
 }
 
-std::optional<FoundRecord> FindRecord(std::string_view directory, std::string& problem) {
-  dos::Machine& machine = dos::CurrentMachine();
+std::optional<FoundRecord> FindRecord(const dos::Machine& machine, std::string_view directory,
+                                      std::string& problem) {
   const std::string dir = machine.FullPath(directory);
   const StoreRead stored = ReadStoredRecord(machine.Prefix(), dir);
   if (stored.status == StoreStatus::kFailed) {
@@ -37,11 +37,11 @@ std::optional<FoundRecord> FindRecord(std::string_view directory, std::string& p
   return std::nullopt;
 }
 
-UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options,
+UninstallStatus Uninstall(dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
                           ProgramManagerPort* shell, UninstallUi& ui) {
-  const std::string dir = dos::CurrentMachine().FullPath(directory);
+  const std::string dir = machine.FullPath(directory);
   std::string problem;
-  const std::optional<FoundRecord> found = FindRecord(dir, problem);
+  const std::optional<FoundRecord> found = FindRecord(machine, dir, problem);
   if (!found) {
     ui.Refused(problem);
     return UninstallStatus::kRefused;
@@ -53,11 +53,11 @@ UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& op
                "): nothing was changed");
     return UninstallStatus::kRefused;
   }
-  if (std::optional<std::string> reason = CheckRecord(record, dir)) {
+  if (std::optional<std::string> reason = CheckRecord(machine, record, dir)) {
     ui.Refused(found->description + " is refused: " + *reason + "; nothing was changed");
     return UninstallStatus::kRefused;
   }
-  Uninstaller uninstaller(std::move(record), found->origin, options, shell, ui);
+  Uninstaller uninstaller(machine, std::move(record), found->origin, options, shell, ui);
   if (!ui.Confirm(uninstaller.Plan())) return UninstallStatus::kCancelled;
   return uninstaller.Run();
 }

@@ -33,8 +33,9 @@ enum class UninstallStatus {
 };
 
 // Removes the installation in `directory` (a DOS path). The shell port reaches the program
-// manager; without it the group is left alone. Uses the current dos::Machine.
-UninstallStatus Uninstall(std::string_view directory, const UninstallOptions& options,
+// manager; without it the group is left alone. `machine` is the current dos::Machine, which
+// the checks of the installed files also read.
+UninstallStatus Uninstall(dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
                           ProgramManagerPort* shell, UninstallUi& ui);
 
 // The record for an application directory (a DOS path), and where it was found; nothing, with
@@ -44,7 +45,8 @@ struct FoundRecord {
   RecordOrigin origin = RecordOrigin::kStore;
   std::string description;  // "the uninstall record ..." for messages
 };
-std::optional<FoundRecord> FindRecord(std::string_view directory, std::string& problem);
+std::optional<FoundRecord> FindRecord(const dos::Machine& machine, std::string_view directory,
+                                      std::string& problem);
 
 // The item that an installation adds to its group to start the uninstaller.
 std::string RemoveItemName(std::string_view application);

@@ -92,7 +92,6 @@ class Machine {
   bool DriveExists(char letter) const;
   // The drive's host directory exists (a disk is in the drive).
   bool DriveReady(char letter) const;
-  std::vector<char> DriveLetters() const;
   // The letter a mapped drive stands for; the letter itself otherwise (upper case).
   char PhysicalDrive(char letter) const;
   // Free bytes: the configured figure, else the file system's, capped at 0x7FFFFFFF.

@@ -125,12 +125,6 @@ const DriveConfig* Machine::Drive(char letter) const {
 
 bool Machine::DriveExists(char letter) const { return Drive(letter) != nullptr; }
 
-std::vector<char> Machine::DriveLetters() const {
-  std::vector<char> letters;
-  for (const DriveConfig& d : drives_) letters.push_back(d.letter);
-  return letters;
-}
-
 char Machine::PhysicalDrive(char letter) const {
   const DriveConfig* d = Drive(letter);
   if (d == nullptr) return AnsiUpperChar(letter);

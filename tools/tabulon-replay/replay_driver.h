@@ -15,21 +15,14 @@ namespace tabulon_replay {
 // The white-space separated tokens of a key script.
 std::vector<std::string_view> SplitTokens(std::string_view script);
 
-// A scroll bar that only remembers what it was given.
+// A scroll bar that only remembers its position: the range has nothing to show without a window.
 class RecordedScrollBar final : public calculator::TallyScrollBar {
  public:
-  void SetRange(int minimum, int maximum) override {
-    minimum_ = minimum;
-    maximum_ = maximum;
-  }
+  void SetRange(int /*minimum*/, int /*maximum*/) override {}
   void SetPosition(int position) override { position_ = position; }
   int Position() const override { return position_; }
-  int Minimum() const { return minimum_; }
-  int Maximum() const { return maximum_; }
 
  private:
-  int minimum_ = 0;
-  int maximum_ = 0;
   int position_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "installer/ui/controls.h"
 #include "installer/ui/dialog_conventions.h"
 #include "platform/dos/tests/dos_test_prefix.h"
+#include "installer/engine/installer.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"
 #include "installer/ui/single_instance.h"
@@ -544,7 +545,7 @@ namespace {
 class WholeRun : public installer::engine::testing::EngineTest {};
 
 TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
-  UseInstallResourceStrings();
+  engine::UseInstallerStrings();
   WriteScript(
       "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\DEMO\nREADME FILE=README.TXT\n"
       "[COMPONENTS]\n1=Documentation\n2=Extras\n"
@@ -596,7 +597,7 @@ TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
 
 // A keyboard user: Enter on every dialog's default button, Escape to close the readme.
 TEST_F(WholeRun, KeyboardAlone) {
-  UseInstallResourceStrings();
+  engine::UseInstallerStrings();
   WriteScript(
       "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\DEMO\nREADME FILE=README.TXT\n"
       "[COMPONENTS]\n1=Extras\n"

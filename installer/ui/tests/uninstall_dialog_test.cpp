@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "installer/engine/installer.h"
 #include "installer/ui/install_resources.h"
 #include "installer/uninstall/installed_state.h"
 #include "installer/uninstall/uninstaller.h"
@@ -36,7 +37,7 @@ void Click(platform::ui::DialogWindow& dialog, int id) {
 class UninstallDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseInstallResourceStrings();
+    engine::UseInstallerStrings();
     prefix_.Write("drive_c/APP/A.TXT", "installed");
     prefix_.Write("drive_c/APP/B.TXT", "installed too");
     un::UninstallRecord record;
@@ -73,7 +74,7 @@ TEST_F(UninstallDialogTest, RemoveListsTheWorkAndEndsWithTheFinalMessage) {
       Click(dialog, 1);
     }
   });
-  EXPECT_EQ(un::Uninstall("C:\\APP", {}, nullptr, dialog_), un::UninstallStatus::kRemoved);
+  EXPECT_EQ(un::Uninstall(prefix_.machine(), "C:\\APP", {}, nullptr, dialog_), un::UninstallStatus::kRemoved);
   EXPECT_EQ(stages_, (std::vector<std::string>{"confirm", "finished"}));
   EXPECT_TRUE(removals.contains("File c:\\app\\a.txt")) << removals.join('|').toStdString();
   EXPECT_TRUE(keeps.contains("File c:\\app\\b.txt: changed since the installation"));
@@ -94,10 +95,10 @@ TEST_F(UninstallDialogTest, AFailedInstallationIsOfferedForRemoval) {
     if (stage == "confirm") question = dialog.ControlAs<QLabel>(100)->text();
     Click(dialog, 1);
   });
-  EXPECT_FALSE(OfferRemoval(false, "C:\\APP", nullptr, dialog_));
+  EXPECT_FALSE(OfferRemoval(prefix_.machine(), false, "C:\\APP", nullptr, dialog_));
   EXPECT_TRUE(stages_.empty());
   EXPECT_TRUE(Exists("APP/A.TXT"));
-  EXPECT_TRUE(OfferRemoval(true, "C:\\APP", nullptr, dialog_));
+  EXPECT_TRUE(OfferRemoval(prefix_.machine(), true, "C:\\APP", nullptr, dialog_));
   EXPECT_EQ(stages_, (std::vector<std::string>{"confirm", "finished"}));
   EXPECT_TRUE(question.startsWith("The installation was not completed. Remove Demo from c:\\app?"))
       << question.toStdString();
@@ -109,7 +110,7 @@ TEST_F(UninstallDialogTest, CancelLeavesEverything) {
     stages_.push_back(stage);
     Click(dialog, 2);
   });
-  EXPECT_EQ(un::Uninstall("C:\\APP", {}, nullptr, dialog_), un::UninstallStatus::kCancelled);
+  EXPECT_EQ(un::Uninstall(prefix_.machine(), "C:\\APP", {}, nullptr, dialog_), un::UninstallStatus::kCancelled);
   EXPECT_EQ(stages_, std::vector<std::string>{"confirm"});
   EXPECT_TRUE(Exists("APP/A.TXT"));
   EXPECT_TRUE(Exists("APP/UNINSTAL.DAT"));
@@ -124,7 +125,7 @@ TEST_F(UninstallDialogTest, ADamagedRecordIsReportedInAMessageBox) {
     text = dialog.ControlAs<QLabel>(100)->text();
     Click(dialog, 1);
   });
-  EXPECT_EQ(un::Uninstall("C:\\APP", {}, nullptr, dialog_), un::UninstallStatus::kRefused);
+  EXPECT_EQ(un::Uninstall(prefix_.machine(), "C:\\APP", {}, nullptr, dialog_), un::UninstallStatus::kRefused);
   EXPECT_EQ(stages_, std::vector<std::string>{"refused"});
   EXPECT_TRUE(text.contains("is damaged")) << text.toStdString();
   EXPECT_TRUE(Exists("APP/A.TXT"));

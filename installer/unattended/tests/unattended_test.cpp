@@ -135,14 +135,14 @@ class UnattendedTest : public ::testing::Test {
     for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     WriteHost(plain, crlf);
     ScriptStore script;
-    ASSERT_EQ(script.Load(HostPathToDos(plain), false), 0);
-    ASSERT_EQ(script.Save(HostPathToDos(media_ / "disk1" / "INSTALL.INF"), true), 0);
+    ASSERT_EQ(script.Load(HostPathToDos(prefix_.machine(), plain), false), 0);
+    ASSERT_EQ(script.Save(HostPathToDos(prefix_.machine(), media_ / "disk1" / "INSTALL.INF"), true), 0);
   }
 
   // Writes the answers file beside the disks and installs the script of disk 1.
   int Run(const std::string& answers) {
     WriteHost(media_ / "answers.ini", answers);
-    return RunUnattended((media_ / "answers.ini").string(),
+    return RunUnattended(prefix_.machine(), (media_ / "answers.ini").string(),
                          (media_ / "disk1" / "INSTALL.INF").string(), messages_);
   }
 
@@ -406,12 +406,12 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
     EXPECT_FALSE(fs::exists(App("TABULON")));
   }
   messages_.str("");
-  EXPECT_EQ(RunUnattended((media_ / "missing.ini").string(), "", messages_), kExitBadUsage);
+  EXPECT_EQ(RunUnattended(prefix_.machine(), (media_ / "missing.ini").string(), "", messages_), kExitBadUsage);
   EXPECT_NE(Messages().find("cannot read the answers file"), std::string::npos) << Messages();
   // A FIFO where the answers file should be is refused at once instead of waiting for a writer.
   ASSERT_EQ(::mkfifo((media_ / "fifo.ini").c_str(), 0600), 0);
   messages_.str("");
-  EXPECT_EQ(RunUnattended((media_ / "fifo.ini").string(), "", messages_), kExitBadUsage);
+  EXPECT_EQ(RunUnattended(prefix_.machine(), (media_ / "fifo.ini").string(), "", messages_), kExitBadUsage);
   EXPECT_NE(Messages().find("is not a regular file"), std::string::npos) << Messages();
 }
 
@@ -483,11 +483,12 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
 
   messages_.str("");
   WriteHost(media_ / "bad.ini", "[Uninstall]\nKeepChanged=perhaps\n");
-  EXPECT_EQ(RunUninstallUnattended("C:\\TABULON", (media_ / "bad.ini").string(), messages_), kExitBadUsage);
+  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), "C:\\TABULON", (media_ / "bad.ini").string(), messages_),
+            kExitBadUsage);
   EXPECT_NE(Messages().find("[Uninstall] KeepChanged=perhaps: expected yes or no"), std::string::npos) << Messages();
 
   messages_.str("");
-  EXPECT_EQ(RunUninstallUnattended(App("").string(), "", messages_), kExitSucceeded) << Messages();
+  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), App("").string(), "", messages_), kExitSucceeded) << Messages();
   EXPECT_NE(Messages().find("varnholt-install: Kept c:\\tabulon\\sample.txt: changed since the installation\n"),
             std::string::npos)
       << Messages();
@@ -500,7 +501,7 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
   EXPECT_FALSE(fs::exists(Windows() / "tabulon.ini"));
 
   messages_.str("");
-  EXPECT_EQ(RunUninstallUnattended("C:\\TABULON", "", messages_), kExitFailed);
+  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), "C:\\TABULON", "", messages_), kExitFailed);
   EXPECT_NE(Messages().find("holds no uninstall record"), std::string::npos) << Messages();
 }
 
@@ -533,7 +534,7 @@ TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
   EXPECT_TRUE(ReadHost(App("TABULON")) == kProgram);
 
   messages_.str("");
-  ASSERT_EQ(RunUninstallUnattended("c:\\tabulon", "", messages_), kExitSucceeded) << Messages();
+  ASSERT_EQ(RunUninstallUnattended(prefix_.machine(), "c:\\tabulon", "", messages_), kExitSucceeded) << Messages();
   fs::remove(media_ / "answers.ini");
   EXPECT_EQ(TreeOf(prefix_.root()), before);
 
@@ -671,7 +672,8 @@ TEST_F(UnattendedTest, FailuresNameTheirCause) {
 
   messages_.str("");
   fs::create_directories(media_ / "empty");
-  EXPECT_EQ(RunUnattended((media_ / "answers.ini").string(), (media_ / "empty" / "INSTALL.INF").string(), messages_),
+  EXPECT_EQ(RunUnattended(prefix_.machine(), (media_ / "answers.ini").string(),
+                          (media_ / "empty" / "INSTALL.INF").string(), messages_),
             kExitFailed);
   EXPECT_NE(Messages().find("varnholt-install: no INSTALL.INF in C:\\MEDIA\\EMPTY (host folder " +
                             (media_ / "empty").string() + ")\n"),

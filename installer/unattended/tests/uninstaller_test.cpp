@@ -124,7 +124,7 @@ class UninstallerTest : public engine::testing::EngineTest {
   }
 
   UninstallStatus Remove(UninstallOptions options = {}) {
-    return Uninstall("C:\\APPS\\DEMO", options, &shell_, uninstallUi);
+    return Uninstall(prefix.machine(), "C:\\APPS\\DEMO", options, &shell_, uninstallUi);
   }
 
   // The record the installation keeps in the store for C:\APPS\DEMO.
@@ -218,7 +218,7 @@ TEST_F(UninstallerTest, RemovingPutsTheMachineBackAsItWasAndASecondRunChangesNot
 
   const Tree once = Snapshot(prefix.root());
   FakeUninstallUi again;
-  EXPECT_EQ(Uninstall("C:\\APPS\\DEMO", {}, &shell_, again), UninstallStatus::kRefused);
+  EXPECT_EQ(Uninstall(prefix.machine(), "C:\\APPS\\DEMO", {}, &shell_, again), UninstallStatus::kRefused);
   EXPECT_NE(again.refusal.find("no uninstall record"), std::string::npos);
   EXPECT_EQ(Differences(once, Snapshot(prefix.root())), "");
 }
@@ -339,7 +339,7 @@ TEST_F(UninstallerTest, DamagedOrHostileRecordsAreRefusedWithNothingChanged) {
     WriteDos("C:\\APPS\\DEMO\\UNINSTAL.DAT", bytes);
     const Tree before = Snapshot(prefix.root());
     FakeUninstallUi refusedUi;
-    EXPECT_EQ(Uninstall("C:\\APPS\\DEMO", UninstallOptions{false}, &shell_, refusedUi),
+    EXPECT_EQ(Uninstall(prefix.machine(), "C:\\APPS\\DEMO", UninstallOptions{false}, &shell_, refusedUi),
               UninstallStatus::kRefused)
         << name;
     EXPECT_FALSE(refusedUi.plan) << name;
@@ -451,7 +451,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
       c.plant(planted);
       WriteDos("C:\\EVIL\\UNINSTAL.DAT", SerializeRecord(planted));
       const Tree before = Snapshot(prefix.root());
-      const UninstallStatus status = Uninstall("C:\\EVIL", UninstallOptions{false}, &shell_, uninstallUi);
+      const UninstallStatus status =
+          Uninstall(prefix.machine(), "C:\\EVIL", UninstallOptions{false}, &shell_, uninstallUi);
       // Only line breaks refuse the record; every other case goes through the checks of the steps.
       EXPECT_EQ(status == UninstallStatus::kRefused, c.name.find("line breaks") != std::string::npos)
           << uninstallUi.refusal;
@@ -576,7 +577,7 @@ TEST_F(UninstallerTest, FailedAndCancelledInstallationsAreUndone) {
     EXPECT_TRUE(failing.UninstallRecord().Changed());
     EXPECT_TRUE(ExistsDos("C:\\APPS\\DEMO\\BASE.TXT"));
     uninstallUi = FakeUninstallUi{};
-    ASSERT_EQ(Uninstall(failing.DestDir(), {}, &shell_, uninstallUi), UninstallStatus::kRemoved)
+    ASSERT_EQ(Uninstall(prefix.machine(), failing.DestDir(), {}, &shell_, uninstallUi), UninstallStatus::kRemoved)
         << uninstallUi.refusal;
     // A shared file stays where it was installed.
     Tree after = Snapshot(prefix.root());
