@@ -121,6 +121,8 @@ bool Installer::InstallFiles() {
     windowsDir_ = machine.WindowsDirectory().substr(0, 255);
     systemDir_ = machine.SystemDirectory().substr(0, 255);
     if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
+    // The files' journal goes into the record, whether or not every line was installed.
+    record_.Save();
     ui_.ShowProgress(ResourceText(39), std::string(), 100);
     ui_.CloseProgress();
   }
@@ -250,7 +252,6 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
         if (CopyDiskFile(dest, backup) == 0) {
           log_.AddEntry("BACKED UP FILES", key, backup);
           record_.NoteBackup(backup, dest);
-          record_.Save();
         }
       }
       break;
@@ -325,7 +326,6 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
     log_.AddEntry("INSTALLED FILES", key, dest);
     record_.NoteFile(dest, shared, replacing);
-    record_.Save();
   }
   copiedKB_ += static_cast<std::int32_t>(DiskFileSize(dest) / 1024);
   Progress(copying, std::string(key));
