@@ -220,6 +220,30 @@ Result<std::uint32_t> Machine::ReadFile(int handle, std::span<std::byte> buffer)
   return R::Of(static_cast<std::uint32_t>(total));
 }
 
+namespace {
+
+// Writes as much of data as the disk takes: a full disk, or an error after some bytes went out,
+// ends the write with the shorter count; an error before any byte is the call's failure.
+Result<std::uint32_t> WriteWhatFits(int fd, std::span<const std::byte> data) {
+  using R = Result<std::uint32_t>;
+  std::size_t total = 0;
+  while (total < data.size()) {
+    ssize_t n = ::write(fd, data.data() + total, data.size() - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT) break;
+      if (total > 0) break;
+      if (errno == EBADF) return R::Fail(kAccessDenied);
+      return R::Fail(ErrorFromErrno(errno, IoContext::Write));
+    }
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  return R::Of(static_cast<std::uint32_t>(total));
+}
+
+}  // namespace
+
 Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> data) {
   using R = Result<std::uint32_t>;
   OpenFileEntry* e = Entry(handle);
@@ -227,22 +251,7 @@ Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> 
   int fd = e->fd.get();
   auto budget = freeBudget_.find(PhysicalDrive(e->drive));
   // Size and position matter only to a drive's configured free figure and to a truncation.
-  if (budget == freeBudget_.end() && !data.empty()) {
-    std::size_t total = 0;
-    while (total < data.size()) {
-      ssize_t n = ::write(fd, data.data() + total, data.size() - total);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == ENOSPC || errno == EDQUOT) break;
-        if (total > 0) break;
-        if (errno == EBADF) return R::Fail(kAccessDenied);
-        return R::Fail(ErrorFromErrno(errno, IoContext::Write));
-      }
-      if (n == 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    return R::Of(static_cast<std::uint32_t>(total));
-  }
+  if (budget == freeBudget_.end() && !data.empty()) return WriteWhatFits(fd, data);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return R::Fail(ErrorFromErrno(errno));
   off_t pos = ::lseek(fd, 0, SEEK_CUR);
@@ -264,19 +273,9 @@ Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> 
       allowed = static_cast<std::size_t>(std::clamp<std::int64_t>(fit, 0, static_cast<std::int64_t>(data.size())));
     }
   }
-  std::size_t total = 0;
-  while (total < allowed) {
-    ssize_t n = ::write(fd, data.data() + total, allowed - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == ENOSPC || errno == EDQUOT) break;
-      if (total > 0) break;
-      if (errno == EBADF) return R::Fail(kAccessDenied);
-      return R::Fail(ErrorFromErrno(errno, IoContext::Write));
-    }
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
-  }
+  const R written = WriteWhatFits(fd, data.first(allowed));
+  if (!written.ok()) return written;
+  const std::size_t total = written.value;
   std::int64_t newEnd = static_cast<std::int64_t>(pos) + static_cast<std::int64_t>(total);
   if (newEnd > size) AccountBytes(e->drive, newEnd - size);
   return R::Of(static_cast<std::uint32_t>(total));
