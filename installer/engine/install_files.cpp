@@ -172,7 +172,9 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     return true;
   };
   if (tooLong(source)) return LineResult::Fail;
+  bool askedForDisk = false;
   while (FileState(source) != 0) {
+    askedForDisk = true;
     std::string entered = sourcePath_;
     if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", f[5], ""), entered) != kButtonOk) break;
     sourcePath_ = entered.substr(0, 255);
@@ -181,7 +183,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
   ui_.PumpMessages();
   source = AnsiLower(ExpandPath(source));
-  if (FileState(source) != 0) {
+  if (askedForDisk && FileState(source) != 0) {
     ShowMessage(40, {ShortenPath(source, 34), DosErrorText(2)});
     return LineResult::Fail;
   }
@@ -200,7 +202,9 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   if (tooLong(Joined(base, subdir))) return LineResult::Fail;
   std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
   const std::vector<std::string> missingDirectories = uninstall::MissingDirectories(destDirectory);
-  if (const std::uint16_t built = BuildDirPath(destDirectory); built != 0) {
+  // Every level of the path was just found to be a directory: nothing to build.
+  const std::uint16_t built = missingDirectories.empty() ? 0 : BuildDirPath(destDirectory);
+  if (built != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
     ui_.ExplainFailure("cannot create " + destDirectory + ": " + WriteFailureCause(destDirectory, built, 0));
     return LineResult::Fail;
@@ -291,6 +295,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       break;
   }
 
+  std::optional<uninstall::FileDigest> installed;
   if (install && !debugMode_) {
     const bool shared = dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
     const bool replacing = FileState(dest) == 0;
@@ -320,14 +325,16 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
                          WriteFailureCause(dest, code, static_cast<std::uint32_t>(std::max<std::int32_t>(0, TextToLong(f[1])))));
       return LineResult::Fail;
     }
-    dos::MakeRunnableIfProgram(dos::CurrentMachine(), dest);
+    // Noting the file for the record reads it whole: what it saw tells whether the file can be
+    // a program, and its size.
+    installed = record_.NoteFile(dest, shared, replacing);
+    if (!installed || dos::StartsLikeProgram(installed->head)) dos::MakeRunnableIfProgram(dos::CurrentMachine(), dest);
     if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
       ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);
     }
     log_.AddEntry("INSTALLED FILES", key, dest);
-    record_.NoteFile(dest, shared, replacing);
   }
-  copiedKB_ += static_cast<std::int32_t>(DiskFileSize(dest) / 1024);
+  copiedKB_ += static_cast<std::int32_t>((installed ? installed->size : DiskFileSize(dest)) / 1024);
   Progress(copying, std::string(key));
   return LineResult::Next;
 }

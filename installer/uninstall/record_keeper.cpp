@@ -56,14 +56,15 @@ void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missin
   }
 }
 
-void RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
-  if (!active_) return;
-  const std::optional<FileDigest> digest = DigestOfDosFile(path);
-  if (!digest) return;
+std::optional<FileDigest> RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
+  if (!active_) return std::nullopt;
+  std::optional<FileDigest> digest = DigestOfDosFile(path);
+  if (!digest) return std::nullopt;
   AddInstalledFile(record_, {std::string(path), digest->size, digest->sha256, shared, replaced},
                    knownFiles_);
   changed_ = true;
   Journal(JournalLine(record_.files.back()));
+  return digest;
 }
 
 void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original) {

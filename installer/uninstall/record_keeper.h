@@ -32,8 +32,8 @@ class RecordKeeper {
   // Of directories noted missing before a step, those that exist now are the step's own.
   void NoteCreatedDirectories(const std::vector<std::string>& missingBefore);
   // An installed file as it is now; `replaced` when a file of that name was there before.
-  // Journalled at once.
-  void NoteFile(std::string_view path, bool shared, bool replaced);
+  // Journalled at once. What was read of the file, when it was noted.
+  std::optional<FileDigest> NoteFile(std::string_view path, bool shared, bool replaced);
   // Journalled at once.
   void NoteBackup(std::string_view backup, std::string_view original);
   // Call Before, then change the file, then After: the change is recorded with the value

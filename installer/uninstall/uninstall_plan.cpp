@@ -254,7 +254,7 @@ void Uninstaller::RemoveFiles() {
       case FileStep::kRestore: {
         const FileBackup& backup = *decision.backup;
         machine.SetAttributes(name, 0);
-        switch (CopyVerified(backup.backup, name, {*backup.size, backup.sha256})) {
+        switch (CopyVerified(backup.backup, name, {*backup.size, backup.sha256, {}})) {
           case VerifiedCopy::kCopied:
             machine.SetAttributes(backup.backup, 0);
             machine.DeleteFile(backup.backup);
