@@ -135,8 +135,13 @@ bool Installer::InstallFiles() {
 }
 
 bool Installer::InstallLines() {
+  // What the DOS layer knows is kept over lines, and renewed after this many, so that other
+  // processes' changes to the folders are seen now and then even while no line waits.
+  constexpr int kLinesPerBatch = 64;
+  FilesBatch batch;
   int count = script_.EntryCount(kFiles);
   for (int i = 0; i < count; ++i) {
+    if (i % kLinesPerBatch == 0) batch.Release();
     if (ui_.ProgressCancelled()) return false;
     std::string key = script_.GetIndexedKey(kFiles, i);
     std::string value = script_.GetIndexedValue(kFiles, i, "");
@@ -146,14 +151,15 @@ bool Installer::InstallLines() {
     }
     auto fields = SplitFields(value);
     if (ComponentSelected(LimitComponent(TextToLong((*fields)[4])))) {
-      if (InstallLine(key, *fields) == LineResult::Fail) return false;
+      if (InstallLine(key, *fields, batch) == LineResult::Fail) return false;
     }
     ui_.PumpMessages();
   }
   return true;
 }
 
-Installer::LineResult Installer::InstallLine(std::string_view key, const FieldList& f) {
+Installer::LineResult Installer::InstallLine(std::string_view key, const FieldList& f, FilesBatch& batch) {
+  batch.Hold();
   std::string subdir;
   if (TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
   // The script chooses the destination directory, nothing more: names stay below their base.
@@ -174,6 +180,11 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   if (tooLong(source)) return LineResult::Fail;
   bool askedForDisk = false;
   while (FileState(source) != 0) {
+    // A missing source is looked for afresh, and the disk asked for with nothing kept.
+    if (batch.held) {
+      batch.Release();
+      continue;
+    }
     askedForDisk = true;
     std::string entered = sourcePath_;
     if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", f[5], ""), entered) != kButtonOk) break;
@@ -187,8 +198,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     ShowMessage(40, {ShortenPath(source, 34), DosErrorText(2)});
     return LineResult::Fail;
   }
-  // While the line waits for no disk, the DOS layer keeps what it has looked up.
-  std::optional<dos::Machine::Batch> batch(std::in_place, dos::CurrentMachine());
+  batch.Hold();
 
   std::string base;
   switch (dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
@@ -201,8 +211,10 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
   if (tooLong(Joined(base, subdir))) return LineResult::Fail;
   std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
-  const std::vector<std::string> missingDirectories = uninstall::MissingDirectories(destDirectory);
-  // Every level of the path was just found to be a directory: nothing to build.
+  // Every level of the path found to be a directory (now, or by an earlier line of the batch):
+  // nothing to build.
+  const std::vector<std::string> missingDirectories =
+      batch.directoryFound == destDirectory ? std::vector<std::string>{} : uninstall::MissingDirectories(destDirectory);
   const std::uint16_t built = missingDirectories.empty() ? 0 : BuildDirPath(destDirectory);
   if (built != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
@@ -211,6 +223,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
   record_.NoteCreatedDirectories(missingDirectories);
   if (!missingDirectories.empty()) record_.Save();
+  batch.directoryFound = destDirectory;
 
   const std::string storage = dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
@@ -226,7 +239,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     if (tooLong(Joined(staging->path(), "FILENAME.EXT"))) return LineResult::Fail;
   }
   if (split) {
-    batch.reset();
+    batch.Release();
     JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
                         [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
                         caption_, ui_};
@@ -241,7 +254,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
   }
 
-  if (!batch) batch.emplace(dos::CurrentMachine());
+  batch.Hold();
   std::string name = compressed ? ReadCompressedDosName(source) : split ? NamePart(source) : f[0];
   if (tooLong(Joined(destDirectory, name))) return LineResult::Fail;
   std::string dest = AnsiLower(ExpandPath(Joined(destDirectory, name)));
@@ -267,6 +280,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       break;
     case 'C':
       if (!yesToAll_ && exists) {
+        batch.Release();
         int answer = ui_.ReplacePrompt(caption_, key, DosFileInfoText(dest), DosFileInfoText(source));
         if (answer == kButtonNo) {
           install = false;
@@ -300,6 +314,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     const bool shared = dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
     const bool replacing = FileState(dest) == 0;
     while (FileInUse(dest)) {
+      batch.Release();
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
     }
     if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ dos::kAttrReadOnly);

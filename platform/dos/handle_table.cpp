@@ -159,7 +159,12 @@ Result<int> Machine::CreateFileAt(std::string_view path, std::uint8_t attributes
     AccountBytes(at.drive, -static_cast<std::int64_t>(st.st_size));
   }
   if ((attributes & kAttrReadOnly) != 0) ::fchmod(fd.get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-  StoreExtraAttributes(st, fd.get(), {}, static_cast<std::uint8_t>((attributes & (kAttrHidden | kAttrSystem)) | kAttrArchive));
+  const auto bits = static_cast<std::uint8_t>((attributes & (kAttrHidden | kAttrSystem)) | kAttrArchive);
+  if (at.exists) {
+    StoreExtraAttributes(st, fd.get(), {}, bits);
+  } else {
+    StoreNewFileAttributes(st, fd.get(), at.name, bits);
+  }
   return R::Of(AdoptHandle(fd.release(), at.drive, at.host()));
 }
 
