@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -47,9 +49,16 @@ class StagingDirectory {
       if (FileState(candidate) == -1 && DosMakeDirectory(candidate) == 0) path_ = candidate;
     }
     if (path_.empty()) return;
-    if (auto where = machine.Resolve(path_); where.ok()) {
-      host_ = where.value.host;
-      files::AddTemporary(host_);
+    // Marked through a descriptor of the folder just made, opened relative to its parent.
+    auto where = machine.Resolve(path_);
+    auto held = machine.HoldName(path_);
+    if (where.ok() && held.ok() && held.value.exists) {
+      dos::UniqueFd folder(::openat(held.value.directory.get(), held.value.name.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (folder.valid()) {
+        host_ = where.value.host;
+        files::AddTemporary(host_, folder.get());
+      }
     }
   }
   ~StagingDirectory() {
@@ -61,8 +70,15 @@ class StagingDirectory {
       machine.SetAttributes(file, 0);
       machine.DeleteFile(file);
     }
-    machine.RemoveDirectory(path_);
-    if (!host_.empty()) files::DropTemporary(host_);
+    const bool removed = machine.RemoveDirectory(path_) == dos::kOk;
+    if (host_.empty()) return;
+    if (removed) {
+      files::ForgetTemporary(host_);
+    } else if (auto held = machine.HoldName(path_); held.ok()) {
+      files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(held.value.directory.get()) + "/" + held.value.name);
+    } else {
+      files::ForgetTemporary(host_);
+    }
   }
   StagingDirectory(const StagingDirectory&) = delete;
   StagingDirectory& operator=(const StagingDirectory&) = delete;
