@@ -220,7 +220,11 @@ Result<std::uint32_t> Machine::ReadFile(int handle, std::span<std::byte> buffer)
       return R::Fail(ErrorFromErrno(errno, IoContext::Read));
     }
     if (n == 0) break;
+    const bool shortRead = static_cast<std::size_t>(n) < wanted - total;
     total += static_cast<std::size_t>(n);
+    // Every handle is a regular file: a read that stops short has met its end, and asking again
+    // would only return nothing.
+    if (shortRead) break;
   }
   return R::Of(static_cast<std::uint32_t>(total));
 }
