@@ -140,3 +140,18 @@ put("fuzz_uninstall_record", "full", uninstall_record([
     "ITEM\tRemove Tabulon",
 ]))
 put("fuzz_uninstall_record", "cut", uninstall_record(["DIRECTORY\tc:\\x"])[:40])
+
+
+def uninstall_journal(entries):
+    return "VARNHOLT UNINSTALL JOURNAL 1\r\n" + "".join(
+        "%s\t%08x\r\n" % (entry, zlib.crc32(entry.encode("latin-1"))) for entry in entries)
+
+
+journal_entries = [
+    "FILE\tc:\\tabulon\\tabulon.exe\t3000\t" + "ab" * 32 + "\t",
+    "BACKUP\tc:\\windows\\keep.old\tc:\\windows\\keep.txt\t3\t" + "0" * 64,
+    "FILE\tC:\\TABULON\\TABULON.EXE\t3001\t" + "cd" * 32 + "\tR",
+    "FILE\tc:\\windows\\system\\shared%25.dll\t12\t" + "0" * 64 + "\tSR",
+]
+put("fuzz_uninstall_journal", "files", uninstall_journal(journal_entries))
+put("fuzz_uninstall_journal", "cut", uninstall_journal(journal_entries)[:-30])

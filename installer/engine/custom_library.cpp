@@ -71,15 +71,27 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
     return false;
   }
   tempPath_ = dos::AnsiUpper(tempPath_);
-  auto resolved = dos::CurrentMachine().Resolve(tempPath_);
-  if (!resolved.ok() || !resolved.value.exists) {
+  dos::Machine& machine = dos::CurrentMachine();
+  auto resolved = machine.Resolve(tempPath_);
+  auto held = machine.HoldName(tempPath_);
+  if (!resolved.ok() || !resolved.value.exists || !held.ok() || !held.value.exists) {
     Release();
     return false;
   }
   tempHost_ = resolved.value.host;
-  ::chmod(tempHost_.c_str(), 0600);
-  files::AddTemporary(tempHost_);  // the copy replaced the file that carried the mark
-  handle_ = ::dlopen(tempHost_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The copy is loaded through the descriptor opened here, relative to the folder it was
+  // written in: no path to it is walked again between the copy and the load.
+  dos::UniqueFd library(::openat(held.value.directory.get(), held.value.name.c_str(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!library.valid() || ::fstat(library.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Release();
+    return false;
+  }
+  ::fchmod(library.get(), 0600);
+  files::AddTemporary(tempHost_, library.get());  // the copy replaced the file that carried the mark
+  const std::string self = "/proc/self/fd/" + std::to_string(library.get());
+  handle_ = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     Release();
     return false;
@@ -98,9 +110,13 @@ void CustomLibrary::Release() {
     handle_ = nullptr;
   }
   if (!tempHost_.empty()) {
-    files::DropTemporary(tempHost_);
-    std::error_code ignored;
-    std::filesystem::remove(tempHost_, ignored);
+    // Removed through the DOS layer, relative to the folder it lies in, never by host path.
+    dos::Machine& machine = dos::CurrentMachine();
+    if (tempPath_.empty() || machine.DeleteFile(tempPath_) == dos::kOk) {
+      files::ForgetTemporary(tempHost_);
+    } else {
+      files::DropTemporary(tempHost_);
+    }
     tempHost_.clear();
   }
   tempPath_.clear();

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -47,9 +49,16 @@ class StagingDirectory {
       if (FileState(candidate) == -1 && DosMakeDirectory(candidate) == 0) path_ = candidate;
     }
     if (path_.empty()) return;
-    if (auto where = machine.Resolve(path_); where.ok()) {
-      host_ = where.value.host;
-      files::AddTemporary(host_);
+    // Marked through a descriptor of the folder just made, opened relative to its parent.
+    auto where = machine.Resolve(path_);
+    auto held = machine.HoldName(path_);
+    if (where.ok() && held.ok() && held.value.exists) {
+      dos::UniqueFd folder(::openat(held.value.directory.get(), held.value.name.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (folder.valid()) {
+        host_ = where.value.host;
+        files::AddTemporary(host_, folder.get());
+      }
     }
   }
   ~StagingDirectory() {
@@ -61,8 +70,15 @@ class StagingDirectory {
       machine.SetAttributes(file, 0);
       machine.DeleteFile(file);
     }
-    machine.RemoveDirectory(path_);
-    if (!host_.empty()) files::DropTemporary(host_);
+    const bool removed = machine.RemoveDirectory(path_) == dos::kOk;
+    if (host_.empty()) return;
+    if (removed) {
+      files::ForgetTemporary(host_);
+    } else if (auto held = machine.HoldName(path_); held.ok()) {
+      files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(held.value.directory.get()) + "/" + held.value.name);
+    } else {
+      files::ForgetTemporary(host_);
+    }
   }
   StagingDirectory(const StagingDirectory&) = delete;
   StagingDirectory& operator=(const StagingDirectory&) = delete;
@@ -121,6 +137,8 @@ bool Installer::InstallFiles() {
     windowsDir_ = machine.WindowsDirectory().substr(0, 255);
     systemDir_ = machine.SystemDirectory().substr(0, 255);
     if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
+    // The files' journal goes into the record, whether or not every line was installed.
+    record_.Save();
     ui_.ShowProgress(ResourceText(39), std::string(), 100);
     ui_.CloseProgress();
   }
@@ -133,8 +151,13 @@ bool Installer::InstallFiles() {
 }
 
 bool Installer::InstallLines() {
+  // What the DOS layer knows is kept over lines, and renewed after this many, so that other
+  // processes' changes to the folders are seen now and then even while no line waits.
+  constexpr int kLinesPerBatch = 64;
+  FilesBatch batch;
   int count = script_.EntryCount(kFiles);
   for (int i = 0; i < count; ++i) {
+    if (i % kLinesPerBatch == 0) batch.Release();
     if (ui_.ProgressCancelled()) return false;
     std::string key = script_.GetIndexedKey(kFiles, i);
     std::string value = script_.GetIndexedValue(kFiles, i, "");
@@ -144,14 +167,15 @@ bool Installer::InstallLines() {
     }
     auto fields = SplitFields(value);
     if (ComponentSelected(LimitComponent(TextToLong((*fields)[4])))) {
-      if (InstallLine(key, *fields) == LineResult::Fail) return false;
+      if (InstallLine(key, *fields, batch) == LineResult::Fail) return false;
     }
     ui_.PumpMessages();
   }
   return true;
 }
 
-Installer::LineResult Installer::InstallLine(std::string_view key, const FieldList& f) {
+Installer::LineResult Installer::InstallLine(std::string_view key, const FieldList& f, FilesBatch& batch) {
+  batch.Hold();
   std::string subdir;
   if (TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
   // The script chooses the destination directory, nothing more: names stay below their base.
@@ -170,7 +194,14 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     return true;
   };
   if (tooLong(source)) return LineResult::Fail;
+  bool askedForDisk = false;
   while (FileState(source) != 0) {
+    // A missing source is looked for afresh, and the disk asked for with nothing kept.
+    if (batch.held) {
+      batch.Release();
+      continue;
+    }
+    askedForDisk = true;
     std::string entered = sourcePath_;
     if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", f[5], ""), entered) != kButtonOk) break;
     sourcePath_ = entered.substr(0, 255);
@@ -179,12 +210,11 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
   ui_.PumpMessages();
   source = AnsiLower(ExpandPath(source));
-  if (FileState(source) != 0) {
+  if (askedForDisk && FileState(source) != 0) {
     ShowMessage(40, {ShortenPath(source, 34), DosErrorText(2)});
     return LineResult::Fail;
   }
-  // While the line waits for no disk, the DOS layer keeps what it has looked up.
-  std::optional<dos::Machine::Batch> batch(std::in_place, dos::CurrentMachine());
+  batch.Hold();
 
   std::string base;
   switch (dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
@@ -197,14 +227,19 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   }
   if (tooLong(Joined(base, subdir))) return LineResult::Fail;
   std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
-  const std::vector<std::string> missingDirectories = uninstall::MissingDirectories(destDirectory);
-  if (const std::uint16_t built = BuildDirPath(destDirectory); built != 0) {
+  // Every level of the path found to be a directory (now, or by an earlier line of the batch):
+  // nothing to build.
+  const std::vector<std::string> missingDirectories =
+      batch.directoryFound == destDirectory ? std::vector<std::string>{} : uninstall::MissingDirectories(destDirectory);
+  const std::uint16_t built = missingDirectories.empty() ? 0 : BuildDirPath(destDirectory);
+  if (built != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
     ui_.ExplainFailure("cannot create " + destDirectory + ": " + WriteFailureCause(destDirectory, built, 0));
     return LineResult::Fail;
   }
   record_.NoteCreatedDirectories(missingDirectories);
   if (!missingDirectories.empty()) record_.Save();
+  batch.directoryFound = destDirectory;
 
   const std::string storage = dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
@@ -220,7 +255,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     if (tooLong(Joined(staging->path(), "FILENAME.EXT"))) return LineResult::Fail;
   }
   if (split) {
-    batch.reset();
+    batch.Release();
     JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
                         [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
                         caption_, ui_};
@@ -235,7 +270,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
   }
 
-  if (!batch) batch.emplace(dos::CurrentMachine());
+  batch.Hold();
   std::string name = compressed ? ReadCompressedDosName(source) : split ? NamePart(source) : f[0];
   if (tooLong(Joined(destDirectory, name))) return LineResult::Fail;
   std::string dest = AnsiLower(ExpandPath(Joined(destDirectory, name)));
@@ -250,7 +285,6 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
         if (CopyDiskFile(dest, backup) == 0) {
           log_.AddEntry("BACKED UP FILES", key, backup);
           record_.NoteBackup(backup, dest);
-          record_.Save();
         }
       }
       break;
@@ -262,6 +296,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       break;
     case 'C':
       if (!yesToAll_ && exists) {
+        batch.Release();
         int answer = ui_.ReplacePrompt(caption_, key, DosFileInfoText(dest), DosFileInfoText(source));
         if (answer == kButtonNo) {
           install = false;
@@ -290,10 +325,12 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       break;
   }
 
+  std::optional<uninstall::FileDigest> installed;
   if (install && !debugMode_) {
     const bool shared = dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
     const bool replacing = FileState(dest) == 0;
     while (FileInUse(dest)) {
+      batch.Release();
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
     }
     if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ dos::kAttrReadOnly);
@@ -319,15 +356,16 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
                          WriteFailureCause(dest, code, static_cast<std::uint32_t>(std::max<std::int32_t>(0, TextToLong(f[1])))));
       return LineResult::Fail;
     }
-    dos::MakeRunnableIfProgram(dos::CurrentMachine(), dest);
+    // Noting the file for the record reads it whole: what it saw tells whether the file can be
+    // a program, and its size.
+    installed = record_.NoteFile(dest, shared, replacing);
+    if (!installed || dos::StartsLikeProgram(installed->head)) dos::MakeRunnableIfProgram(dos::CurrentMachine(), dest);
     if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
       ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);
     }
     log_.AddEntry("INSTALLED FILES", key, dest);
-    record_.NoteFile(dest, shared, replacing);
-    record_.Save();
   }
-  copiedKB_ += static_cast<std::int32_t>(DiskFileSize(dest) / 1024);
+  copiedKB_ += static_cast<std::int32_t>((installed ? installed->size : DiskFileSize(dest)) / 1024);
   Progress(copying, std::string(key));
   return LineResult::Next;
 }

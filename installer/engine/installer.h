@@ -15,6 +15,7 @@
 #include "installer/engine/program_groups.h"
 #include "installer/support/messages.h"
 #include "installer/uninstall/record_keeper.h"
+#include "platform/dos/dos_machine.h"
 
 // The setup program without its window: start-up from the script, the install sequence,
 // the installation of files and the INI items.
@@ -99,7 +100,20 @@ class Installer {
   // InstallFiles' pieces.
   bool InstallLines();
   enum class LineResult { Next, Fail };
-  LineResult InstallLine(std::string_view key, const FieldList& fields);
+  // What the DOS layer knows, kept over [FILES] lines, and the destination directory found whole
+  // meanwhile. A line lets it go before it waits on anything outside (a disk, a question).
+  struct FilesBatch {
+    std::optional<dos::Machine::Batch> held;
+    std::string directoryFound;
+    void Hold() {
+      if (!held) held.emplace(dos::CurrentMachine());
+    }
+    void Release() {
+      held.reset();
+      directoryFound.clear();
+    }
+  };
+  LineResult InstallLine(std::string_view key, const FieldList& fields, FilesBatch& batch);
   void Progress(const std::optional<std::string>& text1, const std::optional<std::string>& text2);
   void SyntaxError(std::string_view section, std::string_view key);
 

@@ -32,25 +32,32 @@ std::string HexOf(const unsigned char* bytes, unsigned length) {
   return text;
 }
 
+// How a source tells its end: only by a read of nothing, or already by a read shorter than asked
+// (a DOS file handle, whose reads fill the buffer unless the end comes first).
+enum class SourceEnd { kEmptyRead, kShortRead };
+
 // Feeds a whole source into a SHA-256 digest; nothing when reading fails or the size passes 4 GiB.
-std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source) {
+std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source, SourceEnd end) {
   DigestContext context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  std::array<std::uint8_t, 32768> buffer{};
+  std::array<std::uint8_t, 65536> buffer{};
   std::uint64_t total = 0;
+  std::string head;
   for (;;) {
     const std::ptrdiff_t got = source.Read(buffer.data(), buffer.size());
     if (got < 0) return std::nullopt;
     if (got == 0) break;
+    if (total == 0) head.assign(reinterpret_cast<const char*>(buffer.data()), std::min<std::size_t>(4, static_cast<std::size_t>(got)));
     total += static_cast<std::uint64_t>(got);
     if (total > 0xFFFFFFFFu) return std::nullopt;
     if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
       return std::nullopt;
+    if (end == SourceEnd::kShortRead && static_cast<std::size_t>(got) < buffer.size()) break;
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned length = 0;
   if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) return std::nullopt;
-  return FileDigest{static_cast<std::uint32_t>(total), HexOf(digest.data(), length)};
+  return FileDigest{static_cast<std::uint32_t>(total), HexOf(digest.data(), length), std::move(head)};
 }
 
 }  // namespace
@@ -58,16 +65,16 @@ std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source) {
 std::optional<FileDigest> DigestOfDosFile(std::string_view path) {
   varnholt::formats::DosFilePort port(dos::CurrentMachine());
   varnholt::formats::ResultCode error = 0;
-  if (!port.IsExistingFile(std::string(path))) return std::nullopt;
+  // Opening asks for an existing regular file.
   std::unique_ptr<varnholt::formats::InputFile> file = port.OpenRead(std::string(path), error);
   if (!file) return std::nullopt;
-  return DigestOf(*file);
+  return DigestOf(*file, SourceEnd::kShortRead);
 }
 
 std::string Sha256Hex(std::string_view bytes) {
   varnholt::formats::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                          bytes.size());
-  std::optional<FileDigest> digest = DigestOf(source);
+  std::optional<FileDigest> digest = DigestOf(source, SourceEnd::kEmptyRead);
   return digest ? digest->sha256 : std::string();
 }
 
@@ -123,7 +130,7 @@ VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const File
       return got;
     }
   } tee(*in, *out);
-  const std::optional<FileDigest> digest = DigestOf(tee);
+  const std::optional<FileDigest> digest = DigestOf(tee, SourceEnd::kEmptyRead);
   if (tee.failed) return VerifiedCopy::kFailed;
   if (!digest) return VerifiedCopy::kFailed;
   if (digest->size != expected.size || digest->sha256 != expected.sha256)

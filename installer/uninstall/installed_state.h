@@ -13,6 +13,7 @@ namespace installer::uninstall {
 struct FileDigest {
   std::uint32_t size = 0;
   std::string sha256;  // lower-case hex
+  std::string head;    // the first bytes (up to 4)
 };
 
 // Size and SHA-256 of a file; nothing when it does not exist or cannot be read whole.

@@ -16,19 +16,31 @@ bool SamePath(std::string_view a, std::string_view b) {
 }  // namespace
 
 void RecordKeeper::Begin(std::string application, std::string directory) {
+  journal_.Close();
   record_ = UninstallRecord{};
   record_.directory = std::move(directory);
   changed_ = false;
+  stored_ = false;
   // An installation over an earlier one adds to its record, so that what the first one
   // replaced is still known.
-  const StoreRead stored = ReadStoredRecord(dos::CurrentMachine().Prefix(), record_.directory);
+  const std::filesystem::path& prefix = dos::CurrentMachine().Prefix();
+  const StoreRead stored = ReadStoredRecord(prefix, record_.directory);
+  bool journalled = false;
   if (stored.status == StoreStatus::kOk) {
     UninstallRecord earlier;
-    if (ParseRecord(stored.bytes, earlier).ok() && SamePath(earlier.directory, record_.directory))
+    if (ParseRecord(stored.bytes, earlier).ok() && SamePath(earlier.directory, record_.directory)) {
       record_ = std::move(earlier);
+      stored_ = true;
+      const StoreRead journal = ReadStoredJournal(prefix, record_.directory);
+      if (journal.status == StoreStatus::kOk)
+        journalled = FoldJournal(journal.bytes, record_).entries > 0;
+    }
   }
+  knownFiles_ = KnownFilePaths(record_);
   record_.application = std::move(application);
   active_ = true;
+  // What a cut-off run journalled goes into the record before this run adds its own.
+  if (journalled) Save();
 }
 
 void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missingBefore) {
@@ -44,19 +56,15 @@ void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missin
   }
 }
 
-void RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
-  if (!active_) return;
-  const std::optional<FileDigest> digest = DigestOfDosFile(path);
-  if (!digest) return;
-  auto same = [&](const InstalledFile& f) { return SamePath(f.path, path); };
-  auto found = std::find_if(record_.files.begin(), record_.files.end(), same);
-  if (found != record_.files.end()) {
-    // The same file installed twice: the first installation decides whether it replaced one.
-    replaced = found->replaced;
-    record_.files.erase(found);
-  }
-  record_.files.push_back({std::string(path), digest->size, digest->sha256, shared, replaced});
+std::optional<FileDigest> RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
+  if (!active_) return std::nullopt;
+  std::optional<FileDigest> digest = DigestOfDosFile(path);
+  if (!digest) return std::nullopt;
+  AddInstalledFile(record_, {std::string(path), digest->size, digest->sha256, shared, replaced},
+                   knownFiles_);
   changed_ = true;
+  Journal(JournalLine(record_.files.back()));
+  return digest;
 }
 
 void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original) {
@@ -69,6 +77,7 @@ void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original
   if (!digest) return;
   record_.backups.push_back({std::string(backup), std::string(original), digest->size, digest->sha256});
   changed_ = true;
+  Journal(JournalLine(record_.backups.back()));
 }
 
 RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file,
@@ -125,9 +134,22 @@ void RecordKeeper::NoteGroup(GroupRecord group) {
   changed_ = true;
 }
 
+void RecordKeeper::Journal(const std::string& line) {
+  if (stored_) {
+    if (!journal_.IsOpen()) journal_.Open(dos::CurrentMachine().Prefix(), record_.directory);
+    if (journal_.Append(line)) return;
+  }
+  Save();
+}
+
 std::optional<std::string> RecordKeeper::Save() {
   if (!active_) return std::nullopt;
-  return WriteStoredRecord(dos::CurrentMachine().Prefix(), record_.directory, SerializeRecord(record_));
+  // Writing the record drops the journal file: later entries go to a new one.
+  journal_.Close();
+  std::optional<std::string> problem =
+      WriteStoredRecord(dos::CurrentMachine().Prefix(), record_.directory, SerializeRecord(record_));
+  if (!problem) stored_ = true;
+  return problem;
 }
 
 }  // namespace installer::uninstall

@@ -28,6 +28,11 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   bool ok() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -62,17 +67,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
-std::filesystem::path RecordStoreDirectory(const std::filesystem::path& prefix) {
-  return prefix / "records";
-}
-
-std::string StoredRecordName(std::string_view directory) {
-  return Sha256Hex(dos::AnsiUpper(directory)).substr(0, 32) + ".rec";
-}
-
-StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {
+// A file of the store, read whole up to the size of the largest record.
+StoreRead ReadStoreFile(const std::filesystem::path& prefix, const std::string& name) {
   StoreRead read;
   if (!std::filesystem::exists(RecordStoreDirectory(prefix))) return read;
   Descriptor store(OpenStore(prefix, false, read.error));
@@ -80,7 +76,6 @@ StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view
     read.status = StoreStatus::kFailed;
     return read;
   }
-  const std::string name = StoredRecordName(directory);
   Descriptor file(::openat(store.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!file.ok()) {
     if (errno != ENOENT) {
@@ -113,6 +108,28 @@ StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view
   return read;
 }
 
+}  // namespace
+
+std::filesystem::path RecordStoreDirectory(const std::filesystem::path& prefix) {
+  return prefix / "records";
+}
+
+std::string StoredRecordName(std::string_view directory) {
+  return Sha256Hex(dos::AnsiUpper(directory)).substr(0, 32) + ".rec";
+}
+
+std::string StoredJournalName(std::string_view directory) {
+  return Sha256Hex(dos::AnsiUpper(directory)).substr(0, 32) + ".jnl";
+}
+
+StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {
+  return ReadStoreFile(prefix, StoredRecordName(directory));
+}
+
+StoreRead ReadStoredJournal(const std::filesystem::path& prefix, std::string_view directory) {
+  return ReadStoreFile(prefix, StoredJournalName(directory));
+}
+
 std::optional<std::string> WriteStoredRecord(const std::filesystem::path& prefix,
                                              std::string_view directory, std::string_view bytes) {
   std::string error;
@@ -134,6 +151,7 @@ std::optional<std::string> WriteStoredRecord(const std::filesystem::path& prefix
       ::unlinkat(store.get(), temp.c_str(), 0);
       return error;
     }
+    ::unlinkat(store.get(), StoredJournalName(directory).c_str(), 0);
     return std::nullopt;
   }
   return name + ": no temporary name is free";
@@ -144,11 +162,39 @@ StoreStatus RemoveStoredRecord(const std::filesystem::path& prefix, std::string_
   std::string error;
   Descriptor store(OpenStore(prefix, false, error));
   if (!store.ok()) return StoreStatus::kFailed;
-  const std::string name = StoredRecordName(directory);
-  if (::unlinkat(store.get(), name.c_str(), 0) != 0 && errno != ENOENT) return StoreStatus::kFailed;
+  // The journal first: one left without its record would be folded into a later record.
+  for (const std::string& name : {StoredJournalName(directory), StoredRecordName(directory)}) {
+    if (::unlinkat(store.get(), name.c_str(), 0) != 0 && errno != ENOENT) return StoreStatus::kFailed;
+  }
   // The last record takes the store with it, so that a prefix looks as before the installation.
   ::rmdir(RecordStoreDirectory(prefix).c_str());
   return StoreStatus::kOk;
+}
+
+std::optional<std::string> JournalWriter::Open(const std::filesystem::path& prefix,
+                                               std::string_view directory) {
+  Close();
+  std::string error;
+  Descriptor store(OpenStore(prefix, true, error));
+  if (!store.ok()) return error;
+  const std::string name = StoredJournalName(directory);
+  Descriptor file(::openat(store.get(), name.c_str(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.ok()) return name + ": " + std::strerror(errno);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return name + ": not a journal";
+  if (st.st_size == 0 && !WriteAll(file.get(), JournalHeader())) return name + ": " + std::strerror(errno);
+  fd_ = file.release();
+  return std::nullopt;
+}
+
+bool JournalWriter::Append(std::string_view lines) {
+  return fd_ >= 0 && WriteAll(fd_, lines);
+}
+
+void JournalWriter::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace installer::uninstall

@@ -10,7 +10,9 @@
 // that only the user may enter (<prefix>/records, mode 0700) and that neither installed
 // applications nor distributions write to. One record per application directory, named after a
 // digest of the directory's full DOS path in upper case, so that the directory given to
-// --uninstall finds it. Every access is relative to the opened folder and never follows a link.
+// --uninstall finds it, and beside it the journal of what an installation added since the record
+// was last written (uninstall_record.h). Every access is relative to the opened folder and never
+// follows a link.
 namespace installer::uninstall {
 
 std::filesystem::path RecordStoreDirectory(const std::filesystem::path& prefix);
@@ -26,10 +28,36 @@ struct StoreRead {
 };
 
 StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view directory);
-// Replaces the record whole (a temporary file, then a rename); the error text when it fails.
+// Replaces the record whole (a temporary file, then a rename) and then drops the journal, whose
+// entries the new record holds; the error text when it fails.
 std::optional<std::string> WriteStoredRecord(const std::filesystem::path& prefix,
                                              std::string_view directory, std::string_view bytes);
-// kOk when it is gone now (also when there was none).
+// The record and its journal; kOk when they are gone now (also when there were none).
 StoreStatus RemoveStoredRecord(const std::filesystem::path& prefix, std::string_view directory);
+
+std::string StoredJournalName(std::string_view directory);
+// kMissing when there is no journal.
+StoreRead ReadStoredJournal(const std::filesystem::path& prefix, std::string_view directory);
+
+// The journal of an installation in progress, open for appending from Open to Close (or the end
+// of the object). Writing the record drops the file: close it first.
+class JournalWriter {
+ public:
+  JournalWriter() = default;
+  ~JournalWriter() { Close(); }
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+
+  // Opens or creates the journal of `directory`, a new one with its header line; the error text
+  // when that fails.
+  std::optional<std::string> Open(const std::filesystem::path& prefix, std::string_view directory);
+  bool IsOpen() const { return fd_ >= 0; }
+  // One write of whole lines; false when it was not written whole.
+  bool Append(std::string_view lines);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace installer::uninstall

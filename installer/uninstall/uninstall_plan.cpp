@@ -253,7 +253,7 @@ void Uninstaller::RemoveFiles() {
       case FileStep::kRestore: {
         const FileBackup& backup = *decision.backup;
         machine_.SetAttributes(name, 0);
-        switch (CopyVerified(backup.backup, name, {*backup.size, backup.sha256})) {
+        switch (CopyVerified(backup.backup, name, {*backup.size, backup.sha256, {}})) {
           case VerifiedCopy::kCopied:
             machine_.SetAttributes(backup.backup, 0);
             machine_.DeleteFile(backup.backup);

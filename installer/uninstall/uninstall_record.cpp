@@ -1,12 +1,16 @@
 #include "installer/uninstall/uninstall_record.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "platform/dos/dos_names.h"
 
 namespace installer::uninstall {
 namespace {
 
 constexpr std::string_view kHeader = "VARNHOLT UNINSTALL RECORD 1";
+constexpr std::string_view kJournalHeader = "VARNHOLT UNINSTALL JOURNAL 1";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -95,13 +99,39 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text, int base) {
   return value;
 }
 
-std::string Line(std::initializer_list<std::string> fields) {
+std::string Fields(std::initializer_list<std::string> fields) {
   std::string line;
   for (const std::string& field : fields) {
     if (!line.empty()) line += '\t';
     line += field;
   }
-  return line + std::string(kLineEnd);
+  return line;
+}
+
+std::string Line(std::initializer_list<std::string> fields) {
+  return Fields(fields) + std::string(kLineEnd);
+}
+
+std::string HexCrc(std::string_view bytes) {
+  const std::uint32_t sum = Crc32(bytes);
+  std::string crc(8, '0');
+  for (int i = 0; i < 8; ++i) crc[static_cast<std::size_t>(i)] = kHex[(sum >> (28 - 4 * i)) & 15];
+  return crc;
+}
+
+std::string FileEntry(const InstalledFile& file) {
+  std::string flags;
+  if (file.shared) flags += 'S';
+  if (file.replaced) flags += 'R';
+  return Fields({"FILE", Escaped(file.path), std::to_string(file.size), file.sha256, flags});
+}
+
+std::string BackupEntry(const FileBackup& backup) {
+  if (backup.size) {
+    return Fields({"BACKUP", Escaped(backup.backup), Escaped(backup.original),
+                   std::to_string(*backup.size), backup.sha256});
+  }
+  return Fields({"BACKUP", Escaped(backup.backup), Escaped(backup.original)});
 }
 
 // Reads one entry into the record; false when the line is not a well-formed entry.
@@ -199,20 +229,8 @@ std::string SerializeRecord(const UninstallRecord& record) {
   text += Line({"APPLICATION", Escaped(record.application)});
   text += Line({"DIRECTORY", Escaped(record.directory)});
   for (const std::string& dir : record.createdDirectories) text += Line({"CREATED", Escaped(dir)});
-  for (const InstalledFile& file : record.files) {
-    std::string flags;
-    if (file.shared) flags += 'S';
-    if (file.replaced) flags += 'R';
-    text += Line({"FILE", Escaped(file.path), std::to_string(file.size), file.sha256, flags});
-  }
-  for (const FileBackup& backup : record.backups) {
-    if (backup.size) {
-      text += Line({"BACKUP", Escaped(backup.backup), Escaped(backup.original),
-                    std::to_string(*backup.size), backup.sha256});
-    } else {
-      text += Line({"BACKUP", Escaped(backup.backup), Escaped(backup.original)});
-    }
-  }
+  for (const InstalledFile& file : record.files) text += FileEntry(file) + std::string(kLineEnd);
+  for (const FileBackup& backup : record.backups) text += BackupEntry(backup) + std::string(kLineEnd);
   for (const IniChange& change : record.iniChanges) {
     text += Line({"INI", Escaped(change.file), Escaped(change.section), Escaped(change.key),
                   OptionalField(change.written), OptionalField(change.previous),
@@ -228,11 +246,7 @@ std::string SerializeRecord(const UninstallRecord& record) {
         text += Line({"ITEM", Escaped(item.name)});
     }
   }
-  char crc[9];
-  const std::uint32_t sum = Crc32(text);
-  for (int i = 0; i < 8; ++i) crc[i] = kHex[(sum >> (28 - 4 * i)) & 15];
-  crc[8] = '\0';
-  text += Line({"END", crc});
+  text += Line({"END", HexCrc(text)});
   return text;
 }
 
@@ -267,6 +281,85 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record) {
     if (!ParseEntry(fields, record, directorySeen)) return {RecordError::kBadLine, lineNumber};
   }
   return {lineNumber == 0 ? RecordError::kBadHeader : RecordError::kMissingEnd, 0};
+}
+
+std::unordered_set<std::string> KnownFilePaths(const UninstallRecord& record) {
+  std::unordered_set<std::string> known;
+  for (const InstalledFile& file : record.files) known.insert(dos::AnsiUpper(file.path));
+  return known;
+}
+
+void AddInstalledFile(UninstallRecord& record, InstalledFile file,
+                      std::unordered_set<std::string>& known) {
+  std::string key = dos::AnsiUpper(file.path);
+  if (known.count(key) != 0) {
+    auto same = [&](const InstalledFile& f) { return dos::AnsiUpper(f.path) == key; };
+    auto found = std::find_if(record.files.begin(), record.files.end(), same);
+    if (found != record.files.end()) {
+      file.replaced = found->replaced;
+      record.files.erase(found);
+    }
+  }
+  known.insert(std::move(key));
+  record.files.push_back(std::move(file));
+}
+
+void AddBackup(UninstallRecord& record, FileBackup backup) {
+  const std::string key = dos::AnsiUpper(backup.backup);
+  for (const FileBackup& b : record.backups) {
+    if (dos::AnsiUpper(b.backup) == key) return;
+  }
+  record.backups.push_back(std::move(backup));
+}
+
+std::string JournalHeader() { return std::string(kJournalHeader) + std::string(kLineEnd); }
+
+std::string JournalLine(const InstalledFile& file) {
+  const std::string entry = FileEntry(file);
+  return entry + '\t' + HexCrc(entry) + std::string(kLineEnd);
+}
+
+std::string JournalLine(const FileBackup& backup) {
+  const std::string entry = BackupEntry(backup);
+  return entry + '\t' + HexCrc(entry) + std::string(kLineEnd);
+}
+
+JournalOutcome FoldJournal(std::string_view bytes, UninstallRecord& record) {
+  JournalOutcome outcome;
+  auto stop = [&outcome] {
+    outcome.complete = false;
+    return outcome;
+  };
+  std::unordered_set<std::string> known = KnownFilePaths(record);
+  std::size_t pos = 0;
+  bool headerSeen = false;
+  while (pos < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', pos);
+    if (lf == std::string_view::npos) return stop();
+    std::string_view line = bytes.substr(pos, lf - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = lf + 1;
+    if (!headerSeen) {
+      if (line != kJournalHeader) return stop();
+      headerSeen = true;
+      continue;
+    }
+    const std::size_t tab = line.rfind('\t');
+    if (tab == std::string_view::npos) return stop();
+    const std::string_view entry = line.substr(0, tab);
+    const std::string_view crc = line.substr(tab + 1);
+    const std::optional<std::uint32_t> sum = crc.size() == 8 ? ParseNumber(crc, 16) : std::nullopt;
+    if (!sum || *sum != Crc32(entry)) return stop();
+    const std::vector<std::string_view> fields = SplitTabs(entry);
+    if (fields[0] != "FILE" && fields[0] != "BACKUP") return stop();
+    UninstallRecord one;
+    bool directorySeen = false;
+    if (!ParseEntry(fields, one, directorySeen)) return stop();
+    for (InstalledFile& file : one.files) AddInstalledFile(record, std::move(file), known);
+    for (FileBackup& backup : one.backups) AddBackup(record, std::move(backup));
+    ++outcome.entries;
+  }
+  return outcome;
 }
 
 std::string DescribeError(const ParseOutcome& outcome) {

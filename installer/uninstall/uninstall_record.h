@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The uninstall record: what one installation changed, so that it can be taken back. The
 // setup program keeps it in the prefix's private record store (record_store.h), one record per
-// application directory, and rewrites it whole after every step of the installation. Earlier
+// application directory, rewrites it whole after the steps that change directories, INI files
+// and groups, and journals installed files and backups in between (see below). Earlier
 // installations left it in the application directory as UNINSTAL.DAT; such a record is still
 // read, but trusted less (record_checks.h). Paths are full DOS paths as the installer used them.
 //
@@ -108,5 +110,35 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record);
 std::string DescribeError(const ParseOutcome& outcome);
 
 std::uint32_t Crc32(std::string_view bytes);
+
+// Adds an installed file to the record. A file installed again replaces its entry, keeping
+// whether the first installation replaced one. `known` holds the upper-cased paths of the
+// record's files and is kept current.
+void AddInstalledFile(UninstallRecord& record, InstalledFile file,
+                      std::unordered_set<std::string>& known);
+std::unordered_set<std::string> KnownFilePaths(const UninstallRecord& record);
+// Adds a backup unless one of that name is listed already.
+void AddBackup(UninstallRecord& record, FileBackup backup);
+
+// The journal: between two saves of the record, the installation appends each installed file
+// and backup to a journal beside the record, one line each, so that a file costs one short write
+// instead of a rewrite of the whole record. A run that is cut off leaves its journal behind; it
+// is read with the record and folded into it. The first line names the format; every other line
+// is a FILE or BACKUP entry as in the record, then a TAB and the CRC-32 of the entry in hex:
+//   VARNHOLT UNINSTALL JOURNAL 1
+//   FILE <TAB> path <TAB> size <TAB> SHA-256 <TAB> flags <TAB> CRC-32
+//   BACKUP <TAB> backup <TAB> original <TAB> size <TAB> SHA-256 <TAB> CRC-32
+std::string JournalHeader();
+std::string JournalLine(const InstalledFile& file);
+std::string JournalLine(const FileBackup& backup);
+
+struct JournalOutcome {
+  std::size_t entries = 0;  // entries folded in
+  bool complete = true;     // false when reading stopped at a damaged or cut line
+};
+// Folds a journal's entries into the record, in order, as the installation added them. Reading
+// stops at the first line that is not a whole entry with a matching checksum (the last line of a
+// run cut off while writing it, or damage): what comes after it is not trusted.
+JournalOutcome FoldJournal(std::string_view bytes, UninstallRecord& record);
 
 }  // namespace installer::uninstall

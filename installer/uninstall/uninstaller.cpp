@@ -53,6 +53,17 @@ UninstallStatus Uninstall(dos::Machine& machine, std::string_view directory, con
                "): nothing was changed");
     return UninstallStatus::kRefused;
   }
+  // What an installation journalled after last writing the record belongs to it, and is
+  // checked with it.
+  if (found->origin == RecordOrigin::kStore) {
+    const StoreRead journal = ReadStoredJournal(machine.Prefix(), dir);
+    if (journal.status == StoreStatus::kFailed) {
+      ui.Refused("cannot read the uninstall journal of " + dir + " (" + journal.error +
+                 "): nothing was changed");
+      return UninstallStatus::kRefused;
+    }
+    if (journal.status == StoreStatus::kOk) FoldJournal(journal.bytes, record);
+  }
   if (std::optional<std::string> reason = CheckRecord(machine, record, dir)) {
     ui.Refused(found->description + " is refused: " + *reason + "; nothing was changed");
     return UninstallStatus::kRefused;

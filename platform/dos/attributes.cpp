@@ -62,6 +62,18 @@ void Machine::StoreExtraAttributes(const struct stat& st, int fd, const std::str
   }
 }
 
+void Machine::StoreNewFileAttributes(const struct stat& st, int fd, std::string_view hostName, std::uint8_t bits) {
+  const bool dotName = hostName.size() > 1 && hostName[0] == '.' && hostName != "..";
+  const std::uint8_t shown = static_cast<std::uint8_t>(kAttrArchive | (dotName ? kAttrHidden : 0));
+  if ((bits & kExtraBits) != shown) {
+    StoreExtraAttributes(st, fd, {}, bits);
+    return;
+  }
+  // What an earlier file of the same inode had stored is no longer true.
+  extraAttributes_.erase({st.st_dev, st.st_ino});
+  withoutExtra_[{st.st_dev, st.st_ino}] = st.st_ctim;
+}
+
 Result<std::uint8_t> Machine::GetAttributes(std::string_view path) const {
   using R = Result<std::uint8_t>;
   auto r = Locate(FullPath(path));

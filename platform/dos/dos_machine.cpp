@@ -159,7 +159,7 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
     ::unlinkat(folder.fd.get(), name.c_str(), 0);
     return R::Fail(ErrorFromErrno(errno));
   }
-  StoreExtraAttributes(st, fd.value.get(), {}, kAttrArchive);
+  StoreNewFileAttributes(st, fd.value.get(), name, kAttrArchive);
   const fs::path host = folder.host / name;
   files::AddTemporary(host, fd.value.get());
   tempPath = dir + name;

@@ -267,6 +267,9 @@ class Machine {
 
   std::uint8_t AttributesOf(std::string_view hostName, const struct stat& st, const std::string& xattrPath) const;
   void StoreExtraAttributes(const struct stat& st, int fd, const std::string& xattrPath, std::uint8_t bits);
+  // The same for a file this machine has just made, which has no stored bits yet: nothing is
+  // stored when the bits are those it shows without any.
+  void StoreNewFileAttributes(const struct stat& st, int fd, std::string_view hostName, std::uint8_t bits);
 
   // Find-first (find_files.cpp): the entries of a directory, in sorted order, that a find-first
   // of namePart has to look at.

@@ -32,16 +32,30 @@ DateTime FromHostTime(std::time_t t) {
 }
 
 std::time_t ToHostTime(DateTime stamp) {
+  // mktime reads the zone file again on every call; the files of one disk share a few hours.
+  // Minutes and seconds within an hour go straight on, so one conversion per hour is enough
+  // (as long as the stamp names a valid clock time).
+  struct HourSeen {
+    std::uint32_t key = 0;
+    std::time_t start = -1;
+  };
+  static thread_local HourSeen last;
   CivilTime c = Unpack(stamp);
+  const bool plain = c.minute < 60 && c.second < 60;
+  const std::uint32_t key = (static_cast<std::uint32_t>(stamp.date) << 8) | static_cast<std::uint32_t>(c.hour) | 0x80u;
+  if (plain && last.start != -1 && last.key == key) return last.start + c.minute * 60 + c.second;
   std::tm local{};
   local.tm_year = c.year - 1900;
   local.tm_mon = c.month - 1;
   local.tm_mday = c.day;
   local.tm_hour = c.hour;
-  local.tm_min = c.minute;
-  local.tm_sec = c.second;
+  local.tm_min = plain ? 0 : c.minute;
+  local.tm_sec = plain ? 0 : c.second;
   local.tm_isdst = -1;
-  return mktime(&local);
+  const std::time_t start = mktime(&local);
+  if (!plain) return start;
+  last = {key, start};
+  return start == -1 ? -1 : start + c.minute * 60 + c.second;
 }
 
 }  // namespace dos

@@ -159,7 +159,12 @@ Result<int> Machine::CreateFileAt(std::string_view path, std::uint8_t attributes
     AccountBytes(at.drive, -static_cast<std::int64_t>(st.st_size));
   }
   if ((attributes & kAttrReadOnly) != 0) ::fchmod(fd.get(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-  StoreExtraAttributes(st, fd.get(), {}, static_cast<std::uint8_t>((attributes & (kAttrHidden | kAttrSystem)) | kAttrArchive));
+  const auto bits = static_cast<std::uint8_t>((attributes & (kAttrHidden | kAttrSystem)) | kAttrArchive);
+  if (at.exists) {
+    StoreExtraAttributes(st, fd.get(), {}, bits);
+  } else {
+    StoreNewFileAttributes(st, fd.get(), at.name, bits);
+  }
   return R::Of(AdoptHandle(fd.release(), at.drive, at.host()));
 }
 
@@ -215,10 +220,38 @@ Result<std::uint32_t> Machine::ReadFile(int handle, std::span<std::byte> buffer)
       return R::Fail(ErrorFromErrno(errno, IoContext::Read));
     }
     if (n == 0) break;
+    const bool shortRead = static_cast<std::size_t>(n) < wanted - total;
+    total += static_cast<std::size_t>(n);
+    // Every handle is a regular file: a read that stops short has met its end, and asking again
+    // would only return nothing.
+    if (shortRead) break;
+  }
+  return R::Of(static_cast<std::uint32_t>(total));
+}
+
+namespace {
+
+// Writes as much of data as the disk takes: a full disk, or an error after some bytes went out,
+// ends the write with the shorter count; an error before any byte is the call's failure.
+Result<std::uint32_t> WriteWhatFits(int fd, std::span<const std::byte> data) {
+  using R = Result<std::uint32_t>;
+  std::size_t total = 0;
+  while (total < data.size()) {
+    ssize_t n = ::write(fd, data.data() + total, data.size() - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT) break;
+      if (total > 0) break;
+      if (errno == EBADF) return R::Fail(kAccessDenied);
+      return R::Fail(ErrorFromErrno(errno, IoContext::Write));
+    }
+    if (n == 0) break;
     total += static_cast<std::size_t>(n);
   }
   return R::Of(static_cast<std::uint32_t>(total));
 }
+
+}  // namespace
 
 Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> data) {
   using R = Result<std::uint32_t>;
@@ -227,22 +260,7 @@ Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> 
   int fd = e->fd.get();
   auto budget = freeBudget_.find(PhysicalDrive(e->drive));
   // Size and position matter only to a drive's configured free figure and to a truncation.
-  if (budget == freeBudget_.end() && !data.empty()) {
-    std::size_t total = 0;
-    while (total < data.size()) {
-      ssize_t n = ::write(fd, data.data() + total, data.size() - total);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == ENOSPC || errno == EDQUOT) break;
-        if (total > 0) break;
-        if (errno == EBADF) return R::Fail(kAccessDenied);
-        return R::Fail(ErrorFromErrno(errno, IoContext::Write));
-      }
-      if (n == 0) break;
-      total += static_cast<std::size_t>(n);
-    }
-    return R::Of(static_cast<std::uint32_t>(total));
-  }
+  if (budget == freeBudget_.end() && !data.empty()) return WriteWhatFits(fd, data);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return R::Fail(ErrorFromErrno(errno));
   off_t pos = ::lseek(fd, 0, SEEK_CUR);
@@ -264,19 +282,9 @@ Result<std::uint32_t> Machine::WriteFile(int handle, std::span<const std::byte> 
       allowed = static_cast<std::size_t>(std::clamp<std::int64_t>(fit, 0, static_cast<std::int64_t>(data.size())));
     }
   }
-  std::size_t total = 0;
-  while (total < allowed) {
-    ssize_t n = ::write(fd, data.data() + total, allowed - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == ENOSPC || errno == EDQUOT) break;
-      if (total > 0) break;
-      if (errno == EBADF) return R::Fail(kAccessDenied);
-      return R::Fail(ErrorFromErrno(errno, IoContext::Write));
-    }
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
-  }
+  const R written = WriteWhatFits(fd, data.first(allowed));
+  if (!written.ok()) return written;
+  const std::size_t total = written.value;
   std::int64_t newEnd = static_cast<std::int64_t>(pos) + static_cast<std::int64_t>(total);
   if (newEnd > size) AccountBytes(e->drive, newEnd - size);
   return R::Of(static_cast<std::uint32_t>(total));

@@ -2,10 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "platform/dos/dos_names.h"
 
@@ -35,17 +31,7 @@ std::string HeldDirectory::Entry(std::string_view entryName) const {
   return path;
 }
 
-DirectoryCache::~DirectoryCache() {
-  if (notifier_ >= 0) ::close(notifier_);
-}
-
-bool DirectoryCache::EnsureNotifier() {
-  if (notifier_ >= 0) return true;
-  if (notifierFailed_) return false;
-  notifier_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  notifierFailed_ = notifier_ < 0;
-  return !notifierFailed_;
-}
+DirectoryCache::~DirectoryCache() = default;
 
 std::shared_ptr<HeldDirectory> DirectoryCache::Root(char drive, const std::filesystem::path& hostRoot, bool recheck) {
   if (!quiet_) ApplyEvents();
@@ -77,10 +63,10 @@ std::shared_ptr<HeldDirectory> DirectoryCache::Child(const HeldDirectory& parent
 
 bool DirectoryCache::Watch(const std::shared_ptr<HeldDirectory>& dir) {
   if (dir->watch >= 0) return true;
-  if (!EnsureNotifier()) return false;
+  if (!notifier_.Ready()) return false;
   if (kept_ >= kMaxKept) Clear();
   // The watch goes on the directory held, whatever its path leads to by now.
-  int watch = ::inotify_add_watch(notifier_, dir->Self().c_str(), kWatchedEvents);
+  int watch = notifier_.AddWatch(dir->Self(), kWatchedEvents);
   if (watch < 0) return false;
   dir->watch = watch;
   // Several held directories can share one inode, and so one watch.
@@ -102,7 +88,7 @@ void DirectoryCache::Clear() {
         dir->children.clear();
       }
     }
-    if (notifier_ >= 0) ::inotify_rm_watch(notifier_, watch);
+    notifier_.RemoveWatch(watch);
   }
   byWatch_.clear();
   roots_.clear();
@@ -114,54 +100,42 @@ void DirectoryCache::DropChildrenNamed(HeldDirectory& dir, std::string_view host
 }
 
 void DirectoryCache::ApplyEvents() {
-  if (notifier_ < 0) return;
-  alignas(inotify_event) char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(notifier_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + at, sizeof event);
-      const char* name = buffer + at + sizeof event;
-      at += static_cast<ssize_t>(sizeof event + event.len);
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        Clear();
-        continue;
-      }
-      auto watched = byWatch_.find(event.wd);
-      if (watched == byWatch_.end()) continue;
-      std::erase_if(watched->second, [](const auto& w) { return w.expired(); });
-      const bool gone = (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0;
-      if ((event.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
-        // A root that has moved away no longer stands for its drive's path.
-        std::erase_if(roots_, [&](const auto& root) {
-          for (const auto& w : watched->second) {
-            if (w.lock() == root.second) return true;
-          }
-          return false;
-        });
-      }
-      const std::string_view entry(name, ::strnlen(name, event.len));
-      for (const auto& w : watched->second) {
-        auto dir = w.lock();
-        if (!dir) continue;
-        if (gone) {
-          dir->children.clear();
-          dir->watch = -1;
-        } else if (!entry.empty()) {
-          DropChildrenNamed(*dir, entry);
-        }
-      }
-      if (gone || watched->second.empty()) {
-        if ((event.mask & IN_IGNORED) == 0) ::inotify_rm_watch(notifier_, event.wd);
+  notifier_.Drain([this](const inotify_event& event, std::string_view entry) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      Clear();
+      return;
+    }
+    auto watched = byWatch_.find(event.wd);
+    if (watched == byWatch_.end()) return;
+    std::erase_if(watched->second, [](const auto& w) { return w.expired(); });
+    const bool gone = (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0;
+    if ((event.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
+      // A root that has moved away no longer stands for its drive's path.
+      std::erase_if(roots_, [&](const auto& root) {
         for (const auto& w : watched->second) {
-          if (auto dir = w.lock()) dir->watch = -1;
+          if (w.lock() == root.second) return true;
         }
-        byWatch_.erase(watched);
+        return false;
+      });
+    }
+    for (const auto& w : watched->second) {
+      auto dir = w.lock();
+      if (!dir) continue;
+      if (gone) {
+        dir->children.clear();
+        dir->watch = -1;
+      } else if (!entry.empty()) {
+        DropChildrenNamed(*dir, entry);
       }
     }
-  }
+    if (gone || watched->second.empty()) {
+      if ((event.mask & IN_IGNORED) == 0) notifier_.RemoveWatch(event.wd);
+      for (const auto& w : watched->second) {
+        if (auto dir = w.lock()) dir->watch = -1;
+      }
+      byWatch_.erase(watched);
+    }
+  });
 }
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/change_notifier.h"
 #include "platform/files/unique_fd.h"
 
 // Host directories held open while DOS paths are resolved through them.
@@ -74,12 +75,10 @@ class DirectoryCache {
   void SetQuiet(bool quiet) { quiet_ = quiet; }
 
  private:
-  bool EnsureNotifier();
   void ApplyEvents();
   void DropChildrenNamed(HeldDirectory& dir, std::string_view hostName);
 
-  int notifier_ = -1;
-  bool notifierFailed_ = false;
+  ChangeNotifier notifier_;
   bool quiet_ = false;
   std::size_t kept_ = 0;
   std::map<char, std::shared_ptr<HeldDirectory>> roots_;

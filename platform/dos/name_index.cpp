@@ -72,9 +72,7 @@ void NameIndex::Listing::Remove(const std::string& name) {
   drop(byFields, FieldsOf(ShortNameOf(name)));
 }
 
-NameIndex::~NameIndex() {
-  if (notifier_ >= 0) ::close(notifier_);
-}
+NameIndex::~NameIndex() = default;
 
 std::optional<std::string> NameIndex::FindUpper(const fs::path& dir, const struct stat& dirStat,
                                                 const std::string& upper) {
@@ -134,21 +132,13 @@ void NameIndex::NoteRemoved(const struct stat& dirStat, const std::string& name)
 }
 
 NameIndex::Listing* NameIndex::Current(const fs::path& dir, const struct stat& dirStat) {
-  if (!EnsureNotifier()) return nullptr;
+  if (!notifier_.Ready()) return nullptr;
   if (!quiet_) ApplyEvents();
   const Key key{dirStat.st_dev, dirStat.st_ino};
   auto it = listings_.find(key);
   Listing* listing = it != listings_.end() ? &it->second : Build(dir, key);
   if (listing != nullptr) listing->lastUse = ++useCounter_;
   return listing;
-}
-
-bool NameIndex::EnsureNotifier() {
-  if (notifier_ >= 0) return true;
-  if (notifierFailed_) return false;
-  notifier_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  notifierFailed_ = notifier_ < 0;
-  return !notifierFailed_;
 }
 
 NameIndex::Listing* NameIndex::Build(const fs::path& dir, const Key& key) {
@@ -165,7 +155,7 @@ NameIndex::Listing* NameIndex::Build(const fs::path& dir, const Key& key) {
   // The watch goes on the directory just opened, whatever its path leads to by now, and before
   // the listing, so that no change between the two is missed.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  int watch = ::inotify_add_watch(notifier_, self.c_str(), kWatchedEvents);
+  int watch = notifier_.AddWatch(self, kWatchedEvents);
   if (watch < 0) return nullptr;
   if (byWatch_.count(watch) != 0) return nullptr;  // an inode we already watch under another key
   Listing& listing = listings_[key];
@@ -176,38 +166,28 @@ NameIndex::Listing* NameIndex::Build(const fs::path& dir, const Key& key) {
 }
 
 void NameIndex::ApplyEvents() {
-  alignas(inotify_event) char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(notifier_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + at, sizeof event);
-      const char* name = buffer + at + sizeof event;
-      at += static_cast<ssize_t>(sizeof event + event.len);
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        DropAll();
-        continue;
-      }
-      auto watched = byWatch_.find(event.wd);
-      if (watched == byWatch_.end()) continue;
-      auto it = listings_.find(watched->second);
-      if (it == listings_.end()) continue;
-      if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
-        Drop(it, (event.mask & IN_IGNORED) == 0);
-        continue;
-      }
-      std::string entry(name, ::strnlen(name, event.len));
-      if (entry.empty()) continue;
-      if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) it->second.Add(entry);
-      if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) it->second.Remove(entry);
+  notifier_.Drain([this](const inotify_event& event, std::string_view entry) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      DropAll();
+      return;
     }
-  }
+    auto watched = byWatch_.find(event.wd);
+    if (watched == byWatch_.end()) return;
+    auto it = listings_.find(watched->second);
+    if (it == listings_.end()) return;
+    if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) != 0) {
+      Drop(it, (event.mask & IN_IGNORED) == 0);
+      return;
+    }
+    if (entry.empty()) return;
+    const std::string name(entry);
+    if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) it->second.Add(name);
+    if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) it->second.Remove(name);
+  });
 }
 
 void NameIndex::Drop(std::map<Key, Listing>::iterator it, bool removeWatch) {
-  if (removeWatch) ::inotify_rm_watch(notifier_, it->second.watch);
+  if (removeWatch) notifier_.RemoveWatch(it->second.watch);
   byWatch_.erase(it->second.watch);
   listings_.erase(it);
 }

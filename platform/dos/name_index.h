@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/change_notifier.h"
+
 // The names of host directories, indexed the way DOS components look them up: by the name
 // upper-cased and by the 8.3 name/extension fields. Without an index every lookup of a name
 // that is not spelt as on the host lists and sorts the whole directory.
@@ -85,10 +87,8 @@ class NameIndex {
   void Drop(std::map<Key, Listing>::iterator it, bool removeWatch);
   void DropAll();
   void EvictOldest();
-  bool EnsureNotifier();
 
-  int notifier_ = -1;
-  bool notifierFailed_ = false;
+  ChangeNotifier notifier_;
   bool quiet_ = false;
   std::uint64_t useCounter_ = 0;
   std::map<Key, Listing> listings_;

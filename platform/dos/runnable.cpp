@@ -18,15 +18,10 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-bool StartsLikeProgram(int fd) {
+bool OpenedStartsLikeProgram(int fd) {
   char head[4] = {};
   ssize_t got = ::pread(fd, head, sizeof head, 0);
-  if (got >= 4 && std::memcmp(head,
-                              "\x7f"
-                              "ELF",
-                              4) == 0)
-    return true;
-  return got >= 2 && head[0] == '#' && head[1] == '!';
+  return got > 0 && StartsLikeProgram(std::string_view(head, static_cast<std::size_t>(got)));
 }
 
 // Takes the descriptor and closes it.
@@ -34,7 +29,7 @@ bool MakeRunnableIfOpenedProgram(int fd) {
   if (fd < 0) return false;
   struct stat st {};
   bool runnable = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StartsLikeProgram(fd)) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OpenedStartsLikeProgram(fd)) {
     mode_t mode = (st.st_mode & 07777) | (0111 & ~CurrentUmask());
     runnable = mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
   }
@@ -43,6 +38,10 @@ bool MakeRunnableIfOpenedProgram(int fd) {
 }
 
 }  // namespace
+
+bool StartsLikeProgram(std::string_view head) {
+  return head.starts_with("\x7f" "ELF") || head.starts_with("#!");
+}
 
 bool MakeRunnableIfProgram(const std::filesystem::path& host) {
   return MakeRunnableIfOpenedProgram(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));

@@ -7,6 +7,9 @@
 // bits to be started on the host.
 namespace dos {
 
+// The first bytes of a file are those of a program: "\x7f" "ELF" or "#!".
+bool StartsLikeProgram(std::string_view head);
+
 // Adds the execute bits that the umask allows when the file starts with "\x7f" "ELF" or "#!".
 // True for a program whose mode could be set; false for other files and on errors.
 bool MakeRunnableIfProgram(const std::filesystem::path& host);

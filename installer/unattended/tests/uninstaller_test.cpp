@@ -7,6 +7,7 @@
 #include "installer/engine/tests/engine_fixture.h"
 #include "installer/unattended/in_process_progman.h"
 #include "installer/uninstall/installed_state.h"
+#include "installer/uninstall/record_keeper.h"
 #include "installer/uninstall/record_store.h"
 #include "platform/dde/dde_protocol.h"
 #include "platform/profile/profile.h"
@@ -587,6 +588,83 @@ TEST_F(UninstallerTest, FailedAndCancelledInstallationsAreUndone) {
     }
     EXPECT_EQ(Differences(before, after), "");
   }
+}
+
+// An installation cut off between two saves of its record (killed: nothing runs at its end)
+// leaves the files it installed since in the journal. The uninstaller takes them back with the
+// record; the next installation into the directory folds them into its record first.
+TEST_F(UninstallerTest, WhatACutOffInstallationJournalledIsUndoneWithItsRecord) {
+  const Tree before = Snapshot(prefix.root());
+  const fs::path journal = RecordStoreDirectory(prefix.root()) / StoredJournalName("c:\\apps\\demo");
+  {
+    RecordKeeper cutOff;
+    cutOff.Begin("Demo", "c:\\apps\\demo");
+    const std::vector<std::string> missing = MissingDirectories("c:\\apps\\demo");
+    WriteDos("C:\\APPS\\DEMO\\ONE.TXT", "one");
+    cutOff.NoteCreatedDirectories(missing);
+    ASSERT_FALSE(cutOff.Save());
+    WriteDos("C:\\APPS\\DEMO\\TWO.TXT", "two");
+    cutOff.NoteFile("c:\\apps\\demo\\one.txt", false, false);
+    cutOff.NoteFile("c:\\apps\\demo\\two.txt", false, false);
+  }
+  ASSERT_TRUE(StoredRecord());
+  EXPECT_TRUE(StoredRecord()->files.empty());
+  EXPECT_TRUE(fs::is_regular_file(journal));
+  {
+    RecordKeeper next;
+    next.Begin("Demo", "c:\\apps\\demo");
+    EXPECT_EQ(next.Record().files.size(), 2u);
+  }
+  ASSERT_TRUE(StoredRecord());
+  EXPECT_EQ(StoredRecord()->files.size(), 2u);
+  EXPECT_FALSE(fs::exists(journal));
+
+  // Cut off again after one more file: record and journal are taken back together.
+  {
+    RecordKeeper again;
+    again.Begin("Demo", "c:\\apps\\demo");
+    WriteDos("C:\\APPS\\DEMO\\THREE.TXT", "three");
+    again.NoteFile("c:\\apps\\demo\\three.txt", false, false);
+  }
+  EXPECT_TRUE(fs::is_regular_file(journal));
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(Differences(before, Snapshot(prefix.root())), "");
+}
+
+// The journal is checked with the record it adds to: an entry the record could not hold, or a
+// journal that cannot be read, stops the removal before anything is changed.
+TEST_F(UninstallerTest, AHostileOrUnreadableJournalIsRefusedWithNothingChanged) {
+  Install();
+  WriteDos("C:\\PRECIOUS.TXT", "precious");
+  const fs::path journal = RecordStoreDirectory(prefix.root()) / StoredJournalName("c:\\apps\\demo");
+  struct Case {
+    std::string name;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"file outside the places installations write",
+       [&] {
+         WriteHost(journal, JournalHeader() + JournalLine(InstalledFile{"c:\\precious.txt", 8,
+                                                                        Sha256Hex("precious"), false, false}));
+       }},
+      {"file on the host root drive",
+       [&] {
+         WriteHost(journal, JournalHeader() + JournalLine(InstalledFile{"z:\\etc\\hostname", 1,
+                                                                        std::string(64, 'a'), false, false}));
+       }},
+      {"a folder in its place", [&] { fs::create_directory(journal); }},
+  };
+  for (const Case& c : cases) {
+    c.plant();
+    const Tree before = Snapshot(prefix.root());
+    uninstallUi = FakeUninstallUi{};
+    EXPECT_EQ(Remove(), UninstallStatus::kRefused) << c.name;
+    EXPECT_NE(uninstallUi.refusal.find("nothing was changed"), std::string::npos)
+        << c.name << ": " << uninstallUi.refusal;
+    EXPECT_EQ(Differences(before, Snapshot(prefix.root())), "") << c.name;
+    fs::remove(journal);
+  }
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
 }
 
 // Nothing was written: nothing to ask about.

@@ -121,5 +121,75 @@ TEST(UninstallRecord, DamagedOrMalformedRecordsAreRefused) {
             RecordError::kMissingDirectory);
 }
 
+// A journal line with a right checksum, for entries the writer would not make.
+std::string JournalEntry(const std::string& entry) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", Crc32(entry));
+  return entry + "\t" + hex + "\r\n";
+}
+
+// The journal adds to the record in the order it was written: a file installed again keeps
+// whether its first installation replaced one, a known backup stays as it was.
+TEST(UninstallJournal, EntriesFoldIntoTheRecordAsTheInstallationAddedThem) {
+  UninstallRecord record = FullRecord();
+  const std::string journal =
+      JournalHeader() + JournalLine(InstalledFile{"c:\\tabulon\\new.hlp", 7, std::string(64, 'c'), false, false}) +
+      JournalLine(InstalledFile{"C:\\TABULON\\TABULON.EXE", 3001, std::string(64, 'd'), false, false}) +
+      JournalLine(FileBackup{"c:\\tabulon\\b.old", "c:\\tabulon\\b.txt", 2, std::string(64, 'e')}) +
+      JournalLine(FileBackup{"C:\\WINDOWS\\KEEP.OLD", "c:\\other", 9, std::string(64, 'f')}) +
+      JournalLine(InstalledFile{"c:\\windows\\system\\shared.dll", 13, std::string(64, '1'), true, false});
+  const JournalOutcome outcome = FoldJournal(journal, record);
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(outcome.entries, 5u);
+  ASSERT_EQ(record.files.size(), 3u);
+  EXPECT_TRUE(record.files[0] == (InstalledFile{"c:\\tabulon\\new.hlp", 7, std::string(64, 'c'), false, false}));
+  EXPECT_TRUE(record.files[1] == (InstalledFile{"C:\\TABULON\\TABULON.EXE", 3001, std::string(64, 'd'), false, false}));
+  EXPECT_TRUE(record.files[2] == (InstalledFile{"c:\\windows\\system\\shared.dll", 13, std::string(64, '1'), true, true}));
+  ASSERT_EQ(record.backups.size(), 3u);
+  EXPECT_EQ(record.backups[0].original, "c:\\windows\\keep.txt");
+  EXPECT_EQ(record.backups[2].backup, "c:\\tabulon\\b.old");
+  EXPECT_EQ(record.backups[2].size, 2u);
+  // Folded in, the entries are the record's own.
+  UninstallRecord back;
+  ASSERT_TRUE(ParseRecord(SerializeRecord(record), back).ok());
+  EXPECT_TRUE(back.files[2] == record.files[2]);
+}
+
+// Reading stops at the first line that is not whole and right; what came before it counts.
+TEST(UninstallJournal, ReadingStopsAtACutOrDamagedLine) {
+  const std::string first = JournalLine(InstalledFile{"c:\\x\\a", 1, std::string(64, 'a'), false, false});
+  const std::string second = JournalLine(InstalledFile{"c:\\x\\b", 2, std::string(64, 'b'), false, false});
+  std::string flipped = second;
+  flipped[flipped.find("b\t")] = 'c';
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t files;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, true},
+      {"header only", JournalHeader(), 0, true},
+      {"whole", JournalHeader() + first + second, 2, true},
+      {"cut in the last line", JournalHeader() + first + second.substr(0, 20), 1, false},
+      {"cut before the line feed", JournalHeader() + first + second.substr(0, second.size() - 1), 1, false},
+      {"cut in the checksum", JournalHeader() + first + second.substr(0, second.size() - 4) + "\r\n", 1, false},
+      {"a changed byte", JournalHeader() + flipped + first, 0, false},
+      {"no header", first + second, 0, false},
+      {"a record's header", "VARNHOLT UNINSTALL RECORD 1\r\n" + first, 0, false},
+      {"no checksum", JournalHeader() + first + "FILE\tc:\\x\\b\t2\t" + std::string(64, 'b') + "\t\r\n", 1, false},
+      {"an entry only the record holds", JournalHeader() + JournalEntry("CREATED\tc:\\x\\y") + first, 0, false},
+      {"a malformed entry", JournalHeader() + JournalEntry("FILE\tc:\\x\\b\t2\tabc\t") + first, 0, false},
+      {"a second header", JournalHeader() + first + JournalHeader() + second, 1, false},
+  };
+  for (const Case& c : cases) {
+    UninstallRecord record;
+    record.directory = "c:\\x";
+    const JournalOutcome outcome = FoldJournal(c.text, record);
+    EXPECT_EQ(record.files.size(), c.files) << c.name;
+    EXPECT_EQ(outcome.complete, c.complete) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace installer::uninstall
