@@ -8,7 +8,7 @@
 #include "calculator/shell/bitmap_file.h"
 #include "calculator/shell/settings.h"
 #include "calculator/tally/listing_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // a FIFO or a device under such a name is refused at once instead of blocking the program, and
 // a settings or listing file far larger than the format allows is not read into memory.
 TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
-  varnholt::formats::test::TempDir dir;
+  test_support::ScratchDir dir;
   const std::string program = dir.path().string();
   const std::string listing = calculator::ListingFilePath(program, calculator::kFirstListingSlot);
   const std::string picture = (dir.path() / "back.bmp").string();
