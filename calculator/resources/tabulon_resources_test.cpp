@@ -91,12 +91,12 @@ TEST(TabulonResources, EveryAcceleratorIsHandled) {
       EXPECT_NE(full->FindControl(key.command == cmd::kEnter ? '=' : key.command), nullptr);
     }
 
-    // Registers that every key can visibly change: periods 7, memory 3, then 5 + 2 entered.
+    // Registers that every key can visibly change: 7 periods, then 5 + 2 being entered.
     RecordingHost host;
     Engine engine(host);
     engine.FirstPaint();
-    for (const CommandCode code : {CommandCode{'7'}, cmd::kSetPeriods, CommandCode{'3'}, cmd::kMemoryIn,
-                                   CommandCode{'5'}, CommandCode{'+'}, CommandCode{'2'}}) {
+    for (const CommandCode code : {CommandCode{'7'}, cmd::kSetPeriods, CommandCode{'5'}, CommandCode{'+'},
+                                   CommandCode{'2'}}) {
       engine.FeedCommand(code, 0);
     }
     const std::string before = Observable(engine, host);
