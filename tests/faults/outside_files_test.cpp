@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 // a settings or listing file far larger than the format allows is not read into memory.
 TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
   test_support::ScratchDir dir;
-  const std::string program = dir.path().string();
+  // The calculator's folder strings end in a slash; without it the files land beside the folder.
+  const std::string program = dir.WithSlash();
   const std::string listing = calculator::ListingFilePath(program, calculator::kFirstListingSlot);
   const std::string picture = (dir.path() / "back.bmp").string();
   for (const std::string& path : {calculator::shell::SettingsFilePath(program), listing, picture}) {
