@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "calculator/engine/engine.h"
-#include "tests/support/dialog_layout.h"
 
 namespace calculator {
 namespace {
@@ -16,13 +15,14 @@ namespace {
 using platform::rc::FindAccelerator;
 using platform::rc::KeyPress;
 
-TEST(TabulonResources, BothLayoutsAreSoundWindowsOfOneClass) {
+// Where each control lies is checked for every script at once (tests/resources): a control
+// inside its dialog, unique ids, no overlaps.
+TEST(TabulonResources, BothLayoutsAreWindowsOfOneClass) {
   for (const char* name : {"TABULON", "SMALL"}) {
     const auto* dialog = TabulonResources().FindDialog(name);
     ASSERT_NE(dialog, nullptr) << name;
     EXPECT_EQ(dialog->caption, "Tabulon");
     EXPECT_EQ(dialog->className, "Tabulon");
-    test_support::ExpectSoundLayout(*dialog);
   }
 }
 

@@ -31,7 +31,6 @@
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_application.h"
-#include "tests/support/dialog_layout.h"
 #include "tests/support/scratch_dir.h"
 
 namespace calculator::dialogs {
@@ -764,7 +763,6 @@ TEST_F(DialogsTest, HelpWindowGoesBackClosesWithEscOrCtrlWAndUsesTheWindowFont) 
 }
 
 TEST(DialogTemplates, ControlsOfTheScript) {
-  for (const auto& dialog : DialogResources().dialogs) test_support::ExpectSoundLayout(dialog);
   const auto& list = DialogTemplateNamed("LIST");
   EXPECT_EQ(list.caption, "Select list to retrieve");
   EXPECT_EQ(list.FindControl(2)->kind, platform::rc::ControlKind::DefPushButton);
