@@ -22,12 +22,18 @@ function(varnholt_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
-# varnholt_add_subfolders(): adds every immediate subfolder that has a CMakeLists.txt,
-# so a new module or tool needs no edit of its parent's list.
+# varnholt_add_subfolders([LAST NAME...]): adds every immediate subfolder that has a CMakeLists.txt,
+# so a new module or tool needs no edit of its parent's list. The folders named after LAST come
+# at the end, in that order: a program's folder, which looks for the targets of the others.
 macro(varnholt_add_subfolders)
+  cmake_parse_arguments(_varnholt_subfolders "" "" "LAST" ${ARGN})
   file(GLOB _varnholt_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _varnholt_children)
+  if(_varnholt_subfolders_LAST)
+    list(REMOVE_ITEM _varnholt_children ${_varnholt_subfolders_LAST})
+    list(APPEND _varnholt_children ${_varnholt_subfolders_LAST})
+  endif()
   foreach(_child IN LISTS _varnholt_children)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "calculator/shell/settings.h"
+#include "calculator/session/settings.h"
 
 // The input is the calculator's settings file, read from a program directory of its own.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

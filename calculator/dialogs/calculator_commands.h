@@ -10,8 +10,8 @@
 #include "calculator/dialogs/print_service.h"
 #include "calculator/engine/command_codes.h"
 #include "calculator/engine/engine.h"
-#include "calculator/shell/file_places.h"
-#include "calculator/shell/settings.h"
+#include "calculator/session/file_places.h"
+#include "calculator/session/settings.h"
 
 class QPrinter;
 class QWidget;

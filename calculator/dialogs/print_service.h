@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calculator/shell/settings.h"
+#include "calculator/session/settings.h"
 #include "calculator/tally/tally_printout.h"
 
 class QPrinter;

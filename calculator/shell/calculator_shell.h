@@ -11,8 +11,8 @@
 
 #include "calculator/engine/engine.h"
 #include "calculator/engine/engine_host.h"
-#include "calculator/shell/file_places.h"
-#include "calculator/shell/settings.h"
+#include "calculator/session/file_places.h"
+#include "calculator/session/settings.h"
 #include "calculator/tally/tally_roll.h"
 #include "platform/rc/resource_script.h"
 

@@ -2,12 +2,22 @@
 
 #include <string>
 
-// Dates and times in the form of the user's [intl] settings in WIN.INI, read on every call.
+// Dates and times in the forms of the user's [intl] settings, which the caller reads from WIN.INI
+// (intl_settings.h) and hands in.
 namespace installer {
 
-// iTime (0: 12-hour clock with s1159/s2359), iTLZero (hours with two digits), sTime (separator).
-std::string FormatTime(int hour, int minute, int second, bool withSeconds);
-// sShortDate picture (default "MM-dd-yy"): dd/d, MM/M, yyyy/yy replaced once each.
-std::string FormatDate(int year, int month, int day);
+// The defaults are the forms of a WIN.INI without an [intl] section.
+struct IntlFormats {
+  bool twentyFourHour = false;         // iTime=1
+  bool hourWithTwoDigits = false;      // iTLZero=1
+  std::string morning = "AM";          // s1159, shown after hours 0 to 11 on the 12-hour clock
+  std::string afternoon = "PM";        // s2359
+  char timeSeparator = ':';            // sTime
+  std::string shortDate = "MM-dd-yy";  // sShortDate
+};
+
+std::string FormatTime(const IntlFormats& intl, int hour, int minute, int second, bool withSeconds);
+// The short date picture: dd/d, MM/M, yyyy/yy replaced once each.
+std::string FormatDate(const IntlFormats& intl, int year, int month, int day);
 
 }  // namespace installer

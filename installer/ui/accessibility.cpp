@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "installer/ui/controls.h"
+#include "installer/ui/dialog_numbers.h"
 #include "platform/ui/painted_views.h"
 
 namespace installer::ui {
@@ -40,8 +41,8 @@ QAccessibleInterface* MakeMeterAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 
-// The dialogs that carry a message in label 100: the error box and the retry question.
-bool IsMessageDialog(int number) { return number == 220 || number == 230; }
+// The dialogs that carry a message in a label: the error box and the retry question.
+bool IsMessageDialog(int number) { return number == kMessageDialog || number == kRetryDialog; }
 
 }  // namespace
 
@@ -60,7 +61,8 @@ void AnnounceMeterPosition(MeterBar& meter) {
 
 void PrepareDialogForReaders(platform::ui::DialogWindow& dialog, int number) {
   if (IsMessageDialog(number)) {
-    if (auto* message = dialog.ControlAs<QLabel>(100)) dialog.setAccessibleDescription(message->text());
+    if (auto* message = dialog.ControlAs<QLabel>(message_controls::kText))
+      dialog.setAccessibleDescription(message->text());
     // Announced like a message box once the dialog shows.
     QTimer::singleShot(0, &dialog, [&dialog] {
       QAccessibleEvent alert(&dialog, QAccessible::Alert);

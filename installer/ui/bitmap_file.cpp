@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "installer/ui/ui_logic.h"
+#include "installer/core/ui_logic.h"
 #include "platform/dos/dos_machine.h"
 
 namespace installer::ui {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/ui/ui_logic.h"
+#include "installer/core/ui_logic.h"
 #include "platform/dos/host_paths.h"
 
 // The installer's own controls: the meter bar, the path combo box with its entry field and

@@ -11,8 +11,8 @@
 #include "installer/engine/installer_ui.h"
 #include "platform/ui/dialog_window.h"
 
-// The installer's windows on Qt: the full-screen background window, which owns the run, and
-// the dialogs of the install sequence.
+// The installer's full-screen background window: it owns the run and shows the dialogs of the
+// install sequence (install_dialogs.cpp) and the progress dialog (progress_window.cpp).
 namespace installer::ui {
 
 class MeterBar;
@@ -22,17 +22,6 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
                      QSize screen, bool fewColours);
 // The bitmap of a Windows bitmap file named by a DOS path; a null image when it cannot be used.
 QImage LoadBitmapFile(const std::string& dosPath);
-
-// Centres the dialog over the owner's client area, or the screen, and keeps it on the screen.
-void CentreDialog(QWidget& dialog, const QWidget* owner);
-// The conventions every installer dialog follows at set-up: caption, "HelpID", placement and
-// the normal-weight font of the data controls.
-void SetUpInstallDialog(platform::ui::DialogWindow& dialog, QWidget* owner, std::string_view caption,
-                        int helpId);
-
-// The texts of the about box.
-void FillAboutBox(platform::ui::DialogWindow& dialog, std::string_view caption, std::string_view product);
-void ShowAboutBox(QWidget* owner);
 
 class InstallWindow : public QWidget, public installer::engine::InstallerUi {
  public:

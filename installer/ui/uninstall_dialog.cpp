@@ -8,7 +8,8 @@
 
 #include "installer/ui/controls.h"
 #include "installer/ui/install_resources.h"
-#include "installer/ui/install_window.h"
+#include "installer/ui/dialog_conventions.h"
+#include "installer/ui/dialog_numbers.h"
 #include "installer/uninstall/uninstaller.h"
 
 namespace installer::ui {
@@ -16,17 +17,13 @@ namespace {
 
 using platform::ui::DialogWindow;
 
-constexpr int kDialog = 240;
+constexpr int kDialog = kUninstallDialog;
 constexpr int kMessage = 100;
 constexpr int kRemovals = 110;
 constexpr int kKeeps = 120;
 constexpr int kRemovalsTitle = 130;
 constexpr int kKeepsTitle = 140;
 constexpr int kMeter = 150;
-
-void SetLabel(DialogWindow& dialog, int id, std::string_view text) {
-  if (QLabel* label = dialog.ControlAs<QLabel>(id)) label->setText(FromAnsi(text));
-}
 
 void Fill(DialogWindow& dialog, int id, const std::vector<std::string>& lines) {
   QListWidget* list = dialog.ControlAs<QListWidget>(id);
@@ -53,9 +50,9 @@ bool UninstallDialog::Confirm(const installer::uninstall::UninstallPlan& plan) {
   dialog_ = std::make_unique<DialogWindow>(
       InstallDialog(kDialog), nullptr, platform::ui::WindowKind::TopLevel, InstallBuildOptions());
   SetUpInstallDialog(*dialog_, nullptr, "Remove " + application_, kDialog);
-  SetLabel(*dialog_, kMessage,
-           (introduction_.empty() ? "" : introduction_ + " ") + "Remove " + application_ +
-               " from " + plan.directory + "? What its installation changed is put back.");
+  SetLabelText(*dialog_, kMessage,
+               (introduction_.empty() ? "" : introduction_ + " ") + "Remove " + application_ +
+                   " from " + plan.directory + "? What its installation changed is put back.");
   Fill(*dialog_, kRemovals, plan.removals);
   Fill(*dialog_, kKeeps, plan.keeps);
   meter_ = dynamic_cast<MeterBar*>(dialog_->Control(kMeter));
@@ -63,8 +60,8 @@ bool UninstallDialog::Confirm(const installer::uninstall::UninstallPlan& plan) {
   if (Wait(*dialog_, "confirm") != platform::ui::kIdOk) return false;
 
   // The same dialog shows the work: the steps in the upper list, the meter, no buttons.
-  SetLabel(*dialog_, kMessage, "Removing " + application_ + "...");
-  SetLabel(*dialog_, kRemovalsTitle, "Done:");
+  SetLabelText(*dialog_, kMessage, "Removing " + application_ + "...");
+  SetLabelText(*dialog_, kRemovalsTitle, "Done:");
   if (QListWidget* steps = dialog_->ControlAs<QListWidget>(kRemovals)) steps->clear();
   if (meter_ != nullptr) meter_->show();
   for (int id : {platform::ui::kIdOk, platform::ui::kIdCancel}) {
@@ -89,15 +86,15 @@ void UninstallDialog::Finished(const installer::uninstall::UninstallOutcome& out
   if (!dialog_) return;
   dialog_->hide();
   if (meter_ != nullptr) meter_->SetPosition(100);
-  SetLabel(*dialog_, kMessage,
-           outcome.complete
-               ? application_ + " has been removed." +
-                     (outcome.kept.empty() ? "" : " The items below were kept.")
-               : application_ +
-                     " could not be removed completely. Start the removal again to finish it.");
+  SetLabelText(*dialog_, kMessage,
+               outcome.complete
+                   ? application_ + " has been removed." +
+                         (outcome.kept.empty() ? "" : " The items below were kept.")
+                   : application_ +
+                         " could not be removed completely. Start the removal again to finish it.");
   std::vector<std::string> kept = outcome.failed;
   kept.insert(kept.end(), outcome.kept.begin(), outcome.kept.end());
-  SetLabel(*dialog_, kKeepsTitle, outcome.failed.empty() ? "Kept:" : "Not done, or kept:");
+  SetLabelText(*dialog_, kKeepsTitle, outcome.failed.empty() ? "Kept:" : "Not done, or kept:");
   Fill(*dialog_, kKeeps, kept);
   if (QPushButton* ok = Button(*dialog_, platform::ui::kIdOk)) {
     ok->setText(QStringLiteral("OK"));
@@ -108,11 +105,11 @@ void UninstallDialog::Finished(const installer::uninstall::UninstallOutcome& out
 }
 
 void UninstallDialog::Refused(std::string_view reason) {
-  DialogWindow box(InstallDialog(220), nullptr, platform::ui::WindowKind::TopLevel,
+  DialogWindow box(InstallDialog(kMessageDialog), nullptr, platform::ui::WindowKind::TopLevel,
                    InstallBuildOptions());
-  SetUpInstallDialog(box, nullptr, "Remove", 220);
-  SetLabel(box, 100, reason);
-  if (QLabel* picture = box.ControlAs<QLabel>(110)) picture->setPixmap(InstallIcon("1002"));
+  SetUpInstallDialog(box, nullptr, "Remove", kMessageDialog);
+  SetLabelText(box, message_controls::kText, reason);
+  if (QLabel* picture = box.ControlAs<QLabel>(message_controls::kIcon)) picture->setPixmap(InstallIcon("1002"));
   Wait(box, "refused");
 }
 

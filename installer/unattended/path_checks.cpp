@@ -1,7 +1,7 @@
 #include "installer/unattended/path_checks.h"
 
 #include "installer/support/path_ops.h"
-#include "installer/ui/ui_logic.h"
+#include "installer/core/ui_logic.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 

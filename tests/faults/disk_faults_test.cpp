@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "calculator/shell/settings.h"
+#include "calculator/session/settings.h"
 #include "calculator/tally/listing_file.h"
 #include "installer/core/script_store.h"
 #include "installer/support/file_ops.h"

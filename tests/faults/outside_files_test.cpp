@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "calculator/session/settings.h"
 #include "calculator/shell/bitmap_file.h"
-#include "calculator/shell/settings.h"
 #include "calculator/tally/listing_file.h"
 #include "installer/support/formats/tests/file_helpers.h"
 

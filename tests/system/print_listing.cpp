@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "calculator/dialogs/print_service.h"
-#include "calculator/shell/settings.h"
+#include "calculator/session/settings.h"
 #include "calculator/tally/tally_printout.h"
 #include "tools/tabulon-replay/replay_driver.h"
 

@@ -3,6 +3,7 @@
 #include "installer/support/formats/compressed_file.h"
 #include "platform/dos/dos_codes.h"
 #include "installer/support/date_format.h"
+#include "installer/support/intl_settings.h"
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_time.h"
 
@@ -42,8 +43,9 @@ std::string FileInfoText(const std::string& path) {
   FileInfo info;
   if (!GetFileInfo(path, info)) return std::string();
   const dos::CivilTime t = dos::Unpack(dos::DateTime::FromPacked(info.dateTime));
-  return FileInfoText(installer::DirPart(path), info, installer::FormatDate(t.year, t.month, t.day),
-                      installer::FormatTime(t.hour, t.minute, t.second, true));
+  const installer::IntlFormats intl = installer::ReadIntlFormats();
+  return FileInfoText(installer::DirPart(path), info, installer::FormatDate(intl, t.year, t.month, t.day),
+                      installer::FormatTime(intl, t.hour, t.minute, t.second, true));
 }
 
 }  // namespace varnholt::formats

@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "installer/ui/about_box.h"
 #include "installer/ui/controls.h"
+#include "installer/ui/dialog_conventions.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"

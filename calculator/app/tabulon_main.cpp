@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "calculator/app/shell_dialogs.h"
 #include "calculator/dialogs/calculator_commands.h"
-#include "calculator/dialogs/shell_dialogs.h"
+#include "calculator/session/command_line.h"
+#include "calculator/session/file_places.h"
+#include "calculator/session/settings.h"
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"
-#include "calculator/shell/command_line.h"
-#include "calculator/shell/file_places.h"
-#include "calculator/shell/settings.h"
 
 extern const char kTabulonIcon[];
 extern const std::size_t kTabulonIcon_size;

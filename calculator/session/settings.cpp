@@ -1,4 +1,4 @@
-#include "calculator/shell/settings.h"
+#include "calculator/session/settings.h"
 
 #include "platform/files/regular_file.h"
 

@@ -1,4 +1,4 @@
-#include "calculator/shell/file_places.h"
+#include "calculator/session/file_places.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "installer/ui/ui_logic.h"
+#include "installer/core/ui_logic.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "calculator/shell/command_line.h"
+#include "calculator/session/command_line.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "calculator/dialogs/shell_dialogs.h"
+#include "calculator/app/shell_dialogs.h"
 
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"

@@ -1,4 +1,4 @@
-#include "calculator/dialogs/shell_dialogs.h"
+#include "calculator/app/shell_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

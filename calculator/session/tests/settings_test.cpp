@@ -1,4 +1,4 @@
-#include "calculator/shell/settings.h"
+#include "calculator/session/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

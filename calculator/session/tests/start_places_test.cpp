@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "calculator/shell/command_line.h"
-#include "calculator/shell/file_places.h"
-#include "calculator/shell/settings.h"
+#include "calculator/session/command_line.h"
+#include "calculator/session/file_places.h"
+#include "calculator/session/settings.h"
 #include "tests/support/scratch_dir.h"
 
 namespace calculator::shell {
