@@ -83,14 +83,12 @@ def bmp(width, height, bits, palette_size, pixels):
     return b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + info + palette + rows
 
 
-put("fuzz_calculator_bitmap", "sandblst.bmp", read("calculator/resources/sandblst.bmp"))
-put("fuzz_calculator_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
-put("fuzz_calculator_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
-put("fuzz_calculator_bitmap", "top_down", bmp(3, -2, 8, 256, bytes(range(8))))
+put("fuzz_bitmap", "sandblst.bmp", read("calculator/resources/sandblst.bmp"))
 for name in ("check100.bmp", "strip10000.bmp"):
-    put("fuzz_installer_bitmap", name, read("installer/resources/" + name))
-put("fuzz_installer_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
-put("fuzz_installer_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
+    put("fuzz_bitmap", name, read("installer/resources/" + name))
+put("fuzz_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
+put("fuzz_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
+put("fuzz_bitmap", "top_down", bmp(3, -2, 8, 256, bytes(range(8))))
 
 put("fuzz_drives_ini", "default", "[C]\npath=drive_c\ntype=fixed\n\n[Z]\npath=/\ntype=fixed\nreadonly=yes\n\n[Environment]\nPATH=C:\\DOS;D:\\BIN ; tools\n")
 put("fuzz_drives_ini", "drives", "[A]\npath=floppy_a\ntype=floppy1440\nlabel=install 1\n[B:]\ntype=mapped\nmaps=A\n"

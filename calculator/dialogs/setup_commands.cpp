@@ -11,6 +11,7 @@
 
 #include "calculator/dialogs/calculator_commands.h"
 #include "calculator/dialogs/dialog_resources.h"
+#include "platform/files/regular_file.h"
 #include "platform/ui/dialog_window.h"
 
 namespace calculator::dialogs {
@@ -45,11 +46,6 @@ shell::ColourComponents& ColourOf(shell::Settings& settings, SetupColour colour)
     case SetupColour::CalculatorBackground: break;
   }
   return settings.CalculatorBackground;
-}
-
-bool CanOpenForReading(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return static_cast<bool>(file);
 }
 
 // The button keeps its size and place and shows its colour as a swatch.
@@ -132,7 +128,7 @@ void Setup(CommandContext& context) {
     settings.UseBitmap = !colour;
     settings.KeepOnTop = keepOnTop;
     if (settings.BitmapPath.empty()) settings.UseBitmap = false;
-    if (settings.UseBitmap && !CanOpenForReading(settings.BitmapPath)) {
+    if (settings.UseBitmap && !files::CanReadRegularFile(settings.BitmapPath)) {
       ShowCalculatorMessage(nullptr, kBitmapNotFound);
       settings.UseBitmap = false;
     }

@@ -1,13 +1,13 @@
 #include "calculator/session/file_places.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
+
+#include "platform/files/user_folders.h"
 
 namespace calculator::shell {
 namespace {
@@ -21,36 +21,21 @@ std::string Environment(const char* name) {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-std::string HomeFromPasswordDatabase() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr || found->pw_dir == nullptr)
-    return {};
-  return found->pw_dir;
-}
-
 std::string WithSeparator(std::string directory) {
   if (directory.empty() || directory.back() != '/') directory += '/';
   return directory;
 }
 
-bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
-
-// The base directory an XDG variable names, else the fallback below the home directory.
-std::string BaseDirectory(const std::string& variable, const std::string& home,
-                          const char* fallback) {
-  if (IsAbsolute(variable)) return WithSeparator(variable);
-  return WithSeparator(home) + fallback;
+// The base directory an XDG variable names, else the default below the home directory.
+std::string BaseDirectory(const std::string& variable, const std::string& home, const char* defaultBelowHome) {
+  return WithSeparator(files::XdgBaseFolder(variable, home, defaultBelowHome).string());
 }
 
 }  // namespace
 
 UserDirectories UserDirectoriesFromEnvironment() {
   UserDirectories user;
-  user.home = Environment("HOME");
-  if (!IsAbsolute(user.home)) user.home = HomeFromPasswordDatabase();
+  user.home = files::HomeFolder().string();
   user.xdgConfigHome = Environment("XDG_CONFIG_HOME");
   user.xdgDataHome = Environment("XDG_DATA_HOME");
   return user;
@@ -73,8 +58,8 @@ FilePlaces FindFilePlaces(const std::string& programDirectory, const UserDirecto
   const std::optional<std::string> installedData = InstalledDataDirectory(programDirectory);
   if (!installedData) return PlacesBesideProgram(programDirectory);
   FilePlaces places;
-  places.settingsDirectory = BaseDirectory(user.xdgConfigHome, user.home, ".config/") + "tabulon/";
-  places.dataDirectory = BaseDirectory(user.xdgDataHome, user.home, ".local/share/") + "tabulon/";
+  places.settingsDirectory = BaseDirectory(user.xdgConfigHome, user.home, ".config") + "tabulon/";
+  places.dataDirectory = BaseDirectory(user.xdgDataHome, user.home, ".local/share") + "tabulon/";
   places.resourceDirectory = *installedData;
   places.installed = true;
   return places;

@@ -1,5 +1,6 @@
 #include "calculator/session/settings.h"
 
+#include "platform/files/atomic_write.h"
 #include "platform/files/regular_file.h"
 
 #include <fcntl.h>
@@ -97,9 +98,7 @@ SettingsFile ReadWholeFile(const std::string& path, std::string& content) {
 mode_t NewFileMode(const std::string& target) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return files::NewFileMode();
 }
 
 }  // namespace
@@ -192,30 +191,7 @@ std::string FormatSettings(const Settings& s) {
 
 int WriteSettings(const Settings& settings, const std::string& programDirectory) {
   const std::string target = SettingsFilePath(programDirectory);
-  std::string temporary = programDirectory + ".Tabulon.ini.XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return errno != 0 ? errno : EIO;
-  const std::string content = FormatSettings(settings);
-  std::size_t written = 0;
-  int status = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      status = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (status == 0 && ::fchmod(fd, NewFileMode(target)) != 0) status = errno;
-  if (status == 0 && ::fsync(fd) != 0) status = errno;
-  if (::close(fd) != 0 && status == 0) status = errno;
-  if (status == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) status = errno;
-  if (status != 0) {
-    ::unlink(temporary.c_str());
-    return status;
-  }
-  return 0;
+  return files::WriteFileAtomically(target, FormatSettings(settings), NewFileMode(target));
 }
 
 std::string SettingsValueOfLine(std::string_view line) {

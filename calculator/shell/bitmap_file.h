@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/canvas/canvas.h"
+#include "platform/bitmap/bitmap_decoder.h"
 
 // Reader for the background picture: a device-independent bitmap file with a
-// 40-byte header, up to 8 bits per pixel and a colour table.
+// 40-byte header, up to 8 bits per pixel and a colour table, decoded by the shared decoder under
+// the calculator's header rules; its refusals become the calculator's three messages.
 namespace calculator::shell {
 
 enum class BitmapStatus {
@@ -22,29 +23,22 @@ enum class BitmapStatus {
 std::string_view BitmapStatusMessage(BitmapStatus status);  // empty for Ok
 
 // A palette picture, rows from top to bottom, one palette index per pixel.
-struct IndexedBitmap {
-  int width = 0;
-  int height = 0;
-  std::vector<platform::Color> palette;  // 2, 16 or 256 entries
-  std::vector<std::uint8_t> indices;     // width * height
-};
+using IndexedBitmap = bitmap::IndexedBitmap;
 
 struct BitmapReadResult {
   BitmapStatus status = BitmapStatus::CannotOpen;
   IndexedBitmap bitmap;  // set when status is Ok
 };
 
-inline constexpr int kLargestBitmapSide = 16384;
-// A header may not ask for more pixels than this (64 MB of indices), whatever the file holds.
-inline constexpr std::size_t kLargestBitmapPixels = std::size_t{1} << 26;
-inline constexpr std::size_t kBitmapReadPiece = 16384;
+// The calculator's header rules: only the low 16 bits of the width and height count, neither
+// side may be larger than 16384 pixels, and the pixels must be stored uncompressed.
+inline constexpr bitmap::HeaderRules kCalculatorBitmapRules{bitmap::SizeFields::Low16Bits, 16384, true};
 
 // Pixel rows missing at the end of the file read as palette index 0.
 BitmapReadResult ReadBitmapFile(const std::string& path);
 BitmapReadResult DecodeBitmap(std::string_view fileBytes);
 
-// Row length in bytes of a picture row in the file (rows are padded to 4 bytes).
-std::uint32_t BitmapStride(std::uint32_t width, std::uint32_t bitsPerPixel);
+using bitmap::BitmapStride;
 
 struct TileOrigin {
   int x = 0;

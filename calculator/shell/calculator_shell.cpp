@@ -23,6 +23,7 @@
 #include "calculator/shell/painting.h"
 #include "calculator/tally/kept_roll.h"
 #include "platform/canvas/null_canvas.h"
+#include "platform/files/regular_file.h"
 #include "platform/ui/key_translation.h"
 #include "platform/ui/message_box.h"
 
@@ -81,11 +82,6 @@ QColor Packed(const ColourComponents& colour) {
   const std::uint32_t packed = PackColour(colour);
   return QColor(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
                 static_cast<int>((packed >> 16) & 0xFF));
-}
-
-bool CanOpenForReading(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return static_cast<bool>(file);
 }
 
 }  // namespace
@@ -168,7 +164,7 @@ void CalculatorShell::Start() {
   ReadSettings(settings_, places_.settingsDirectory, places_.resourceDirectory,
                [this](std::string_view message) { ShowShellMessage(message); });
   if (settings_.BitmapPath.empty()) settings_.UseBitmap = false;
-  if (settings_.UseBitmap && !CanOpenForReading(settings_.BitmapPath)) {
+  if (settings_.UseBitmap && !files::CanReadRegularFile(settings_.BitmapPath)) {
     ShowShellMessage(kBitmapNotFoundMessage);
     settings_.UseBitmap = false;
   }

@@ -1,5 +1,6 @@
 #include "calculator/tally/listing_file.h"
 
+#include "platform/files/atomic_write.h"
 #include "platform/files/regular_file.h"
 
 #include <fcntl.h>
@@ -23,19 +24,6 @@ bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0
 std::string_view WithoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-// Writes all of data to fd; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -78,23 +66,7 @@ std::string FormatListing(std::string_view name, const std::vector<TallyLine>& l
 
 int WriteListingFile(const std::string& path, std::string_view name,
                      const std::vector<TallyLine>& lines) {
-  const std::string content = FormatListing(name, lines);
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return errno != 0 ? errno : EIO;
-
-  // mkstemp makes the file private; a listing gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  int status = 0;
-  if (::fchmod(fd, 0666 & ~mask) != 0 || !WriteAll(fd, content) || ::fsync(fd) != 0) status = errno;
-  if (::close(fd) != 0 && status == 0) status = errno;
-  if (status == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) status = errno;
-  if (status != 0) {
-    ::unlink(temporary.c_str());
-    return status;
-  }
-  return 0;
+  return files::WriteFileAtomically(path, FormatListing(name, lines), files::NewFileMode());
 }
 
 Listing ParseListing(std::string_view content) {

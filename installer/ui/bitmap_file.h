@@ -1,17 +1,19 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-// Windows device-independent bitmap files of 1, 4 or 8 bits per pixel with the 40-byte header.
+#include "platform/bitmap/bitmap_decoder.h"
+
+// Windows device-independent bitmap files of 1, 4 or 8 bits per pixel with the 40-byte header,
+// decoded by the shared decoder under the installer's header rules.
 namespace installer::ui {
 
-// A header may not ask for more pixels than this (256 MB once decoded), whatever the file holds.
-inline constexpr std::size_t kLargestBitmapPixels = std::size_t{1} << 26;
+// The installer's header rules: the width and height are signed 32-bit numbers, neither side
+// may be larger than 32768 pixels, and the compression field is passed on unread.
+inline constexpr bitmap::HeaderRules kInstallerBitmapRules{bitmap::SizeFields::Signed32Bits, 32768, false};
 
 struct DecodedBitmap {
   int width = 0;
@@ -25,8 +27,9 @@ struct DecodedBitmap {
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes);
 
 // Reads and decodes the bitmap file that a DOS path names on the current DOS machine; nothing when
-// the file is missing, unreadable or not a bitmap the decoder accepts. Both installer modes load
-// the background bitmap through this, so a distribution is accepted or refused alike.
+// the file is missing, unreadable, not a regular file or not a bitmap the decoder accepts. Both
+// installer modes load the background bitmap through this, so a distribution is accepted or
+// refused alike.
 std::optional<DecodedBitmap> ReadBitmapFile(const std::string& dosPath);
 
 }  // namespace installer::ui

@@ -19,7 +19,6 @@
 #include "platform/dos/drive_config.h"
 #include "platform/dos/held_directory.h"
 #include "platform/dos/name_index.h"
-#include "platform/dos/unique_fd.h"
 
 // The emulated DOS machine: drive letters over host directories, a current drive and a
 // current directory per drive, file handles, find-first/find-next, attributes, an

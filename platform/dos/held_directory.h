@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/unique_fd.h"
+#include "platform/files/unique_fd.h"
 
 // Host directories held open while DOS paths are resolved through them.
 //
@@ -28,6 +28,8 @@
 //
 // Single-threaded, like the machine that owns it.
 namespace dos {
+
+using files::UniqueFd;
 
 struct HeldDirectory {
   UniqueFd fd;                  // O_PATH descriptor of the directory

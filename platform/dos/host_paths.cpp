@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/files/user_folders.h"
 
 namespace dos {
 namespace {
@@ -44,8 +45,8 @@ HostFolderInDos Problem(std::string text) { return {{}, std::move(text)}; }
 
 fs::path ExpandHome(std::string_view text) {
   if (text == "~" || text.starts_with("~/")) {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home == '/') return fs::path(home) / std::string(text.substr(text.size() > 1 ? 2 : 1));
+    const fs::path home = files::HomeFromEnvironment();
+    if (!home.empty()) return home / std::string(text.substr(text.size() > 1 ? 2 : 1));
   }
   return fs::path(std::string(text));
 }

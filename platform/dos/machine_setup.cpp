@@ -11,6 +11,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/machine_internal.h"
+#include "platform/files/user_folders.h"
 
 extern char** environ;
 
@@ -29,9 +30,9 @@ Machine::Machine(std::vector<DriveConfig> drives, fs::path prefix)
 
 fs::path Machine::DefaultPrefix() {
   if (const char* p = std::getenv("VARNHOLT_PREFIX"); p != nullptr && *p != '\0') return fs::path(p);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return {};
-  return fs::path(home) / ".local" / "share" / "varnholt";
+  const fs::path home = files::HomeFromEnvironment();
+  if (home.empty()) return {};
+  return home / ".local" / "share" / "varnholt";
 }
 
 std::unique_ptr<Machine> Machine::Open(const fs::path& prefixIn) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 
 namespace files {
 
@@ -51,6 +52,10 @@ std::size_t RegularFile::Read(char* to, std::size_t count) {
     total += static_cast<std::size_t>(n);
   }
   return total;
+}
+
+bool CanReadRegularFile(const std::filesystem::path& path) {
+  return RegularFile(path, std::numeric_limits<std::size_t>::max()).ok();
 }
 
 ReadResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {

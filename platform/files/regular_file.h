@@ -39,6 +39,9 @@ struct ReadResult {
   std::string content;
 };
 
+// True when the path leads to a regular file that this process can open for reading.
+bool CanReadRegularFile(const std::filesystem::path& path);
+
 // The whole file when it is a regular file of at most maxBytes bytes; a file that grows past
 // that while it is read is TooLarge too.
 ReadResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes);

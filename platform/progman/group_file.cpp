@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/files/little_endian.h"
+
 namespace platform::progman {
 
 namespace {
@@ -11,26 +13,6 @@ constexpr std::string_view kMagic = "VPGF";
 constexpr std::uint16_t kLayoutVersion = 1;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kNameReadLimit = 256;
-
-void PutWord(std::string& out, std::size_t at, std::uint16_t value) {
-  out[at] = static_cast<char>(value & 0xFF);
-  out[at + 1] = static_cast<char>(value >> 8);
-}
-
-void PutLong(std::string& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-std::uint16_t Word(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-std::uint32_t Long(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
 
 // Texts cannot hold a NUL in this layout; anything after one is dropped.
 void PutText(std::string& out, std::string_view text) {
@@ -52,7 +34,7 @@ class Reader {
 
   std::optional<std::uint16_t> Word16() {
     if (at_ + 2 > bytes_.size()) return std::nullopt;
-    const std::uint16_t value = Word(bytes_, at_);
+    const std::uint16_t value = files::Le16(bytes_, at_);
     at_ += 2;
     return value;
   }
@@ -68,9 +50,9 @@ std::string EncodeGroupFile(const ProgramGroup& group) {
   const std::size_t count = std::min(group.items.size(), kMaxItemsPerGroup);
   std::string out(kHeaderSize, '\0');
   out.replace(0, kMagic.size(), kMagic);
-  PutWord(out, 4, kLayoutVersion);
-  PutWord(out, 6, static_cast<std::uint16_t>(count));
-  PutWord(out, kGroupNameOffsetField, static_cast<std::uint16_t>(kHeaderSize));
+  files::PutLe16(out, 4, kLayoutVersion);
+  files::PutLe16(out, 6, static_cast<std::uint16_t>(count));
+  files::PutLe16(out, kGroupNameOffsetField, static_cast<std::uint16_t>(kHeaderSize));
   PutText(out, group.name);
   for (std::size_t i = 0; i < count; ++i) {
     const ProgramItem& item = group.items[i];
@@ -81,15 +63,15 @@ std::string EncodeGroupFile(const ProgramGroup& group) {
     PutText(out, item.iconFile);
     PutText(out, item.workingDirectory);
   }
-  PutLong(out, 8, static_cast<std::uint32_t>(out.size()));
+  files::PutLe32(out, 8, static_cast<std::uint32_t>(out.size()));
   return out;
 }
 
 std::optional<ProgramGroup> DecodeGroupFile(std::string_view bytes) {
   if (bytes.size() < kHeaderSize || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
-  if (Word(bytes, 4) != kLayoutVersion || Long(bytes, 8) != bytes.size()) return std::nullopt;
-  const std::size_t count = Word(bytes, 6);
-  Reader reader(bytes, Word(bytes, kGroupNameOffsetField));
+  if (files::Le16(bytes, 4) != kLayoutVersion || files::Le32(bytes, 8) != bytes.size()) return std::nullopt;
+  const std::size_t count = files::Le16(bytes, 6);
+  Reader reader(bytes, files::Le16(bytes, kGroupNameOffsetField));
   ProgramGroup group;
   std::optional<std::string> name = reader.Text();
   if (!name) return std::nullopt;
@@ -114,7 +96,7 @@ std::optional<ProgramGroup> DecodeGroupFile(std::string_view bytes) {
 
 std::optional<std::string> GroupNameOfFile(std::string_view bytes) {
   if (bytes.size() < kGroupNameOffsetField + 2) return std::nullopt;
-  const std::size_t offset = Word(bytes, kGroupNameOffsetField);
+  const std::size_t offset = files::Le16(bytes, kGroupNameOffsetField);
   if (offset >= bytes.size()) return std::string();
   std::string_view name = bytes.substr(offset, kNameReadLimit);
   name = name.substr(0, name.find('\0'));

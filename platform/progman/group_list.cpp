@@ -1,8 +1,10 @@
 #include "platform/progman/group_list.h"
 
-#include <fstream>
+#include <limits>
 #include <optional>
 
+#include "platform/files/little_endian.h"
+#include "platform/files/regular_file.h"
 #include "platform/progman/group_file.h"
 #include "platform/progman/host_bridge.h"
 
@@ -14,19 +16,20 @@ constexpr int kLastSlotRead = 63;
 constexpr std::size_t kProfileValueLimit = 255;
 constexpr std::size_t kNameBytes = 256;
 
-// Only the header word and the name are read, not the whole group file.
+// Only the header word and the name are read, not the whole group file; only a regular file
+// is read at all.
 std::optional<std::string> ReadGroupName(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string header(kGroupNameOffsetField + 2, '\0');
-  if (!in.read(header.data(), static_cast<std::streamsize>(header.size()))) return std::nullopt;
-  const std::size_t offset = static_cast<unsigned char>(header[kGroupNameOffsetField]) |
-                             (static_cast<unsigned char>(header[kGroupNameOffsetField + 1]) << 8);
-  std::string name(kNameBytes, '\0');
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(name.data(), static_cast<std::streamsize>(name.size()));
-  name.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  files::RegularFile in(file, std::numeric_limits<std::size_t>::max());
+  if (!in.ok()) return std::nullopt;
+  std::string bytes(kGroupNameOffsetField + 2, '\0');
+  if (in.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
+  const std::size_t offset = files::Le16(bytes, kGroupNameOffsetField);
+  if (offset + kNameBytes > bytes.size()) {
+    std::string more(offset + kNameBytes - bytes.size(), '\0');
+    more.resize(in.Read(more.data(), more.size()));
+    bytes += more;
+  }
+  std::string name = offset < bytes.size() ? bytes.substr(offset, kNameBytes) : std::string();
   name = name.substr(0, name.find('\0'));
   if (name.size() >= kNameBytes) name.resize(kNameBytes - 1);
   return name;

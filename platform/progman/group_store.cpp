@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/files/atomic_write.h"
 #include "platform/progman/host_bridge.h"
 #include "platform/profile/profile.h"
 
@@ -184,7 +185,7 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
 }
 
 bool GroupStore::SaveGroup(const StoredGroup& group) const {
-  return group.writable && WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group));
+  return group.writable && files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644) == 0;
 }
 
 }  // namespace platform::progman

@@ -1,14 +1,10 @@
 #include "platform/progman/host_bridge.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <fstream>
 
 #include "platform/dos/dos_machine.h"
+#include "platform/files/atomic_write.h"
+#include "platform/files/regular_file.h"
 #include "platform/profile/profile.h"
 
 namespace platform::progman {
@@ -55,34 +51,14 @@ bool WriteProgmanIni(std::string_view section, std::string_view key, std::string
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  while (in.read(buffer, sizeof(buffer)), in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) return std::nullopt;
-  }
-  return bytes;
+  files::ReadResult read = files::ReadRegularFile(file, limit);
+  if (read.status != files::OpenStatus::Ok) return std::nullopt;
+  return std::move(read.content);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode, SyncToDisk sync) {
-  std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::string_view rest = bytes;
-  while (ok && !rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (sync == SyncToDisk::Yes) ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(pattern.c_str(), file.c_str()) == 0) return true;
-  ::unlink(pattern.c_str());
-  return false;
+bool WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
+  if (ReadWholeFile(file, text.size() + 1) == text) return true;
+  return files::WriteFileAtomically(file, text, 0644, files::SyncToDisk::No) == 0;
 }
 
 }  // namespace platform::progman

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // What `progman` needs from the emulated machine (the current dos::Machine): the Windows
-// directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and
-// whole-file reads and atomic writes of host files.
+// directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and the rewrite of
+// the files it makes again from the group files.
 namespace platform::progman {
 
 inline constexpr std::string_view kWindowsDirectoryDos = "C:\\WINDOWS";
@@ -29,13 +27,12 @@ std::string DosPathInWindowsDirectory(std::string_view dosPath);
 std::string ReadProgmanIni(std::string_view section, std::string_view key);
 bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
 
+// The whole of a regular file of at most `limit` bytes; nothing for anything else.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit);
 
-enum class SyncToDisk { Yes, No };
-
-// Writes a temporary file beside `file` and renames it over `file`; with SyncToDisk::Yes the
-// new bytes are on the disk before the rename.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0644,
-                         SyncToDisk sync = SyncToDisk::Yes);
+// Replaces `file` with `text` (mode 0644) unless it holds that already. For the desktop files and
+// icons made from the group files: they can be made again at any time, so they are replaced
+// atomically but not synced one by one.
+bool WriteIfChanged(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace platform::progman

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/files/little_endian.h"
+
 namespace platform::progman {
 namespace {
 
@@ -12,11 +14,9 @@ constexpr std::size_t kIconHeaderSize = 6;
 constexpr std::size_t kIconEntrySize = 16;
 constexpr std::size_t kBitmapHeaderSize = 40;
 
-std::uint32_t Le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
-std::uint32_t Le32(std::string_view b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+using files::Le16;
+using files::Le32;
+
 std::uint32_t Be32(std::string_view b, std::size_t at) {
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);

@@ -72,10 +72,7 @@ bool QtIconThemeWriter::Write(const std::filesystem::path& iconFile, const std::
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path file = dir / (name + ".png");
     const std::string_view content(png.constData(), static_cast<std::size_t>(png.size()));
-    if (ReadWholeFile(file, content.size() + 1) == content ||
-        WriteFileAtomically(file, content, 0644, SyncToDisk::No)) {
-      any = true;
-    }
+    if (WriteIfChanged(file, content)) any = true;
   }
   return any;
 }

@@ -9,6 +9,8 @@
 #include "calculator/shell/bitmap_file.h"
 #include "calculator/tally/listing_file.h"
 #include "installer/support/formats/tests/file_helpers.h"
+#include "installer/ui/bitmap_file.h"
+#include "platform/dos/tests/dos_test_prefix.h"
 
 namespace {
 
@@ -39,6 +41,14 @@ TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
   fs::remove(listing);
   std::ofstream(listing, std::ios::binary) << "Huge\r\n" << std::string(4 << 20, '1');
   EXPECT_FALSE(calculator::ReadListingFile(listing));
+}
+
+// The same for the installer's background bitmap, which a script names by a DOS path.
+TEST(OutsideFiles, InstallerBitmapOnAFifoOrDeviceIsRefusedAtOnce) {
+  dos::testing::TempPrefix prefix;
+  ASSERT_EQ(::mkfifo((prefix.c() / "BACK.BMP").c_str(), 0600), 0);
+  EXPECT_FALSE(installer::ui::ReadBitmapFile("C:\\BACK.BMP"));
+  EXPECT_FALSE(installer::ui::ReadBitmapFile("Z:\\DEV\\ZERO"));
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 
 #include "installer/support/formats/host_file.h"
 #include "installer/support/formats/lzss.h"
+#include "platform/files/little_endian.h"
 
 namespace varnholt::formats {
+
+using files::Le32;
 
 std::string StoredName(const std::uint8_t* field) {
   std::size_t n = 0;
@@ -62,9 +65,7 @@ ResultCode ExpandFile(FilePort& files, const std::string& source, const std::str
       !ReadExactly(*in, name, sizeof name) || !ReadExactly(*in, size, sizeof size)) {
     return kInvalidFormat;
   }
-  const std::uint32_t expected_size = static_cast<std::uint32_t>(size[0]) | static_cast<std::uint32_t>(size[1]) << 8 |
-                                      static_cast<std::uint32_t>(size[2]) << 16 |
-                                      static_cast<std::uint32_t>(size[3]) << 24;
+  const std::uint32_t expected_size = Le32(size);
   return DecodeInto(*in, *out, in->Stamp(), expected_size);
 }
 

@@ -13,14 +13,12 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_time.h"
+#include "platform/files/little_endian.h"
 
 namespace varnholt::formats {
 namespace {
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
+using files::Le32;
 
 }  // namespace
 

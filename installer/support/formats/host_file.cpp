@@ -9,16 +9,6 @@
 
 namespace varnholt::formats {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) reset(other.release());
-  return *this;
-}
-
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 UniqueFd OpenForReading(const std::filesystem::path& path, int& error) {
   int fd;
   do {

@@ -11,6 +11,7 @@
 #include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 #include "platform/dos/dos_codes.h"
+#include "platform/files/unique_fd.h"
 
 namespace varnholt::formats {
 
@@ -19,28 +20,7 @@ inline ResultCode DosCodeOfErrno(int error, dos::IoContext context = dos::IoCont
   return dos::ErrorFromErrno(error, context);
 }
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  ~UniqueFd() { reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
+using files::UniqueFd;
 
 // Opens a file for reading; on failure `error` receives errno.
 UniqueFd OpenForReading(const std::filesystem::path& path, int& error);

@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "installer/support/formats/host_file.h"
+#include "platform/files/little_endian.h"
 
 namespace varnholt::formats {
 namespace {
 
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 18;
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using files::Le16;
+using files::Le32;
+using files::PutLe32;
 
 // Copies one piece's remaining data; kOk when the piece is exhausted.
 ResultCode CopyPiece(InputFile& piece, OutputFile& joined, std::vector<std::uint8_t>& buffer) {
@@ -77,7 +73,7 @@ JoinOutcome JoinPieces(FilePort& files, const std::string& first_piece, const Jo
   }
   const std::string name = SplitStoredName(name_field);
   const std::uint32_t total = Le32(total_field);
-  if (std::memcmp(magic, kSplitMagic, 8) != 0 || (version[0] | (version[1] << 8)) != kSplitVersion ||
+  if (std::memcmp(magic, kSplitMagic, 8) != 0 || Le16(version) != kSplitVersion ||
       name_field[0] == 0 || name_field[0] > kSplitNameField - 1 || total == 0 ||
       !IsPlainFileName(name)) {
     outcome.code = kInvalidFormat;

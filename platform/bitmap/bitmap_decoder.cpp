@@ -1,0 +1,114 @@
+#include "platform/bitmap/bitmap_decoder.h"
+
+#include <new>
+
+#include "platform/files/little_endian.h"
+
+namespace bitmap {
+namespace {
+
+using files::Le16;
+using files::Le32;
+
+constexpr std::size_t kBitCountOffset = 28;
+constexpr std::size_t kCompressionOffset = 30;
+
+struct Sizes {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+Sizes SizesOf(std::string_view header, SizeFields fields) {
+  const std::uint32_t width = Le32(header, 18);
+  const std::uint32_t height = Le32(header, 22);
+  if (fields == SizeFields::Low16Bits) return {width & 0xFFFF, height & 0xFFFF};
+  return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
+bool SizeAllowed(const Sizes& s, const HeaderRules& rules) {
+  return s.width > 0 && s.height > 0 && s.width <= rules.largestSide && s.height <= rules.largestSide &&
+         static_cast<std::uint64_t>(s.width) * static_cast<std::uint64_t>(s.height) <= kLargestPixels;
+}
+
+bool PaletteDepth(std::uint16_t bits) { return bits == 1 || bits == 4 || bits == 8; }
+
+// The file's rows go bottom to top; a row, or the end of one, that the file does not hold stays
+// index 0, without the work of unpacking zeros.
+void UnpackRows(std::string_view file, std::size_t rowsStart, std::uint32_t stride, int bits, IndexedBitmap& out) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  const int perByte = 8 / bits;
+  const std::uint8_t mask = static_cast<std::uint8_t>((1u << bits) - 1);
+  for (int row = 0; row < out.height; ++row) {
+    const std::size_t fileRowStart = rowsStart + static_cast<std::size_t>(out.height - 1 - row) * stride;
+    if (fileRowStart >= file.size()) continue;
+    const std::size_t available = file.size() - fileRowStart;
+    const std::uint8_t* source = bytes + fileRowStart;
+    std::uint8_t* target = out.indices.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(out.width);
+    for (int x = 0; x < out.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(x / perByte);
+      if (at >= available) break;
+      const int shift = 8 - bits * (x % perByte + 1);
+      target[x] = static_cast<std::uint8_t>((source[at] >> shift) & mask);
+    }
+  }
+}
+
+}  // namespace
+
+std::uint32_t BitmapStride(std::uint32_t width, std::uint32_t bitsPerPixel) {
+  // Computed wide: a 16-bit stride wraps for rows of 8192 bytes and more.
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4);
+}
+
+DecodeResult DecodeBitmap(std::string_view file, const HeaderRules& rules) {
+  DecodeResult result;
+  if (file.size() < kInfoHeaderOffset + 4) {
+    result.status = DecodeStatus::TooShort;
+    return result;
+  }
+  if (Le32(file, kInfoHeaderOffset) != kInfoHeaderSize) {
+    result.status = DecodeStatus::NotInfoHeader;
+    return result;
+  }
+  result.status = DecodeStatus::Refused;
+  if (file.size() < kColourTableOffset) return result;
+  const std::uint16_t bits = Le16(file, kBitCountOffset);
+  if (!PaletteDepth(bits)) return result;
+  if (rules.uncompressedOnly && Le32(file, kCompressionOffset) != 0) return result;
+  const Sizes sizes = SizesOf(file, rules.sizes);
+  if (!SizeAllowed(sizes, rules)) return result;
+  const std::size_t colours = std::size_t{1} << bits;
+  const std::size_t rowsStart = kColourTableOffset + 4 * colours;
+  if (file.size() < rowsStart) return result;
+
+  try {
+    IndexedBitmap& bitmap = result.bitmap;
+    bitmap.width = static_cast<int>(sizes.width);
+    bitmap.height = static_cast<int>(sizes.height);
+    bitmap.palette.reserve(colours);
+    for (std::size_t i = 0; i < colours; ++i) {
+      const std::size_t at = kColourTableOffset + 4 * i;
+      bitmap.palette.push_back({static_cast<std::uint8_t>(file[at + 2]), static_cast<std::uint8_t>(file[at + 1]),
+                                static_cast<std::uint8_t>(file[at])});
+    }
+    bitmap.indices.assign(static_cast<std::size_t>(sizes.width) * static_cast<std::size_t>(sizes.height), 0);
+    UnpackRows(file, rowsStart, BitmapStride(static_cast<std::uint32_t>(sizes.width), bits), bits, bitmap);
+  } catch (const std::bad_alloc&) {
+    result.bitmap = {};
+    return result;
+  }
+  result.status = DecodeStatus::Ok;
+  return result;
+}
+
+std::size_t BytesUsed(std::string_view head, const HeaderRules& rules) {
+  if (head.size() < kColourTableOffset || Le32(head, kInfoHeaderOffset) != kInfoHeaderSize) return head.size();
+  const std::uint16_t bits = Le16(head, kBitCountOffset);
+  const Sizes sizes = SizesOf(head, rules.sizes);
+  if (!PaletteDepth(bits) || !SizeAllowed(sizes, rules)) return head.size();
+  return kColourTableOffset + 4 * (std::size_t{1} << bits) +
+         static_cast<std::size_t>(BitmapStride(static_cast<std::uint32_t>(sizes.width), bits)) *
+             static_cast<std::size_t>(sizes.height);
+}
+
+}  // namespace bitmap
