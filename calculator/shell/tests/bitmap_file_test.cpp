@@ -161,7 +161,7 @@ TEST(BitmapFile, HugePictureWithAFewBytesOfRowsLoadsQuickly) {
 // The input that made the decoder unpack zeros for every row the file does not hold: 16384 x
 // 16384 pixels promised, a few bytes of rows given.
 TEST(BitmapFile, KeptFuzzInputWithHugeSparseRowsIsRefused) {
-  const std::string input = test_support::KeptFuzzInput("fuzz_calculator_bitmap", "regression-huge-sparse");
+  const std::string input = test_support::KeptFuzzInput("fuzz_bitmap", "regression-huge-sparse");
   EXPECT_EQ(DecodeBitmap(input).status, BitmapStatus::CannotCreate);
 }
 

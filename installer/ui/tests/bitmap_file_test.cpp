@@ -53,7 +53,7 @@ TEST(BitmapFile, OnlyPaletteDepthsOfOneFourAndEightBitsLoad) {
 
 // The input that shifted by a negative amount: an 82 x 48 picture of 6 bits per pixel.
 TEST(BitmapFile, KeptFuzzInputOfSixBitsPerPixelIsRefused) {
-  const std::string input = test_support::KeptFuzzInput("fuzz_installer_bitmap", "regression-six-bit-depth");
+  const std::string input = test_support::KeptFuzzInput("fuzz_bitmap", "regression-six-bit-depth");
   EXPECT_FALSE(DecodeBitmapFile(std::vector<std::uint8_t>(input.begin(), input.end())));
 }
 
