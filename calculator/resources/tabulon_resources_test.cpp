@@ -2,56 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calculator/engine/engine.h"
+
 namespace calculator {
 namespace {
 
-using platform::rc::ControlKind;
 using platform::rc::FindAccelerator;
 using platform::rc::KeyPress;
 
-TEST(TabulonResources, LayoutsHoldTheirControls) {
-  const auto& script = TabulonResources();
-  const auto* full = script.FindDialog("TABULON");
-  const auto* compact = script.FindDialog("SMALL");
-  ASSERT_NE(full, nullptr);
-  ASSERT_NE(compact, nullptr);
-
-  EXPECT_EQ(full->width, 322);
-  EXPECT_EQ(full->height, 112);
-  EXPECT_EQ(full->caption, "Tabulon");
-  EXPECT_EQ(full->className, "Tabulon");
-  EXPECT_EQ(full->controls.size(), 80u);
-  EXPECT_EQ(compact->controls.size(), 15u);
-
-  struct Case {
-    const platform::rc::DialogTemplate* dialog;
-    int id;
-    const char* text;
-    int x, y, width, height;
-  };
-  const Case cases[] = {
-      {full, 48, "0", 171, 77, 32, 12},     {full, 61, "=", 225, 63, 14, 26},
-      {full, 121, "Fix", 151, 19, 16, 10},  {full, 315, "Rt.", 80, 52, 16, 9},
-      {full, 1500, "About", 3, 41, 23, 9},  {full, 114, "pt", 134, 77, 14, 12},
-      {full, 429, "Set", 39, 79, 28, 8},    {full, 408, "0", 96, 30, 52, 8},
-      {full, 427, "Pmt", 77, 30, 16, 8},    {full, 201, "Set printer", 7, 96, 37, 9},
-      {full, 209, "Run", 220, 96, 19, 9},   {full, 207, "Load", 293, 96, 24, 9},
-      {compact, 1, "Full", 54, 5, 24, 11},  {compact, 209, "Run macro", 40, 152, 38, 11},
-      {compact, 1500, "About", 42, 163, 36, 11},
-  };
-  for (const Case& c : cases) {
-    const auto* control = c.dialog->FindControl(c.id);
-    ASSERT_NE(control, nullptr) << c.id;
-    EXPECT_EQ(control->text, c.text);
-    EXPECT_EQ(control->x, c.x) << c.id;
-    EXPECT_EQ(control->y, c.y) << c.id;
-    EXPECT_EQ(control->width, c.width) << c.id;
-    EXPECT_EQ(control->height, c.height) << c.id;
+// Where each control lies is checked for every script at once (tests/resources): a control
+// inside its dialog, unique ids, no overlaps.
+TEST(TabulonResources, BothLayoutsAreWindowsOfOneClass) {
+  for (const char* name : {"TABULON", "SMALL"}) {
+    const auto* dialog = TabulonResources().FindDialog(name);
+    ASSERT_NE(dialog, nullptr) << name;
+    EXPECT_EQ(dialog->caption, "Tabulon");
+    EXPECT_EQ(dialog->className, "Tabulon");
   }
-  EXPECT_EQ(full->FindControl(401)->kind, ControlKind::RText);
-  EXPECT_EQ(full->FindControl(420)->kind, ControlKind::LText);
 }
 
+// Character entries are case-sensitive, virtual keys match their modifiers.
 TEST(TabulonResources, KeyboardTable) {
   const auto* table = TabulonResources().FindAcceleratorTable("TABULON");
   ASSERT_NE(table, nullptr);
@@ -71,6 +46,63 @@ TEST(TabulonResources, KeyboardTable) {
   EXPECT_EQ(FindAccelerator(*table, KeyPress{false, platform::rc::kVkReturn}), 13);
   EXPECT_EQ(FindAccelerator(*table, KeyPress{false, kVkInsert, true}), 202);
   EXPECT_EQ(FindAccelerator(*table, KeyPress{false, kVkInsert, false, true}), 203);
+}
+
+// Remembers what a command could change outside the engine's registers.
+class RecordingHost final : public EngineHost {
+ public:
+  void SetReadoutText(int controlId, std::string_view text) override { readouts[controlId] = std::string(text); }
+  void FlashButton(int) override {}
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void RefreshDisplay(Layout) override {}
+  void RunShellCommand(CommandCode code, Layout) override { shellCommands.push_back(code); }
+
+  std::map<int, std::string> readouts;
+  std::vector<std::string> messages;
+  std::vector<CommandCode> shellCommands;
+};
+
+// Everything a key can change, as one text to compare.
+std::string Observable(const Engine& engine, const RecordingHost& host) {
+  const EngineState& s = engine.State();
+  std::ostringstream out;
+  out << s.DisplayText << '|' << s.DisplayNegative << '|' << static_cast<int>(s.EntryState) << '|' << s.Accumulator
+      << '|' << s.PendingOperator << '|' << s.MemoryRegister << '|' << s.ConstantCode << '|' << s.ConstantValue
+      << '|' << s.Periods << '|' << s.InterestRate << '|' << s.PresentValue << '|' << s.FutureValue << '|'
+      << s.Payment << '|' << s.PaymentTiming << '|' << engine.Roll().LineCount() << '|' << host.messages.size()
+      << '|' << host.shellCommands.size();
+  for (const auto& [id, text] : host.readouts) out << '|' << id << '=' << text;
+  return out.str();
+}
+
+// Every entry of the keyboard table reaches the full window's command road (which takes
+// only codes below 256), lights a button there, and changes what the calculator shows or
+// does. An entry with a mistyped command would be dropped without a trace.
+TEST(TabulonResources, EveryAcceleratorIsHandled) {
+  const auto* table = TabulonResources().FindAcceleratorTable("TABULON");
+  const auto* full = TabulonResources().FindDialog("TABULON");
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(full, nullptr);
+  for (const auto& key : table->entries) {
+    SCOPED_TRACE("key " + std::to_string(key.keyCode) + " command " + std::to_string(key.command));
+    ASSERT_LT(key.command, 256);
+    // Enter flashes "="; backspace has no button of its own.
+    if (key.command != cmd::kBackspace) {
+      EXPECT_NE(full->FindControl(key.command == cmd::kEnter ? '=' : key.command), nullptr);
+    }
+
+    // Registers that every key can visibly change: 7 periods, then 5 + 2 being entered.
+    RecordingHost host;
+    Engine engine(host);
+    engine.FirstPaint();
+    for (const CommandCode code : {CommandCode{'7'}, cmd::kSetPeriods, CommandCode{'5'}, CommandCode{'+'},
+                                   CommandCode{'2'}}) {
+      engine.FeedCommand(code, 0);
+    }
+    const std::string before = Observable(engine, host);
+    engine.FeedAcceleratorCommand(static_cast<std::uint16_t>(key.command), false);
+    EXPECT_NE(Observable(engine, host), before);
+  }
 }
 
 }  // namespace

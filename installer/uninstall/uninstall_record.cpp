@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "platform/dos/dos_names.h"
+#include "platform/text/percent_escape.h"
 
 namespace installer::uninstall {
 namespace {
@@ -29,30 +30,9 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// A record line never holds a raw control byte: the writer escapes them all.
 std::optional<std::string> Unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char u = static_cast<unsigned char>(text[i]);
-    if (u < 0x20 || u == 0x7F) return std::nullopt;
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexDigit(text[i + 1]);
-    const int low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
+  return platform::text::PercentUnescaped(text, platform::text::RawControlBytes::Refused);
 }
 
 std::string IniFlags(const IniChange& change) {

@@ -1,6 +1,7 @@
 #include "platform/dde/dde_protocol.h"
 
 #include "platform/dos/dos_machine.h"
+#include "platform/text/percent_escape.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,30 +38,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
       out += c;
     }
   }
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
 }
 
 }  // namespace
@@ -120,7 +97,7 @@ std::optional<std::vector<ListedItem>> DecodeListing(std::string_view line) {
     if (line.front() != '\t') return std::nullopt;
     line.remove_prefix(1);
     const std::size_t tab = line.find('\t');
-    std::optional<std::string> field = Unescaped(line.substr(0, tab));
+    std::optional<std::string> field = text::PercentUnescaped(line.substr(0, tab));
     if (!field) return std::nullopt;
     fields.push_back(std::move(*field));
     line = tab == std::string_view::npos ? std::string_view{} : line.substr(tab);

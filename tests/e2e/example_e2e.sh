@@ -4,21 +4,12 @@
 # into a fresh prefix, start the program as its menu entry says, and remove it again.
 #   bash tests/e2e/example_e2e.sh BUILD-DIR
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$(cd "${1:?usage: example_e2e.sh BUILD-DIR}" && pwd)"
-bin="$build/bin"
+source "$(dirname "$0")/e2e_common.sh" example_e2e "$@"
 example="$root/examples/hello"
-work="$(mktemp -d /tmp/hello-e2e.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+make_work hello-e2e
 
-fail() {
-  echo "example_e2e: $*" >&2
-  exit 1
-}
-
-export VARNHOLT_PREFIX="$work/prefix" HOME="$work/home"
-export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config" QT_QPA_PLATFORM=offscreen
+export VARNHOLT_PREFIX="$work/prefix" HOME="$work/home" QT_QPA_PLATFORM=offscreen
+private_xdg
 mkdir -p "$HOME" "$VARNHOLT_PREFIX/drive_c"
 
 # 1. The script is clean, and the disks are made in one command (into the prefix's C:\DISKS,

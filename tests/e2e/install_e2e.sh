@@ -5,38 +5,19 @@
 # calculator offscreen, types 2+3= and checks its display and settings file.
 #   bash tests/e2e/install_e2e.sh BUILD-DIR
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$(cd "${1:?usage: install_e2e.sh BUILD-DIR}" && pwd)"
-bin="$build/bin"
-work="$(mktemp -d /tmp/tabulon-e2e.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_common.sh" install_e2e "$@"
+make_work tabulon-e2e
 
-fail() {
-  echo "install_e2e: $*" >&2
-  exit 1
-}
-
-# 1. Distribution disks, made straight into C:\DIST of a fresh prefix (short names throughout,
-# as the installer sees every folder by its 8.3 name).
-prefix="$work/prefix"
-mkdir -p "$prefix/drive_c"
-bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 163840 "$prefix/drive_c/DIST" >"$work/mkdist.out"
-disks="$prefix/drive_c/DIST"
+# 1. Distribution disks, made straight into C:\DIST of a fresh prefix.
+make_prefix_with_disks 163840 DIST
 [[ -f "$disks/disk1/INSTALL.INF" ]] || fail "no INSTALL.INF on disk 1"
 [[ -d "$disks/disk2" ]] || fail "the calculator was not split across disks"
-disk_count=$(find "$disks" -mindepth 1 -maxdepth 1 -type d -name 'disk*' | wc -l)
 
-# 2. Unattended installation into a fresh prefix.
+# 2. Unattended installation into a fresh prefix. Only the help file is chosen: the background
+# bitmap, which the calculator's first start uses, belongs to the base installation.
 answers="$work/answers.ini"
-{
-  # Only the help file is chosen: the background bitmap, which the calculator's first start uses,
-  # belongs to the base installation.
-  printf '[Install]\nDirectory=C:\\TABULON\nComponents=1\nGroup=Tabulon\nReplace=yes\n[Disks]\n'
-  for ((n = 2; n <= disk_count; ++n)); do printf '%d=C:\\DIST\\DISK%d\n' "$n" "$n"; done
-} >"$answers"
-export VARNHOLT_PREFIX="$prefix"
-export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config"
+write_answers "$answers" 1
+private_xdg
 status=0
 (cd "$disks/disk1" && env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnholt-install" --answers "$answers") \
   >"$work/install.out" 2>"$work/install.err" || status=$?

@@ -6,18 +6,9 @@
 # Needs Xvfb, xdotool, dbus-run-session, at-spi2-core and python3-pyatspi
 # (scripts/setup.sh --test); without them the test is skipped (status 77).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$(cd "${1:?usage: screen_reader_e2e.sh BUILD-DIR}" && pwd)"
-bin="$build/bin"
+source "$(dirname "$0")/e2e_common.sh" screen_reader_e2e "$@"
 
-skip() {
-  echo "screen_reader_e2e: $* is not installed; skipped"
-  exit 77
-}
-for tool in Xvfb xdotool dbus-run-session; do
-  command -v "$tool" >/dev/null || skip "$tool"
-done
+require_tools Xvfb xdotool dbus-run-session
 registry=""
 for candidate in /usr/libexec/at-spi2-registryd /usr/lib/at-spi2-core/at-spi2-registryd; do
   [[ -x "$candidate" ]] && registry="$candidate" && break
@@ -36,33 +27,9 @@ if [[ -z "${SCREEN_READER_E2E_SESSION:-}" ]]; then
   exec env SCREEN_READER_E2E_SESSION=1 dbus-run-session -- bash "$0" "$@"
 fi
 
-work="$(mktemp -d /tmp/tabulon-reader.XXXXXX)"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "screen_reader_e2e: $*" >&2
-  local log
-  for log in "$work"/*.err; do
-    [[ -s "$log" ]] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
-  done
-  exit 1
-}
-
-# A display of our own: the server picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-pids+=($!)
-for ((i = 0; i < 100; ++i)); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+make_work tabulon-reader
+e2e_show_errors=1
+start_xvfb
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
 
 # The accessibility bus (its launcher is started on the session bus by the first request for its
@@ -73,8 +40,8 @@ for ((i = 0; i < 100; ++i)); do
   sleep 0.1
 done
 "$registry" >"$work/registry.out" 2>"$work/registry.err" &
-pids+=($!)
-export XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config"
+e2e_pids+=("$!")
+private_xdg
 
 # The visible window whose title is exactly NAME.
 wait_window() {  # NAME
@@ -92,7 +59,7 @@ mkdir -p "$work/calc"
 cp "$bin/tabulon" "$bin/tabulon.hlp" "$root/calculator/resources/sandblst.bmp" "$work/calc/"
 "$work/calc/tabulon" >"$work/tabulon.out" 2>"$work/tabulon.err" &
 tabulon_pid=$!
-pids+=("$tabulon_pid")
+e2e_pids+=("$tabulon_pid")
 wid="$(wait_window Tabulon)" || fail "the calculator's window did not appear"
 xdotool windowfocus --sync "$wid"
 sleep 0.5
@@ -108,38 +75,10 @@ echo "screen_reader_e2e: calculator: $(tr '\n' ' ' <"$work/calculator.txt")"
 
 # 2. A windowed installation of the Tabulon distribution on two 160 KB disks. While the installer
 # asks for disk 2, its progress dialog stays open behind the prompt: its meter is read there.
-prefix="$work/prefix"
-mkdir -p "$prefix/drive_c"
-bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 163840 "$prefix/drive_c/DISKS" >"$work/mkdist.out" ||
-  fail "make-dist failed"
-[[ -d "$prefix/drive_c/DISKS/disk2" ]] || fail "the distribution fits on one disk; the meter cannot be read"
-export VARNHOLT_PREFIX="$prefix"
-(cd "$prefix/drive_c/DISKS/disk1" && exec "$bin/varnholt-install") >"$work/install.out" 2>"$work/install.err" &
-installer_pid=$!
-pids+=("$installer_pid")
+make_prefix_with_disks 163840 DISKS
+[[ -d "$disks/disk2" ]] || fail "the distribution fits on one disk; the meter cannot be read"
+start_installer
 
-# The installer's visible window of this size in pixels (the dialogs differ in size).
-find_window() {  # WIDTH HEIGHT
-  local wid
-  for wid in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    if [[ "$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry:/ {print $2}')" == "$1x$2" ]]; then
-      echo "$wid"
-      return 0
-    fi
-  done
-  return 1
-}
-wait_dialog() {  # WHAT WIDTH HEIGHT
-  local wid="" i
-  for ((i = 0; i < 600; ++i)); do
-    wid="$(find_window "$2" "$3")" && break
-    kill -0 "$installer_pid" 2>/dev/null || fail "the installer ended before the $1 dialog"
-    sleep 0.1
-  done
-  [[ -n "$wid" ]] || fail "the $1 dialog did not appear"
-  xdotool windowfocus --sync "$wid"
-  sleep 0.3
-}
 # Dialog sizes: two pixels per dialog unit of install.rc.
 wait_dialog directory 480 236
 xdotool key --clearmodifiers Return
@@ -153,8 +92,7 @@ grep -qx 'meter-name=Progress' "$work/meter.txt" || fail "the meter reads: $(cat
 [[ "$value" =~ ^[0-9]+$ ]] && ((value < 100)) ||
   fail "the meter's value during the copy is not below 100: $(cat "$work/meter.txt")"
 # The sanitized calculator is larger and may need a third disk: each prompt gets its disk.
-disks=$(find "$prefix/drive_c/DISKS" -maxdepth 1 -type d -name 'disk*' | wc -l)
-for ((disk = 2; disk <= disks; ++disk)); do
+for ((disk = 2; disk <= disk_count; ++disk)); do
   ((disk == 2)) || wait_dialog "disk $disk" 440 220
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 30 "C:\DISKS\DISK$disk"
@@ -166,11 +104,6 @@ wait_dialog readme 560 360
 xdotool key --clearmodifiers Escape
 wait_dialog completion 400 128
 xdotool key --clearmodifiers Return
-for ((i = 0; i < 300; ++i)); do
-  kill -0 "$installer_pid" 2>/dev/null || break
-  sleep 0.1
-done
-installer_exit=0
-wait "$installer_pid" || installer_exit=$?
+wait_installer 300
 [[ "$installer_exit" == 0 ]] || fail "the windowed installation ended with status $installer_exit"
 echo "screen_reader_e2e: installer: meter read at $value% while disk 2 was asked for"

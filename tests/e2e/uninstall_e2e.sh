@@ -5,27 +5,12 @@
 # byte for byte as before the installation; a second removal must change nothing.
 #   bash tests/e2e/uninstall_e2e.sh BUILD-DIR
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$(cd "${1:?usage: uninstall_e2e.sh BUILD-DIR}" && pwd)"
-bin="$build/bin"
-work="$(mktemp -d /tmp/tabulon-uninstall-e2e.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/e2e_common.sh" uninstall_e2e "$@"
+make_work tabulon-uninstall-e2e
 
-fail() {
-  echo "uninstall_e2e: $*" >&2
-  exit 1
-}
-
-prefix="$work/prefix"
+make_prefix_with_disks 163840 DIST
 xdg="$work/xdg"
-mkdir -p "$prefix/drive_c"
-bash "$root/scripts/make-dist.sh" "$build" "$work/stage" 163840 "$prefix/drive_c/DIST" >"$work/mkdist.out"
-disks="$prefix/drive_c/DIST"
-disk_count=$(find "$disks" -mindepth 1 -maxdepth 1 -type d -name 'disk*' | wc -l)
-
-export VARNHOLT_PREFIX="$prefix"
-export XDG_DATA_HOME="$xdg/data" XDG_CONFIG_HOME="$xdg/config"
+private_xdg
 run() {  # varnholt-install without a display; its status is printed, its messages kept
   local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnholt-install" "$@" >"$work/out" 2>"$work/err" || status=$?
@@ -46,10 +31,7 @@ snapshot() {  # every entry of the prefix and the menu folders, with the content
 snapshot >"$work/before"
 
 answers="$work/answers.ini"
-{
-  printf '[Install]\nDirectory=C:\\TABULON\nComponents=all\nGroup=Tabulon\nReplace=yes\n[Disks]\n'
-  for ((n = 2; n <= disk_count; ++n)); do printf '%d=C:\\DIST\\DISK%d\n' "$n" "$n"; done
-} >"$answers"
+write_answers "$answers" all
 status="$(cd "$disks/disk1" && run --answers "$answers")"
 [[ "$status" == 0 ]] || { cat "$work/err" >&2; fail "installation ended with status $status"; }
 appdir="$prefix/drive_c/TABULON"

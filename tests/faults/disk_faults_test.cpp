@@ -14,7 +14,7 @@
 #include "installer/support/formats/distribution_files.h"
 #include "installer/support/formats/dos_file_port.h"
 #include "installer/support/formats/split_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 
@@ -200,7 +200,7 @@ TEST_F(DiskFaults, SourceRemovedBeforeTheCopyGivesTwo) {
 }
 
 TEST(SettingsFaults, FullDiskKeepsTheOldSettingsFile) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   const std::string programDirectory = dir.path().string() + "/";
   calculator::session::Settings settings;
   calculator::session::PutDefaults(settings, programDirectory);
@@ -216,7 +216,7 @@ TEST(SettingsFaults, FullDiskKeepsTheOldSettingsFile) {
 }
 
 TEST(ListingFaults, FullDiskKeepsTheOldListing) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   const std::string path = calculator::ListingFilePath(dir.path().string() + "/", 1);
   ASSERT_EQ(calculator::WriteListingFile(path, "old", {{"=", "5", 0}}), 0);
   const std::string before = ReadText(path);

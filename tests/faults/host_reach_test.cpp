@@ -12,6 +12,7 @@
 #include "installer/engine/tests/engine_fixture.h"
 #include "installer/support/file_ops.h"
 #include "installer/support/path_ops.h"
+#include "tests/support/scratch_dir.h"
 
 namespace installer::engine::testing {
 namespace {
@@ -28,23 +29,15 @@ std::string ReadHost(const std::filesystem::path& path) {
 
 class HostReach : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    // Eight characters, so that its DOS name leads back to it alone.
-    char pattern[] = "/tmp/hrXXXXXX";
-    hostRoot_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(hostRoot_, ec);
-  }
   // A folder outside the prefix's drives, as a user's ~/.local/bin or home folder is.
   std::filesystem::path HostFolder(const std::string& name) const {
     const std::filesystem::path dir = hostRoot_ / name;
     std::filesystem::create_directories(dir);
     return dir;
   }
-  std::filesystem::path hostRoot_;
+  // Eight characters, so that its DOS name leads back to it alone.
+  test_support::ScratchDir hostScratch_{"hr", "/tmp"};
+  const std::filesystem::path& hostRoot_ = hostScratch_.path();
   std::string DosOf(const std::filesystem::path& host) const { return dos::CurrentMachine().HostToDos(host); }
   Lines Log() const { return installer.Log().Lines(); }
 };

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,8 +76,6 @@ std::map<std::string, Seen> Survey(const fs::path& dir) {
 class LinkSwapRace : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/lsXXXXXX";
-    root_ = ::mkdtemp(pattern);
     prefix_ = root_ / "prefix";
     fs::create_directories(prefix_ / "drive_c");
     // The distribution: every file into the subfolder SUB of the application directory.
@@ -98,8 +98,6 @@ class LinkSwapRace : public ::testing::Test {
   }
   void TearDown() override {
     StopSwapping();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   int Run(const std::string& command) const {
@@ -151,7 +149,9 @@ class LinkSwapRace : public ::testing::Test {
     fs::remove(link_);
   }
 
-  fs::path root_;
+  // Short, so that the host paths stay short.
+  test_support::ScratchDir scratch_{"ls", "/tmp"};
+  const fs::path& root_ = scratch_.path();
   fs::path prefix_;
   fs::path sub_;
   fs::path link_;

@@ -8,7 +8,7 @@
 #include "calculator/session/settings.h"
 #include "calculator/shell/bitmap_file.h"
 #include "calculator/tally/listing_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/ui/bitmap_file.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 
@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 // a FIFO or a device under such a name is refused at once instead of blocking the program, and
 // a settings or listing file far larger than the format allows is not read into memory.
 TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
-  varnholt::formats::test::TempDir dir;
-  const std::string program = dir.path().string();
+  test_support::ScratchDir dir;
+  // The calculator's folder strings end in a slash; without it the files land beside the folder.
+  const std::string program = dir.WithSlash();
   const std::string listing = calculator::ListingFilePath(program, calculator::kFirstListingSlot);
   const std::string picture = (dir.path() / "back.bmp").string();
   for (const std::string& path : {calculator::session::SettingsFilePath(program), listing, picture}) {

@@ -19,6 +19,7 @@
 #include "calculator/shell/calculator_windows.h"
 #include "calculator/tally/listing_file.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/scratch_dir.h"
 
 namespace calculator::app {
 namespace {
@@ -34,9 +35,7 @@ using dialogs::ModalScript;
 class ShellDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tabulon-dialogs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = std::string(pattern) + "/";
+    directory_ = scratch_.WithSlash();
     platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
       messages_.push_back(request.text);
       return platform::ui::kIdOk;
@@ -52,7 +51,6 @@ class ShellDialogsTest : public ::testing::Test {
     dialogs_.reset();
     shell_.reset();
     platform::ui::SetMessageBoxHook(nullptr);
-    fs::remove_all(directory_);
   }
 
   void Click(platform::ui::DialogWindow& window, int id) {
@@ -70,6 +68,7 @@ class ShellDialogsTest : public ::testing::Test {
   }
   const TallyRoll& Roll() { return shell_->CalculatorEngine().Roll(); }
 
+  test_support::ScratchDir scratch_{"tabulon-dialogs-"};
   std::string directory_;
   std::unique_ptr<shell::CalculatorShell> shell_;
   std::unique_ptr<ShellDialogs> dialogs_;

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace calculator::session {
 namespace {
 
@@ -20,14 +22,8 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tabulon-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = std::string(pattern) + "/";
+    directory_ = scratch_.WithSlash();
     settings_.PrinterFont = BuiltInPrinterFont();
-  }
-  void TearDown() override {
-    ::chmod(directory_.c_str(), 0755);
-    fs::remove_all(directory_);
   }
 
   void WriteFile(const std::string& name, const std::string& content) {
@@ -53,6 +49,7 @@ class SettingsFileTest : public ::testing::Test {
     return ReadSettings(settings_, directory_, [this](std::string_view m) { messages_.emplace_back(m); });
   }
 
+  test_support::ScratchDir scratch_{"tabulon-settings-"};
   std::string directory_;
   Settings settings_;
   std::vector<std::string> messages_;

@@ -8,6 +8,7 @@
 #include "calculator/session/command_line.h"
 #include "calculator/session/file_places.h"
 #include "calculator/session/settings.h"
+#include "tests/support/scratch_dir.h"
 
 namespace calculator::session {
 namespace {
@@ -17,20 +18,17 @@ namespace fs = std::filesystem;
 class FilePlacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tabulon-places-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "bin");
     bin_ = (root_ / "bin").string() + "/";
     user_ = {(root_ / "home").string(), "", ""};
   }
-  void TearDown() override { fs::remove_all(root_); }
   void InstallData(const char* name) {
     fs::create_directories(root_ / "share/tabulon");
     std::ofstream(root_ / "share/tabulon" / name) << "x";
   }
 
-  fs::path root_;
+  test_support::ScratchDir scratch_{"tabulon-places-"};
+  const fs::path& root_ = scratch_.path();
   std::string bin_;
   UserDirectories user_;
 };

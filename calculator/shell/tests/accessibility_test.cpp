@@ -13,6 +13,7 @@
 #include "calculator/shell/calculator_windows.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_application.h"
+#include "tests/support/scratch_dir.h"
 
 // The calculator as a screen reader sees it: through the accessibility interfaces and the
 // change events that the platform bridge would pass on.
@@ -43,9 +44,7 @@ class AccessibilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ui::TestApplication();
-    char pattern[] = "/tmp/tabulon-a11y-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = std::string(pattern) + "/";
+    directory_ = scratch_.WithSlash();
     platform::ui::SetMessageBoxHook([](const platform::ui::MessageBoxRequest&) { return platform::ui::kIdOk; });
     platform::ui::SetAnnouncementObserver(RecordEvent);
     shell_ = std::make_unique<CalculatorShell>(directory_);
@@ -59,7 +58,6 @@ class AccessibilityTest : public ::testing::Test {
     shell_.reset();
     platform::ui::SetAnnouncementObserver(nullptr);
     platform::ui::SetMessageBoxHook(nullptr);
-    fs::remove_all(directory_);
   }
 
   void Type(QWidget& window, const char* keys) {
@@ -76,6 +74,7 @@ class AccessibilityTest : public ::testing::Test {
     return count;
   }
 
+  test_support::ScratchDir scratch_{"tabulon-a11y-"};
   std::string directory_;
   std::unique_ptr<CalculatorShell> shell_;
 };

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_fuzz_input.h"
+#include "tests/support/scratch_dir.h"
+
 namespace calculator::shell {
 namespace {
 
@@ -155,6 +158,13 @@ TEST(BitmapFile, HugePictureWithAFewBytesOfRowsLoadsQuickly) {
   EXPECT_EQ(r.bitmap.indices[0], 0);
 }
 
+// The input that made the decoder unpack zeros for every row the file does not hold: 16384 x
+// 16384 pixels promised, a few bytes of rows given.
+TEST(BitmapFile, KeptFuzzInputWithHugeSparseRowsIsRefused) {
+  const std::string input = test_support::KeptFuzzInput("fuzz_bitmap", "regression-huge-sparse");
+  EXPECT_EQ(DecodeBitmap(input).status, BitmapStatus::CannotCreate);
+}
+
 TEST(BitmapFile, WideRowsDoNotWrapTheStride) {
   EXPECT_EQ(BitmapStride(8192, 8), 8192u);
   EXPECT_EQ(BitmapStride(16384, 8), 16384u);
@@ -169,10 +179,8 @@ TEST(BitmapFile, WideRowsDoNotWrapTheStride) {
 
 TEST(BitmapFile, ReadsFromDiskAndReportsMissingFile) {
   EXPECT_EQ(ReadBitmapFile("/nonexistent/dir/x.bmp").status, BitmapStatus::CannotOpen);
-  char name[] = "/tmp/tabulon-bmp-XXXXXX";
-  int fd = ::mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  const test_support::ScratchDir scratch("tabulon-bmp-");
+  const std::string name = (scratch / "picture.bmp").string();
   for (int bits : {1, 4, 8}) {
     std::string bytes = MakeBitmap(40, 20, bits);
     std::ofstream(name, std::ios::binary) << bytes << std::string(50000, 'x');  // trailing bytes are ignored
@@ -186,7 +194,6 @@ TEST(BitmapFile, ReadsFromDiskAndReportsMissingFile) {
   EXPECT_EQ(ReadBitmapFile(name).status, BitmapStatus::CannotCreate);
   std::ofstream(name, std::ios::binary | std::ios::trunc) << "BM";
   EXPECT_EQ(ReadBitmapFile(name).status, BitmapStatus::CannotCreate);
-  std::remove(name);
 }
 
 TEST(TileOrigins, CoverTheClientAreaFromTheTopLeft) {

@@ -14,6 +14,7 @@
 #include "calculator/shell/calculator_windows.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_application.h"
+#include "tests/support/scratch_dir.h"
 
 namespace calculator::shell {
 namespace {
@@ -26,9 +27,7 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ui::TestApplication();
-    char pattern[] = "/tmp/tabulon-shell-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = std::string(pattern) + "/";
+    directory_ = scratch_.WithSlash();
     platform::ui::SetMessageBoxHook([this](const platform::ui::MessageBoxRequest& request) {
       messages_.push_back(request.text);
       EXPECT_EQ(request.caption, "Tabulon");
@@ -38,7 +37,6 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     shell_.reset();
     platform::ui::SetMessageBoxHook(nullptr);
-    fs::remove_all(directory_);
   }
 
   void CopyBackground() { fs::copy_file(kSourceResources / "sandblst.bmp", directory_ + "sandblst.bmp"); }
@@ -80,6 +78,7 @@ class ShellTest : public ::testing::Test {
     for (const char* k = keys; *k != '\0'; ++k) QTest::keyClick(&window, *k);
   }
 
+  test_support::ScratchDir scratch_{"tabulon-shell-"};
   std::string directory_;
   std::unique_ptr<CalculatorShell> shell_;
   std::vector<std::string> messages_;
@@ -195,11 +194,16 @@ TEST_F(ShellTest, KeysInTheFullLayout) {
   EXPECT_EQ(Display(), "3");
   QTest::keyClick(&full, Qt::Key_Return);
   EXPECT_EQ(Display(), "15");
+  // A flashed button comes up again by itself.
+  auto released = [&full](int id) {
+    QPushButton* button = full.ControlAs<QPushButton>(id);
+    return QTest::qWaitFor([button] { return !button->isDown(); }, 5000);
+  };
   EXPECT_TRUE(full.ControlAs<QPushButton>(61)->isDown());  // Enter flashes "="
-  QTest::qWait(150);
-  EXPECT_FALSE(full.ControlAs<QPushButton>(61)->isDown());
+  EXPECT_TRUE(released(61));
   Type(full, "7");
-  QTest::qWait(150);
+  EXPECT_TRUE(full.ControlAs<QPushButton>(55)->isDown());
+  EXPECT_TRUE(released(55));
   QTest::keyClick(&full, Qt::Key_Backspace);
   EXPECT_EQ(Display(), "0");
   for (const platform::ui::BuiltControl& control : full.Controls()) {

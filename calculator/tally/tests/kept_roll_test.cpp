@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace calculator {
 namespace {
 
@@ -53,14 +55,8 @@ TEST(KeptRoll, WhatTheEndOfARunDoes) {
 class KeptRollFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tabulon-kept-roll-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = std::string(pattern) + "/";
+    directory_ = scratch_.WithSlash();
     path_ = KeptRollPath(directory_);
-  }
-  void TearDown() override {
-    ::chmod(directory_.c_str(), 0755);
-    fs::remove_all(directory_);
   }
   std::string FileText() {
     std::ifstream in(path_, std::ios::binary);
@@ -69,6 +65,7 @@ class KeptRollFile : public ::testing::Test {
     return out.str();
   }
 
+  test_support::ScratchDir scratch_{"tabulon-kept-roll-"};
   std::string directory_;
   std::string path_;
 };

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace calculator {
 namespace {
 
@@ -15,14 +17,8 @@ namespace fs = std::filesystem;
 class ListingDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("listing_test_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    directory_ = root_.string() + "/";
+    directory_ = scratch_.WithSlash();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void WriteFile(const std::string& name, const std::string& content) {
     std::ofstream(directory_ + name, std::ios::binary) << content;
@@ -34,7 +30,7 @@ class ListingDirectory : public ::testing::Test {
     return content.str();
   }
 
-  fs::path root_;
+  test_support::ScratchDir scratch_{"tabulon-listing-"};
   std::string directory_;
 };
 
@@ -119,7 +115,7 @@ TEST_F(ListingDirectory, WriteThenReadGivesTheSameLines) {
   EXPECT_EQ(listing->lines[2].OperatorText, " ");
   // No temporary file is left behind.
   int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++files;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch_.path())) ++files;
   EXPECT_EQ(files, 1);
 }
 
@@ -137,7 +133,7 @@ TEST_F(ListingDirectory, FailedWriteReportsAndLeavesNoFile) {
   EXPECT_NE(WriteListingFile(directory_ + "Listing.2", "x", SampleLines()), 0);
   EXPECT_TRUE(fs::is_directory(directory_ + "Listing.2"));
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root_)) ++entries;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch_.path())) ++entries;
   EXPECT_EQ(entries, 1);
 }
 

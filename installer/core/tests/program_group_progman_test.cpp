@@ -15,6 +15,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
 #include "platform/progman/group_list.h"
+#include "tests/support/scratch_dir.h"
 
 namespace installer {
 namespace {
@@ -37,8 +38,6 @@ bool ProcessAlive(pid_t pid) {
 class ProgramGroupWithProgman : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "program-group-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     prefix_ = root_ / "prefix";
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
@@ -60,11 +59,10 @@ class ProgramGroupWithProgman : public ::testing::Test {
     }
     SetStringTable(nullptr);
     dos::InstallMachine(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
-  std::filesystem::path root_;
+  test_support::ScratchDir scratch_{"program-group-"};
+  const std::filesystem::path& root_ = scratch_.path();
   std::filesystem::path prefix_;
   std::vector<pid_t> started_;
   ScriptStore script_;

@@ -4,6 +4,7 @@
 
 #include "installer/support/message_port.h"
 #include "installer/support/timer.h"
+#include "tests/support/kept_fuzz_input.h"
 
 namespace installer {
 namespace {
@@ -60,6 +61,17 @@ TEST(FormatText, HugeWidthsAndPrecisionsStopAtTheLimit) {
   EXPECT_EQ(FormatText("%.99999999999x", {1}), std::string(1024, '0'));
   EXPECT_EQ(FormatText("%.1100x", {1}).size(), 1024u);
   EXPECT_EQ(FormatText("ab%.2147483648s", {"xyz"}), "abxyz");
+}
+
+// The input that overflowed the width: a format of a width past 2^63, with the fuzz target's
+// arguments. The text stops at the limit instead.
+TEST(FormatText, KeptFuzzInputWithAHugeWidth) {
+  const std::string input = test_support::KeptFuzzInput("fuzz_format_text", "regression-huge-width");
+  ASSERT_EQ(input.substr(0, 6), "d fi| ");
+  const std::string format = input.substr(1);
+  const std::string text = FormatText(format, {"text", -12345, std::int64_t{0x7FFFFFFF}, 'x', format});
+  EXPECT_EQ(text.size(), 1024u);
+  EXPECT_EQ(text.substr(0, 5), " fi| ");
 }
 
 TEST(ResourceText, ReadsTheInstalledTable) {

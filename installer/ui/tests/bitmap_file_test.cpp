@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tests/support/kept_fuzz_input.h"
 
 namespace installer::ui {
 namespace {
@@ -46,6 +49,12 @@ TEST(BitmapFile, HeaderChecks) {
 TEST(BitmapFile, OnlyPaletteDepthsOfOneFourAndEightBitsLoad) {
   for (int bits : {2, 3, 5, 6, 7, 16, 24}) EXPECT_FALSE(DecodeBitmapFile(Bitmap(40, bits, 5, 2))) << bits;
   for (int bits : {1, 4, 8}) EXPECT_TRUE(DecodeBitmapFile(Bitmap(40, bits, 5, 2))) << bits;
+}
+
+// The input that shifted by a negative amount: an 82 x 48 picture of 6 bits per pixel.
+TEST(BitmapFile, KeptFuzzInputOfSixBitsPerPixelIsRefused) {
+  const std::string input = test_support::KeptFuzzInput("fuzz_bitmap", "regression-six-bit-depth");
+  EXPECT_FALSE(DecodeBitmapFile(std::vector<std::uint8_t>(input.begin(), input.end())));
 }
 
 TEST(BitmapFile, HeaderAskingForTooManyPixelsIsRefused) {

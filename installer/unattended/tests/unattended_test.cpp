@@ -24,6 +24,7 @@
 #include "platform/dos/runnable.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/profile/profile.h"
+#include "tests/support/scratch_dir.h"
 
 namespace installer::unattended {
 namespace {
@@ -244,6 +245,7 @@ TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
 
 // The answers that shape what is installed, and those that end the installation.
 TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
+  const std::string kComplete = "The installation is complete and the application has been properly set up.";
   struct Case {
     std::string name;
     std::string install;  // the [Install] section's lines
@@ -252,7 +254,7 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
     std::vector<std::string> present;
     std::vector<std::string> absent;
     bool group;
-    std::string message;  // a part of the messages
+    std::string message;  // a part of the messages, never empty
     std::string readme;   // README.TXT afterwards, when given
   };
   const std::vector<Case> cases = {
@@ -263,7 +265,7 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
        {"TABULON", "DATA.DAT"},
        {"TABULON.HLP", "SAMPLE.TXT"},
        true,
-       "properly set up.",
+       kComplete,
        ""},
       {"one component",
        "Components=2\n",
@@ -272,7 +274,7 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
        {"SAMPLE.TXT"},
        {"TABULON.HLP"},
        true,
-       "",
+       kComplete,
        ""},
       {"listed with spaces",
        "Components= 1 , 2\n",
@@ -281,9 +283,17 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
        {"SAMPLE.TXT", "TABULON.HLP"},
        {},
        true,
-       "",
+       kComplete,
        ""},
-      {"skip group", "SkipGroup=yes\n", false, kExitSucceeded, {"SAMPLE.TXT"}, {}, false, "", ""},
+      {"skip group",
+       "SkipGroup=yes\n",
+       false,
+       kExitSucceeded,
+       {"SAMPLE.TXT"},
+       {},
+       false,
+       kComplete,
+       ""},
       {"keep the old file",
        "Replace=no\n",
        true,
@@ -608,7 +618,8 @@ TEST_F(UnattendedTest, AHostFolderIsInstalledIntoAndNamedAtTheEnd) {
 // A machine without the host-root drive: a folder outside every drive is named, with the
 // drives.ini section that would reach it.
 TEST(HostFolders, AFolderThatNoDriveReachesNamesTheSectionThatWould) {
-  const fs::path root = fs::temp_directory_path() / ("varnholt-host-" + std::to_string(::getpid()));
+  const test_support::ScratchDir scratch("varnholt-host-");
+  const fs::path& root = scratch.path();
   fs::create_directories(root / "c");
   fs::create_directories(root / "elsewhere");
   dos::DriveConfig c;
@@ -625,7 +636,6 @@ TEST(HostFolders, AFolderThatNoDriveReachesNamesTheSectionThatWould) {
   const dos::HostFolderInDos inside = dos::HostFolderToDos(*machine, root / "c" / "NEW", dos::HostAccess::Write);
   EXPECT_TRUE(inside.ok()) << inside.problem;
   EXPECT_EQ(inside.dosPath, "C:\\NEW");
-  fs::remove_all(root);
 }
 
 // The words of the uninstall command line come back as they were, whatever the folders hold.
@@ -811,7 +821,8 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
 // nothing; once it ends they run.
 TEST_F(UnattendedTest, ASecondRunIntoThePrefixIsRefused) {
   WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n");
-  const fs::path err = fs::temp_directory_path() / ("varnholt-lock-" + std::to_string(::getpid()) + ".txt");
+  const test_support::ScratchDir scratch("varnholt-lock-");
+  const fs::path err = scratch / "err.txt";
   auto run = [&](const std::string& arguments) {
     const std::string command = "cd '" + media_.string() +
                                 "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VARNHOLT_PREFIX='" +
@@ -834,7 +845,6 @@ TEST_F(UnattendedTest, ASecondRunIntoThePrefixIsRefused) {
   }
   held.reset();
   EXPECT_EQ(run("--answers answers.ini disk1/INSTALL.INF"), kExitSucceeded) << ReadHost(err);
-  fs::remove(err);
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include "platform/bitmap/bitmap_decoder.h"
 #include "platform/bitmap/bitmap_reader.h"
 #include "platform/files/little_endian.h"
+#include "tests/support/scratch_dir.h"
 
 namespace bitmap {
 namespace {
@@ -69,13 +70,8 @@ TEST(BitmapDecoder, HeaderRulesDecideSizesAndCompression) {
 
 class BitmapReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("varnholt-bitmap-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::ScratchDir scratch_{"varnholt-bitmap-"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 // A FIFO (which would block a plain open) and a device are refused at once; a file reads as its

@@ -15,24 +15,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace platform::dde {
 namespace {
 
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dde-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TemporaryDirectory() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::ScratchDir;
 
 TEST(DdeProtocol, RequestLines) {
   EXPECT_EQ(EncodeRequest(RequestKind::Execute, "[CreateGroup(A, (b))]"), "EXECUTE [CreateGroup(A, (b))]\n");
@@ -69,8 +57,8 @@ TEST(DdeProtocol, ListingsCarryAnyText) {
 }
 
 TEST(DdeProtocol, PrivateDirectory) {
-  TemporaryDirectory dir;
-  const std::filesystem::path run = dir.Path() / "prefix" / "run";
+  const ScratchDir dir("dde-test-");
+  const std::filesystem::path run = dir.path() / "prefix" / "run";
   EXPECT_FALSE(IsPrivateDirectory(run));
   ASSERT_TRUE(MakePrivateDirectory(run));
   EXPECT_TRUE(IsPrivateDirectory(run));
@@ -92,42 +80,42 @@ TEST(DdeProtocol, PrivateDirectory) {
     EXPECT_FALSE(IsPrivateDirectory(run));
   }
 
-  std::filesystem::create_directory_symlink(run, dir.Path() / "link");
+  std::filesystem::create_directory_symlink(run, dir.path() / "link");
   std::string error;
-  EXPECT_FALSE(MakePrivateDirectory(dir.Path() / "link", &error));
-  EXPECT_FALSE(IsPrivateDirectory(dir.Path() / "link"));
+  EXPECT_FALSE(MakePrivateDirectory(dir.path() / "link", &error));
+  EXPECT_FALSE(IsPrivateDirectory(dir.path() / "link"));
   EXPECT_NE(error, "");
 }
 
 TEST(DdeClient, NothingIsFoundWhereNoProgmanRuns) {
-  TemporaryDirectory dir;
-  EXPECT_FALSE(FindProgman(dir.Path()));
-  ASSERT_TRUE(MakePrivateDirectory(RunDirectory(dir.Path())));
-  EXPECT_FALSE(FindProgman(dir.Path()));
+  const ScratchDir dir("dde-test-");
+  EXPECT_FALSE(FindProgman(dir.path()));
+  ASSERT_TRUE(MakePrivateDirectory(RunDirectory(dir.path())));
+  EXPECT_FALSE(FindProgman(dir.path()));
   // A socket file left behind by an ended `progman` is not a running one.
-  std::ofstream(ProgmanSocketPath(dir.Path())) << "";
-  EXPECT_FALSE(ProgmanLink::Connect(dir.Path()).has_value());
+  std::ofstream(ProgmanSocketPath(dir.path())) << "";
+  EXPECT_FALSE(ProgmanLink::Connect(dir.path()).has_value());
 }
 
 TEST(DdeClient, StartingAProgramThatCannotRunGivesAnErrorCodeBelow32) {
-  TemporaryDirectory dir;
-  EXPECT_EQ(StartProgman(dir.Path() / "absent", dir.Path()).code, 2);
-  EXPECT_EQ(StartProgman("varnholt-no-such-program", dir.Path()).code, 2);
-  const std::filesystem::path plain = dir.Path() / "plain";
+  const ScratchDir dir("dde-test-");
+  EXPECT_EQ(StartProgman(dir.path() / "absent", dir.path()).code, 2);
+  EXPECT_EQ(StartProgman("varnholt-no-such-program", dir.path()).code, 2);
+  const std::filesystem::path plain = dir.path() / "plain";
   std::ofstream(plain) << "not a program";
-  EXPECT_EQ(StartProgman(plain, dir.Path()).code, 5);
+  EXPECT_EQ(StartProgman(plain, dir.path()).code, 5);
   std::filesystem::permissions(plain, std::filesystem::perms::owner_all);
-  const StartResult notAProgram = StartProgman(plain, dir.Path());
+  const StartResult notAProgram = StartProgman(plain, dir.path());
   EXPECT_EQ(notAProgram.code, 11) << std::strerror(notAProgram.error);
-  EXPECT_EQ(StartProgman(dir.Path(), dir.Path()).code, 5);
+  EXPECT_EQ(StartProgman(dir.path(), dir.path()).code, 5);
 }
 
 TEST(DdeClient, AProgramThatStartsButNeverAnswersIsNotFound) {
-  TemporaryDirectory dir;
-  const StartResult started = StartProgman("true", dir.Path());
+  const ScratchDir dir("dde-test-");
+  const StartResult started = StartProgman("true", dir.path());
   EXPECT_GE(started.code, 32);
   EXPECT_GT(started.pid, 0);
-  EXPECT_FALSE(FindProgman(dir.Path()));
+  EXPECT_FALSE(FindProgman(dir.path()));
 }
 
 int ConnectTo(const std::filesystem::path& path) {
@@ -148,8 +136,8 @@ bool WaitReadable(int fd) {
 }
 
 TEST(LocalListener, HearsOnlyTheUsersOwnProcesses) {
-  TemporaryDirectory dir;
-  const std::filesystem::path path = dir.Path() / "test.sock";
+  const ScratchDir dir("dde-test-");
+  const std::filesystem::path path = dir.path() / "test.sock";
   std::optional<LocalListener> listener = LocalListener::Listen(path);
   ASSERT_TRUE(listener);
   struct stat st {};
@@ -167,7 +155,7 @@ TEST(LocalListener, HearsOnlyTheUsersOwnProcesses) {
   ::close(own);
 
   if (::geteuid() == 0) {  // a process of another user, made by root, gets through the modes
-    ::chmod(dir.Path().c_str(), 0777);
+    ::chmod(dir.path().c_str(), 0777);
     ::chmod(path.c_str(), 0666);
     const pid_t child = ::fork();
     if (child == 0) {

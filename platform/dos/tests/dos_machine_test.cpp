@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/dos/tests/dos_test_prefix.h"
+#include "tests/support/scratch_dir.h"
 
 namespace dos {
 namespace {
@@ -20,8 +21,8 @@ using testing::TempPrefix;
 std::span<const std::byte> Bytes(const std::string& s) { return std::as_bytes(std::span(s.data(), s.size())); }
 
 TEST(DosMachine, NewPrefixGetsDefaultDrivesAndWindowsDirectories) {
-  auto root = std::filesystem::temp_directory_path() / ("varnholt-fresh-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
+  const test_support::ScratchDir scratch("varnholt-fresh-");
+  const auto root = scratch / "prefix";
   auto m = Machine::Open(root);
   EXPECT_TRUE(std::filesystem::exists(root / "drives.ini"));
   EXPECT_TRUE(m->DriveExists('c'));
@@ -30,7 +31,6 @@ TEST(DosMachine, NewPrefixGetsDefaultDrivesAndWindowsDirectories) {
   EXPECT_TRUE(std::filesystem::is_directory(root / "drive_c" / "WINDOWS" / "SYSTEM"));
   EXPECT_EQ(std::filesystem::file_size(root / "drive_c" / "WINDOWS" / "WIN.INI"), 0u);
   EXPECT_EQ(std::filesystem::file_size(root / "drive_c" / "WINDOWS" / "PROGMAN.INI"), 0u);
-  std::filesystem::remove_all(root);
 }
 
 TEST(DosMachine, DefaultPrefixComesFromTheEnvironment) {

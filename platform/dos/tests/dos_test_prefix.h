@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/dos/dos_machine.h"
+#include "tests/support/scratch_dir.h"
 
 namespace dos::testing {
 
@@ -20,11 +19,7 @@ namespace dos::testing {
 class TempPrefix {
  public:
   // extraDrives: more drives.ini sections, for tests that need a drive of their own.
-  explicit TempPrefix(const std::string& extraDrives = "") {
-    root_ = std::filesystem::temp_directory_path() /
-            ("varnholt-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
+  explicit TempPrefix(const std::string& extraDrives = "") : root_(scratch_.path()) {
     for (const char* d : {"floppy_a", "cdrom", "net", "protected"}) std::filesystem::create_directories(root_ / d);
     std::ofstream(root_ / "drives.ini") << "[A]\npath=floppy_a\ntype=floppy1440\nlabel=install 1\n"
                                            "[B:]\ntype=mapped\nmaps=A\n"
@@ -41,11 +36,7 @@ class TempPrefix {
     machine->ChangeDirectory("C:\\");
     InstallMachine(std::move(machine));
   }
-  ~TempPrefix() {
-    InstallMachine(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~TempPrefix() { InstallMachine(nullptr); }
   TempPrefix(const TempPrefix&) = delete;
   TempPrefix& operator=(const TempPrefix&) = delete;
 
@@ -60,7 +51,7 @@ class TempPrefix {
   }
 
  private:
-  static inline int counter_ = 0;
+  test_support::ScratchDir scratch_{"varnholt-test-"};
   std::filesystem::path root_;
 };
 

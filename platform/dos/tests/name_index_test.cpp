@@ -12,28 +12,14 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/tests/dos_test_prefix.h"
+#include "tests/support/scratch_dir.h"
 
 namespace dos {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory of its own, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() : path_(fs::temp_directory_path() / ("varnholt-index-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::ScratchDir;
 
 struct stat StatOf(const fs::path& p) {
   struct stat st {};

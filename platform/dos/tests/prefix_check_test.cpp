@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace dos {
 namespace {
 
@@ -36,15 +38,8 @@ class ScopedVariable {
 
 class PrefixCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "prefix-check-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path root_;
+  test_support::ScratchDir scratch_{"prefix-check-"};
+  const fs::path& root_ = scratch_.path();
 };
 
 TEST_F(PrefixCheck, WithoutVarnholtPrefixOrHomeThereIsNoPrefix) {

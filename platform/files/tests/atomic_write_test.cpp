@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace files {
 namespace {
 
@@ -14,15 +16,8 @@ namespace fs = std::filesystem;
 
 class AtomicWriteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("varnholt-atomic-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    ::chmod(dir.c_str(), 0700);
-    fs::remove_all(dir);
-  }
+  test_support::ScratchDir scratch_{"varnholt-atomic-"};
+  const fs::path& dir = scratch_.path();
   std::string Content(const fs::path& file) const {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
@@ -30,7 +25,6 @@ class AtomicWriteTest : public ::testing::Test {
     return text.str();
   }
   std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
-  fs::path dir;
 };
 
 // The new content and mode replace the old file, a link at the target is replaced as the link

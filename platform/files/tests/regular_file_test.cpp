@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "tests/support/scratch_dir.h"
+
 namespace files {
 namespace {
 
@@ -13,13 +15,8 @@ namespace fs = std::filesystem;
 
 class RegularFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("varnholt-files-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  test_support::ScratchDir scratch_{"varnholt-files-"};
+  const fs::path& dir = scratch_.path();
 };
 
 // A FIFO without a writer, a device, a directory and a file over the limit are refused at

@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
+#include "tests/support/scratch_dir.h"
 
 namespace platform::progman::testing {
 
@@ -17,18 +18,12 @@ namespace platform::progman::testing {
 class TemporaryPrefix {
  public:
   TemporaryPrefix() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "progman-test-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     prefix_ = root_ / "prefix";
     std::filesystem::create_directories(prefix_ / "drive_c" / "WINDOWS");
     xdg_ = {root_ / "data", root_ / "config"};
     dos::InstallMachine(dos::Machine::Open(prefix_));
   }
-  ~TemporaryPrefix() {
-    dos::InstallMachine(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  ~TemporaryPrefix() { dos::InstallMachine(nullptr); }
   TemporaryPrefix(const TemporaryPrefix&) = delete;
   TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
 
@@ -44,7 +39,8 @@ class TemporaryPrefix {
   }
 
  private:
-  std::filesystem::path root_;
+  test_support::ScratchDir scratch_{"progman-test-"};
+  const std::filesystem::path& root_ = scratch_.path();
   std::filesystem::path prefix_;
   XdgDirectories xdg_;
 };

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "installer/support/formats/compressed_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
 namespace varnholt::prep {
@@ -13,13 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using formats::test::ReadBytes;
-using formats::test::TempDir;
+using test_support::ScratchDir;
 using formats::test::WriteBytes;
 
 // Results come back whatever the order of asking, one per queued job, with the failure of a job
 // as its code; a job nobody queued is not there.
 TEST(CompressionPool, EachJobIsTakenOnceWithItsOwnResult) {
-  TempDir dir;
+  ScratchDir dir;
   for (int i = 0; i < 6; ++i) {
     WriteBytes(dir / ("s" + std::to_string(i)), formats::test::MixedData(30000 + 1000 * i, i));
   }
@@ -49,7 +49,7 @@ TEST(CompressionPool, EachJobIsTakenOnceWithItsOwnResult) {
 }
 
 TEST(CompressionPool, WithoutWorkersTheAskingThreadCompresses) {
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "s", formats::test::MixedData(5000, 1));
   CompressionPool pool;
   pool.Add(dir / "s", dir / "p", "S.TXT");
@@ -60,7 +60,7 @@ TEST(CompressionPool, WithoutWorkersTheAskingThreadCompresses) {
 }
 
 TEST(CompressionPool, DroppingAPoolWithOpenJobsWaitsForTheRunningOnes) {
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "s", formats::test::MixedData(200000, 2));
   {
     CompressionPool pool;

@@ -14,7 +14,7 @@
 #include "installer/core/script_store.h"
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
 #include "platform/dos/dos_machine.h"
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using formats::test::Bytes;
 using formats::test::ReadBytes;
-using formats::test::TempDir;
+using test_support::ScratchDir;
 using formats::test::WriteBytes;
 
 using test::Outcome;
@@ -85,7 +85,7 @@ class Sources {
   void Script(const std::string& text) { WriteBytes(script, formats::test::TextBytes(text)); }
   Bytes Data(const std::string& name) const { return ReadBytes(dir / name); }
 
-  TempDir dir, other;
+  ScratchDir dir, other;
   fs::path script = other / "setup.txt";
 };
 
@@ -166,7 +166,7 @@ TEST(Mkdist, FilesLinesAreRewrittenSoTheInstallerReadsThemBack) {
 
 TEST(Mkdist, LaysOutEveryStorageKindAcrossDisks) {
   Sources s;
-  TempDir out;
+  ScratchDir out;
   Outcome o = Build(s, out.path());
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
@@ -185,7 +185,7 @@ TEST(Mkdist, LaysOutEveryStorageKindAcrossDisks) {
   // Each file gives back its source.
   EXPECT_EQ(ReadBytes(out / "disk1/README.TXT"), s.Data("readme.txt"));
   EXPECT_EQ(ReadBytes(out / "disk1/logo.bmp"), s.Data("logo.bmp"));
-  TempDir back;
+  ScratchDir back;
   EXPECT_EQ(formats::host::ExpandFile(out / "disk1/TABULON.EX_", back / "TABULON.EXE"), formats::kOk);
   EXPECT_EQ(ReadBytes(back / "TABULON.EXE"), s.Data("tabulon.exe"));
   std::string stored;
@@ -233,7 +233,7 @@ TEST(Mkdist, LaysOutEveryStorageKindAcrossDisks) {
 
 TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
   Sources s;
-  TempDir out;
+  ScratchDir out;
   ASSERT_EQ(Build(s, out.path()).status, 0);
   // Larger disks need fewer folders; the stale disk4 goes with the earlier distribution.
   Outcome again = Build(s, out.path(), "100000");
@@ -247,7 +247,7 @@ TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
   EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3"}));
 
   s.Script(kScript);
-  TempDir user;
+  ScratchDir user;
   WriteBytes(user / "notes.txt", Bytes(5, 'n'));
   fs::create_directory(user / "disk1");
   Outcome refused = Build(s, user.path());
@@ -261,7 +261,7 @@ TEST(Mkdist, ReplacesAnEarlierDistributionOnly) {
 TEST(Mkdist, TheWorkFolderOfAKilledRunIsRemovedByTheNext) {
   Sources s;
   s.Put("tabulon.exe", Noise(8u << 20));  // long enough to be killed while compressing
-  TempDir out;
+  ScratchDir out;
   // The folder counts once it carries its run's mark: a kill between making and marking it
   // is a window of a few instructions that a test under load could otherwise hit.
   auto workFolder = [&] {
@@ -299,7 +299,7 @@ TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnceAndLfEndsALine) {
     if (c != '\r') lf_script += c;
   }
   s.Script(lf_script);
-  TempDir out;
+  ScratchDir out;
   Outcome o = Build(s, out.path());
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(InstallerLines(out / "disk1/INSTALL.INF").back(), "Copy for Windows=README.TXT 200 0 W 0 1 0 P B");
@@ -309,7 +309,7 @@ TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnceAndLfEndsALine) {
 TEST(Mkdist, MistakesAreNamedOnOneLine) {
   Sources s;
   s.Put("tabulon.ex_", Bytes(10, 'x'));
-  TempDir out;
+  ScratchDir out;
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
     return text;
@@ -401,7 +401,7 @@ TEST(Mkdist, WarningsOfTheCheckAreShownAndTheDisksMade) {
   Sources s;
   s.Script(kScript.substr(0, kScript.find("[COMPONENTS]")) + "RUN PM=maybe\r\n" +
            kScript.substr(kScript.find("[COMPONENTS]")));
-  TempDir out;
+  ScratchDir out;
   Outcome o = Build(s, out.path());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, s.script.string() +
@@ -414,7 +414,7 @@ TEST(Mkdist, WarningsOfTheCheckAreShownAndTheDisksMade) {
 TEST(Mkdist, FailureLeavesNoNewFolder) {
   Sources s;
   s.Script(kScript);
-  TempDir parent;
+  ScratchDir parent;
   for (const std::string disk_size : {"1000", "3000"}) {  // too small for a file; a missing source
     SCOPED_TRACE(disk_size);
     if (disk_size == "3000") std::filesystem::remove(s.dir / "readme.txt");

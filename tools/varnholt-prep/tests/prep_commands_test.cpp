@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
 
@@ -13,14 +13,14 @@ namespace {
 
 using formats::test::Bytes;
 using formats::test::ReadBytes;
-using formats::test::TempDir;
+using test_support::ScratchDir;
 using formats::test::WriteBytes;
 
 using test::Outcome;
 using test::RunTool;
 
 TEST(VarnholtPrep, CompressExpandRoundTrip) {
-  TempDir dir;
+  ScratchDir dir;
   Bytes data = formats::test::MixedData(123456, 3);
   WriteBytes(dir / "tabulon.exe", data);
   formats::test::SetMtime(dir / "tabulon.exe", 745000000);
@@ -47,7 +47,7 @@ TEST(VarnholtPrep, CompressExpandRoundTrip) {
 }
 
 TEST(VarnholtPrep, SplitJoinRoundTripAcrossDisks) {
-  TempDir dir, d1, d2, out;
+  ScratchDir dir, d1, d2, out;
   Bytes data = formats::test::MixedData(5000, 9);
   WriteBytes(dir / "data.bin", data);
   std::string disks = d1.path().string() + "," + d2.path().string();
@@ -60,7 +60,7 @@ TEST(VarnholtPrep, SplitJoinRoundTripAcrossDisks) {
 }
 
 TEST(VarnholtPrep, JoinNamesTheMissingPiece) {
-  TempDir dir, out;
+  ScratchDir dir, out;
   WriteBytes(dir / "data.bin", formats::test::MixedData(5000, 9));
   ASSERT_EQ(RunTool({"split", dir / "data.bin", dir / "DATA.BI0", "--piece-size=2000", "--name", "D.BIN"}).status, 0);
   std::filesystem::remove(dir / "DATA.BI2");
@@ -70,7 +70,7 @@ TEST(VarnholtPrep, JoinNamesTheMissingPiece) {
 }
 
 TEST(VarnholtPrep, ScrambleAndUnscramble) {
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "install.txt", formats::test::TextBytes("[APPLICATION]\r\nTITLE=Tabulon\r\n"));
   EXPECT_EQ(RunTool({"scramble", dir / "install.txt", dir / "INSTALL.INF"}).status, 0);
   EXPECT_EQ(ReadBytes(dir / "INSTALL.INF")[0], '[' ^ 0x88);
@@ -79,7 +79,7 @@ TEST(VarnholtPrep, ScrambleAndUnscramble) {
 }
 
 TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "readme.txt", Bytes(1000, 'r'));
   ASSERT_EQ(RunTool({"compress", dir / "readme.txt", dir / "R.TX_"}).status, 0);
   Outcome i = RunTool({"info", dir / "R.TX_"});
@@ -90,7 +90,7 @@ TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {
 // A failure is one line naming what went wrong; a wrong command line adds the usage that fits
 // and ends with status 2, a failed command with 1.
 TEST(VarnholtPrep, FailuresNameTheProblem) {
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "junk", formats::test::TextBytes("this is not compressed data at all"));
   const std::string tool = "usage: varnholt-prep COMMAND ARGUMENTS\n";
   struct Case {

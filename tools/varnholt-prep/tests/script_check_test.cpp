@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
 
@@ -10,7 +10,7 @@ namespace varnholt::prep {
 namespace {
 
 namespace fs = std::filesystem;
-using formats::test::TempDir;
+using test_support::ScratchDir;
 using test::Outcome;
 using test::RunTool;
 
@@ -77,7 +77,7 @@ class ScriptCheck : public ::testing::Test {
     return out;
   }
 
-  TempDir dir, source;
+  ScratchDir dir, source;
   fs::path script = dir / "hello.inf";
 };
 

@@ -4,7 +4,7 @@
 
 #include "installer/support/formats/host_file.h"
 #include "installer/support/formats/lzss.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
 namespace varnholt::formats {
@@ -33,7 +33,7 @@ Bytes Header(const std::string& magic = "ZANLZSS2", const std::string& name = "H
 const Bytes kHelloStream = {0xFF, 'h', 'e', 'l', 'l', 'o', ' ', 'h', 'e', 0x02, 0xEE, 0xF0, 'x'};
 
 TEST(ExpandFile, HandMadeFileExpandsWithItsTime) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   WriteBytes(dir / "HELLO.TX_", Concat({Header(), kHelloStream}));
   test::SetMtime(dir / "HELLO.TX_", 740000000);
   EXPECT_EQ(host::ExpandFile(dir / "HELLO.TX_", dir / "hello.txt"), kOk);
@@ -43,7 +43,7 @@ TEST(ExpandFile, HandMadeFileExpandsWithItsTime) {
 }
 
 TEST(ExpandFile, HeaderOnlyGivesAnEmptyFile) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   WriteBytes(dir / "E", Header("ZANLZSS2", "HELLO.TXT", 0));
   EXPECT_EQ(host::ExpandFile(dir / "E", dir / "out"), kOk);
   EXPECT_TRUE(std::filesystem::exists(dir / "out"));
@@ -63,7 +63,7 @@ TEST(ExpandFile, BadHeadersAreInvalidFormatAndLeaveNothing) {
       {"empty file", {}},
   };
   for (const Case& c : cases) {
-    test::TempDir dir;
+    test_support::ScratchDir dir;
     WriteBytes(dir / "IN", c.file);
     EXPECT_EQ(host::ExpandFile(dir / "IN", dir / "out"), kInvalidFormat) << c.what;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"IN"}) << c.what;
@@ -71,7 +71,7 @@ TEST(ExpandFile, BadHeadersAreInvalidFormatAndLeaveNothing) {
 }
 
 TEST(ExpandFile, FailureKeepsAnExistingDestination) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   WriteBytes(dir / "out", TextBytes("old"));
   WriteBytes(dir / "IN", TextBytes("not compressed at all, but long enough"));
   EXPECT_EQ(host::ExpandFile(dir / "IN", dir / "out"), kInvalidFormat);
@@ -81,7 +81,7 @@ TEST(ExpandFile, FailureKeepsAnExistingDestination) {
 }
 
 TEST(ExpandFile, SuccessReplacesAnExistingDestination) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   WriteBytes(dir / "out", Bytes(100000, 'z'));
   WriteBytes(dir / "IN", Concat({Header(), kHelloStream}));
   EXPECT_EQ(host::ExpandFile(dir / "IN", dir / "out"), kOk);
@@ -89,7 +89,7 @@ TEST(ExpandFile, SuccessReplacesAnExistingDestination) {
 }
 
 TEST(ExpandFile, OntoItselfIsRefusedUntouched) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   Bytes file = Concat({Header(), kHelloStream});
   WriteBytes(dir / "IN", file);
   EXPECT_EQ(host::ExpandFile(dir / "IN", dir / "." / "IN"), kSameFile);
@@ -97,7 +97,7 @@ TEST(ExpandFile, OntoItselfIsRefusedUntouched) {
 }
 
 TEST(ExpandFile, FullDiskGivesFiveAndNoFile) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   Bytes data = test::MixedData(300000, 8);
   WriteBytes(dir / "plain", data);
   ASSERT_EQ(host::CompressFile(dir / "plain", dir / "IN", "PLAIN"), kOk);
@@ -129,7 +129,7 @@ TEST(ExpandFile, ReadFailureWhileDecodingGives29AndNoFile) {
   MemorySource plain_source(plain);
   MemorySink stream;
   LzssEncode(plain_source, stream);
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   {
     FailingSource source(stream.bytes);
     HostFilePort files;
@@ -144,7 +144,7 @@ TEST(ExpandFile, ReadFailureWhileDecodingGives29AndNoFile) {
 // A file cut short decodes to fewer bytes than its header's size: it is damaged, the result is
 // 11 and the file that stood under the destination's name stays.
 TEST(ExpandFile, ATruncatedFileIsInvalidFormatAndLeavesTheDestination) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   Bytes data = test::MixedData(40000, 6);
   WriteBytes(dir / "plain", data);
   ASSERT_EQ(host::CompressFile(dir / "plain", dir / "FULL", "PLAIN"), kOk);
@@ -159,7 +159,7 @@ TEST(ExpandFile, ATruncatedFileIsInvalidFormatAndLeavesTheDestination) {
 }
 
 TEST(ExpandFile, RoundTripsThroughCompressFile) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   for (std::size_t size : {0, 1, 8191, 8192, 8193, 16384, 3000000}) {
     Bytes data = test::MixedData(size, static_cast<unsigned>(size) + 1);
     WriteBytes(dir / "source.bin", data);
@@ -180,7 +180,7 @@ TEST(ExpandFile, RoundTripsThroughCompressFile) {
 }
 
 TEST(ReadCompressedName, ReadsTheStoredName) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   WriteBytes(dir / "TABULON.EX_", Concat({Header("ZANLZSS2", "TABULON.EXE"), kHelloStream}));
   std::string name;
   EXPECT_EQ(host::ReadCompressedName(name, dir / "TABULON.EX_"), kOk);
@@ -207,7 +207,7 @@ TEST(ReadCompressedName, FailuresKeepThePathsName) {
       {"an empty name", Header("ZANLZSS2", ""), kInvalidFormat},
   };
   for (const Case& c : cases) {
-    test::TempDir dir;
+    test_support::ScratchDir dir;
     WriteBytes(dir / "PACKED.EX_", c.file);
     std::string name = "previous";
     EXPECT_EQ(host::ReadCompressedName(name, dir / "PACKED.EX_"), c.code) << c.what;
@@ -219,7 +219,7 @@ TEST(ReadCompressedName, FailuresKeepThePathsName) {
 }
 
 TEST(ReadCompressedName, ThirteenCharactersWithoutTerminatorAreTheLimit) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   Bytes file = Header("ZANLZSS2", "ABCDEFGHIJKLM");
   WriteBytes(dir / "P", file);
   std::string name;

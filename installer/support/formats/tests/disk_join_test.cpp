@@ -7,14 +7,14 @@
 
 #include "installer/support/formats/host_file.h"
 #include "installer/support/formats/split_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
 namespace varnholt::formats {
 namespace {
 
 using test::Bytes;
-using test::TempDir;
+using test_support::ScratchDir;
 
 class HostPaths final : public InstallerPaths {
  public:
@@ -60,7 +60,7 @@ class ScriptedPrompt final : public DiskPromptPort {
 };
 
 struct Distribution {
-  TempDir disk1, disk2, disk3, dest;
+  ScratchDir disk1, disk2, disk3, dest;
   Bytes data = test::MixedData(5000, 21);
   std::string source_path = disk1.path().string();
   HostPaths paths;
@@ -75,7 +75,7 @@ struct Distribution {
   // Three pieces: one per disk, the later ones in subdirectory `sub` when given.
   explicit Distribution(const std::string& sub = "") {
     context.subdirectory = sub;
-    TempDir work;
+    ScratchDir work;
     test::WriteBytes(work / "data.bin", data);
     host::SplitOptions options;
     options.piece_size = 2000;

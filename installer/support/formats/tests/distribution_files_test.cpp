@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/support/formats/compressed_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/profile/profile.h"
@@ -30,7 +30,7 @@ class DistributionFilesTest : public ::testing::Test {
   }
 
   dos::testing::TempPrefix prefix;
-  test::TempDir work;
+  test_support::ScratchDir work;
   Bytes data = test::MixedData(30000, 17);
 };
 

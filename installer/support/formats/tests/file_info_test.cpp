@@ -4,7 +4,7 @@
 
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/split_file.h"
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 
 namespace varnholt::formats {
 namespace {
@@ -25,7 +25,7 @@ TEST(FileInfoText, TwoLinesSeparatedByACarriageReturn) {
 }
 
 TEST(FileInfoText, HostFilesShowTheirDirectoryWithSlashes) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   test::WriteBytes(dir / "f.txt", Bytes(7, 1));
   test::SetMtime(dir / "f.txt", 733000000);  // 1993-03-25 or so, local time
   std::string text = host::FileInfoText(dir / "f.txt");
@@ -40,7 +40,7 @@ TEST(FileInfoText, HostFilesShowTheirDirectoryWithSlashes) {
 }
 
 TEST(GetFileInfo, StoredNamesAndSizesReplaceTheDirectorys) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   test::WriteBytes(dir / "plain.bin", Bytes(10, 1));
   test::WriteBytes(dir / "packed.bi_", Bytes(5000, 2));
   ASSERT_EQ(host::CompressFile(dir / "packed.bi_", dir / "P.BI_", "PACKED.BIN"), kOk);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 
 namespace varnholt::formats {
 namespace {
@@ -25,7 +25,7 @@ TEST(ScriptScramble, TabsReadAsSpaces) {
 }
 
 TEST(ScriptScramble, FilesRoundTrip) {
-  test::TempDir dir;
+  test_support::ScratchDir dir;
   Bytes plain;
   for (int i = 0; i < 256; ++i) {
     if (i != 9 && i != (9 ^ kScriptScrambleKey)) plain.push_back(static_cast<std::uint8_t>(i));

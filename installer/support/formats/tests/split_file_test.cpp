@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/support/formats/tests/temp_dir.h"
+#include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
 namespace varnholt::formats {
@@ -59,7 +59,7 @@ Bytes FirstHeader(const std::string& magic, std::uint16_t version, const std::st
 
 // A hand-made split file: "HELLO.TXT" of 11 bytes in three pieces.
 struct HandMade {
-  explicit HandMade(const test::TempDir& dir) {
+  explicit HandMade(const test_support::ScratchDir& dir) {
     WriteBytes(dir / "HELLO.TX0", Concat({FirstHeader("ZANSPLIT", 512, "HELLO.TXT", 11), TextBytes("hell")}));
     WriteBytes(dir / "HELLO.TX1", Concat({TextBytes("ZANSPLI0"), TextBytes("o wo")}));
     WriteBytes(dir / "HELLO.TX2", Concat({TextBytes("ZANSPLI0"), TextBytes("rld")}));
@@ -67,7 +67,7 @@ struct HandMade {
 };
 
 TEST(JoinSplitFile, HandMadePiecesJoinWithTheFirstPiecesTime) {
-  test::TempDir src, dst;
+  test_support::ScratchDir src, dst;
   HandMade pieces(src);
   test::SetMtime(src / "HELLO.TX0", 730000000);
   std::string path = (src / "HELLO.TX0").string();
@@ -79,7 +79,7 @@ TEST(JoinSplitFile, HandMadePiecesJoinWithTheFirstPiecesTime) {
 }
 
 TEST(JoinSplitFile, AllDataInTheFirstPieceNeedsNoOtherPiece) {
-  test::TempDir src, dst;
+  test_support::ScratchDir src, dst;
   WriteBytes(src / "ONE.DA0", Concat({FirstHeader("ZANSPLIT", 512, "ONE.DAT", 3), TextBytes("abc")}));
   std::string path = (src / "ONE.DA0").string();
   EXPECT_EQ(host::JoinSplitFile(path, dst.path()), kOk);
@@ -107,14 +107,14 @@ TEST(JoinSplitFile, BadFirstPiecesAreRefusedBeforeAnythingIsWritten) {
       {"header cut in the magic", TextBytes("ZANS"), kReadError},
   };
   for (const Case& c : cases) {
-    test::TempDir src, dst;
+    test_support::ScratchDir src, dst;
     WriteBytes(src / "HELLO.TX0", c.piece);
     std::string path = (src / "HELLO.TX0").string();
     EXPECT_EQ(host::JoinSplitFile(path, dst.path()), c.code) << c.what;
     EXPECT_EQ(path, (src / "HELLO.TX0").string()) << c.what;
     EXPECT_TRUE(dst.Names().empty()) << c.what;
   }
-  test::TempDir dst;
+  test_support::ScratchDir dst;
   std::string missing = "/nonexistent/HELLO.TX0";
   EXPECT_EQ(host::JoinSplitFile(missing, dst.path()), kReadError);
 }
@@ -122,7 +122,7 @@ TEST(JoinSplitFile, BadFirstPiecesAreRefusedBeforeAnythingIsWritten) {
 TEST(JoinSplitFile, EveryCutInsideTheHeaderIsAReadError) {
   const Bytes header = FirstHeader("ZANSPLIT", 512, "HELLO.TXT", 11);
   for (std::size_t cut = 0; cut < header.size(); ++cut) {
-    test::TempDir src, dst;
+    test_support::ScratchDir src, dst;
     WriteBytes(src / "HELLO.TX0", Bytes(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(cut)));
     std::string path = (src / "HELLO.TX0").string();
     EXPECT_EQ(host::JoinSplitFile(path, dst.path()), kReadError) << cut;
@@ -131,7 +131,7 @@ TEST(JoinSplitFile, EveryCutInsideTheHeaderIsAReadError) {
 }
 
 TEST(JoinSplitFile, BadContinuationPiecesEndTheJoinAndLeaveNothing) {
-  test::TempDir src, dst;
+  test_support::ScratchDir src, dst;
   HandMade pieces(src);
   std::string path = (src / "HELLO.TX0").string();
   WriteBytes(src / "HELLO.TX2", Concat({TextBytes("ZANSPLIT"), TextBytes("rld")}));
@@ -146,7 +146,7 @@ TEST(JoinSplitFile, BadContinuationPiecesEndTheJoinAndLeaveNothing) {
 }
 
 TEST(JoinSplitFile, PiecesBeyondTheTotalSizeNeverComplete) {
-  test::TempDir src, dst;
+  test_support::ScratchDir src, dst;
   HandMade pieces(src);
   WriteBytes(src / "HELLO.TX2", Concat({TextBytes("ZANSPLI0"), TextBytes("rld!")}));
   std::string path = (src / "HELLO.TX0").string();
@@ -156,7 +156,7 @@ TEST(JoinSplitFile, PiecesBeyondTheTotalSizeNeverComplete) {
 }
 
 TEST(JoinSplitFile, FullDiskGivesThirtyAndNoFile) {
-  test::TempDir src, dst, work;
+  test_support::ScratchDir src, dst, work;
   Bytes data = test::MixedData(400000, 4);
   WriteBytes(work / "big.bin", data);
   host::SplitOptions options;
@@ -172,10 +172,10 @@ TEST(JoinSplitFile, FullDiskGivesThirtyAndNoFile) {
 }
 
 TEST(SplitFile, RoundTripsWithPiecesNoLargerThanAsked) {
-  test::TempDir work;
+  test_support::ScratchDir work;
   for (std::size_t size : {1, 72, 73, 74, 1000, 65536, 1000000}) {
     for (std::uint64_t piece_size : {100, 4096, 300000}) {
-      test::TempDir src, dst;
+      test_support::ScratchDir src, dst;
       Bytes data = test::MixedData(size, static_cast<unsigned>(size));
       WriteBytes(work / "data.bin", data);
       test::SetMtime(work / "data.bin", 750000000);
@@ -200,7 +200,7 @@ TEST(SplitFile, RoundTripsWithPiecesNoLargerThanAsked) {
 }
 
 TEST(SplitFile, PiecesGoOntoTheirDisks) {
-  test::TempDir work, d1, d2, d3, dst;
+  test_support::ScratchDir work, d1, d2, d3, dst;
   Bytes data = test::MixedData(250, 1);
   WriteBytes(work / "f.bin", data);
   host::SplitOptions options;
@@ -219,7 +219,7 @@ TEST(SplitFile, PiecesGoOntoTheirDisks) {
 }
 
 TEST(SplitFile, PiecesOfGivenSizes) {
-  test::TempDir work, d1, d2, d3, dst;
+  test_support::ScratchDir work, d1, d2, d3, dst;
   Bytes data = test::MixedData(250, 2);
   WriteBytes(work / "f.bin", data);
   host::SplitOptions options;
@@ -242,7 +242,7 @@ TEST(SplitFile, PiecesOfGivenSizes) {
 }
 
 TEST(SplitFile, RefusesWhatCannotBeJoined) {
-  test::TempDir work;
+  test_support::ScratchDir work;
   WriteBytes(work / "f.bin", Bytes(100, 1));
   WriteBytes(work / "empty", {});
   host::SplitOptions options;

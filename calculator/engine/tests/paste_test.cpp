@@ -39,7 +39,7 @@ struct PasteCase {
 TEST(Paste, ClipboardTextActsAsTypedKeys) {
   const PasteCase cases[] = {
       {"1,234.5 + 10 =", "1234.5+10=", "1244.5"},
-      {"12 C 3 =", "12", "123"},  // letters are passed over, so C does not clear
+      {"12 C 3 =", "123=", "123"},  // letters are passed over, so C does not clear
       {"7\r\n*\t6\r\n=", "7*6=", "42"},
   };
   for (const PasteCase& c : cases) {
@@ -55,9 +55,8 @@ TEST(Paste, ClipboardTextActsAsTypedKeys) {
 
     tabulon_replay::ReplayDriver typed;
     typed.RunScript(c.typed);
-    if (std::string_view(c.clipboard) != "12 C 3 =") {
-      EXPECT_EQ(RollText(engine.Roll()), RollText(typed.Engine().Roll())) << c.clipboard;
-    }
+    EXPECT_EQ(typed.Engine().State().DisplayText, c.display) << c.typed;
+    EXPECT_EQ(RollText(engine.Roll()), RollText(typed.Engine().Roll())) << c.clipboard;
   }
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Texts written with %XX escapes, so that a line-based format can carry any byte: the
+// progman listing and the uninstall record write '%', TAB and control bytes that way.
+namespace platform::text {
+
+// Whether a raw control byte (below 0x20, or 0x7F) may stand in the escaped text.
+enum class RawControlBytes { Allowed, Refused };
+
+// Undoes the escapes; a hex digit may be of either case. Nothing when a '%' is not followed
+// by two hex digits, or when a raw control byte stands in the text and they are refused.
+std::optional<std::string> PercentUnescaped(std::string_view text,
+                                            RawControlBytes raw = RawControlBytes::Allowed);
+
+}  // namespace platform::text
