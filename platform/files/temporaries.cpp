@@ -1,6 +1,7 @@
 #include "platform/files/temporaries.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -37,7 +38,21 @@ Registry& TheRegistry() {
 
 std::string ProgramName() { return program_invocation_short_name; }
 
-std::string OwnerMark() { return ProgramName() + " " + std::to_string(::getpid()); }
+// Every temporary is marked with the process id: asked of the kernel once, and again in a child
+// after fork, instead of once per file.
+std::atomic<pid_t> cachedProcessId{0};
+
+pid_t OwnProcessId() {
+  pid_t pid = cachedProcessId.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const int forgetInChild = ::pthread_atfork(nullptr, nullptr, [] { cachedProcessId.store(0); });
+  (void)forgetInChild;
+  pid = ::getpid();
+  cachedProcessId.store(pid, std::memory_order_relaxed);
+  return pid;
+}
+
+std::string OwnerMark() { return ProgramName() + " " + std::to_string(OwnProcessId()); }
 
 // The marked entry belongs to a dead run of this program.
 bool LeftOverByDeadRun(const fs::path& path) {
@@ -51,7 +66,7 @@ bool LeftOverByDeadRun(const fs::path& path) {
   std::string_view digits = mark.substr(space + 1);
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
   if (ec != std::errc() || end != digits.data() + digits.size() || pid <= 0) return false;
-  if (pid == ::getpid()) return false;
+  if (pid == OwnProcessId()) return false;
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
