@@ -12,14 +12,14 @@
 // The input is the answers file of an unattended installation. Host paths in it are turned
 // into DOS paths, so the target runs on a machine of its own in a temporary prefix.
 namespace {
-std::unique_ptr<dos::Machine> g_machine;
+std::unique_ptr<platform::dos::Machine> g_machine;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::filesystem::path prefix =
       std::filesystem::temp_directory_path() / ("varnholt-fuzz-answers-" + std::to_string(::getpid()));
   std::filesystem::create_directories(prefix);
-  g_machine = dos::Machine::Open(prefix);
+  g_machine = platform::dos::Machine::Open(prefix);
   return 0;
 }
 

@@ -7,7 +7,7 @@
 
 // The input is a compressed distribution file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace varnholt;
+  using namespace installer;
   fuzz::MemoryFiles files;
   files.files["A:\\SETUP.EX_"].assign(data, data + size);
   std::string name;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace varnholt;
+using namespace installer;
 
 // The pieces of one split file, one after another, each ended by this line.
 constexpr std::string_view kPieceEnd = "\n--piece--\n";

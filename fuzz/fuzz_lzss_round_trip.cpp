@@ -7,7 +7,7 @@
 
 // The input is any file to compress: its stream must expand to the same bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace varnholt::formats;
+  using namespace installer::formats;
   MemorySource source(data, size);
   MemorySink stream;
   if (LzssEncode(source, stream).status != StreamStatus::kOk) std::abort();

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view query = input.substr(0, input.find('\n'));
   std::string_view section = query.substr(0, query.find('|'));
   std::string_view key = query.size() > section.size() ? query.substr(section.size() + 1) : std::string_view();
-  profile::IniDocument doc = profile::IniDocument::Parse(input);
+  platform::profile::IniDocument doc = platform::profile::IniDocument::Parse(input);
   doc.Value(section, key);
   doc.Keys(section);
   doc.HasSection(section);
@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   doc.RemoveKey(section, key);
   doc.Serialize();
   doc.RemoveSection(section);
-  profile::IniDocument::Parse(doc.Serialize());
+  platform::profile::IniDocument::Parse(doc.Serialize());
   return 0;
 }

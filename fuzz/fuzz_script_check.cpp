@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<installer::ScriptLine> lines = installer::ParseScriptLines(std::span(data, size), false);
   installer::ScriptSections(lines);
-  for (const varnholt::prep::Finding& finding : varnholt::prep::CheckScript(lines, nullptr)) {
-    varnholt::prep::FindingText("fuzz.inf", finding);
+  for (const installer::prep::Finding& finding : installer::prep::CheckScript(lines, nullptr)) {
+    installer::prep::FindingText("fuzz.inf", finding);
   }
   std::vector<std::string> texts;
   for (const auto& line : lines) texts.push_back(line.text);

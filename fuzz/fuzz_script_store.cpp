@@ -19,10 +19,10 @@ std::filesystem::path OpenPrefix() {
   std::filesystem::path root = base / ("varnholt-fuzz-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "drive_c");
   std::ofstream(root / "drives.ini") << "[C]\npath=drive_c\ntype=fixed\n";
-  auto machine = dos::Machine::Open(root);
+  auto machine = platform::dos::Machine::Open(root);
   machine->SetCurrentDrive('C');
   machine->ChangeDirectory("C:\\");
-  dos::InstallMachine(std::move(machine));
+  platform::dos::InstallMachine(std::move(machine));
   std::atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path("/dev/shm") / ("varnholt-fuzz-" + std::to_string(::getpid())), ec);

@@ -8,7 +8,7 @@
 
 #include "installer/support/formats/file_port.h"
 
-namespace varnholt::fuzz {
+namespace installer::fuzz {
 
 // Files held in memory, so a fuzz run touches no disk. An output file appears only on Commit.
 class MemoryFiles final : public formats::FilePort {
@@ -81,4 +81,4 @@ class MemoryFiles final : public formats::FilePort {
   };
 };
 
-}  // namespace varnholt::fuzz
+}  // namespace installer::fuzz

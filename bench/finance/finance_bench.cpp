@@ -17,12 +17,12 @@ using calculator::finance::SolveRate;
 Registers RemainingBalanceLoan() {
   Registers loan;
   loan.periods = 360;
-  loan.present_value = 100000;
+  loan.presentValue = 100000;
   loan.payment = 500;
   loan.timing = PaymentTiming::Arrears;
   Registers at_rate = loan;
-  at_rate.interest_rate = 0.4;
-  loan.future_value = LoanBalance(at_rate, loan.periods).balance;
+  at_rate.interestRate = 0.4;
+  loan.futureValue = LoanBalance(at_rate, loan.periods).balance;
   return loan;
 }
 
@@ -32,7 +32,7 @@ void RunRateSearch(benchmark::State& state, const SearchLimits& limits) {
   for (auto _ : state) {
     const Outcome outcome = SolveRate(loan, limits);
     benchmark::DoNotOptimize(outcome.value);
-    steps = outcome.bisection_steps.value_or(0);
+    steps = outcome.bisectionSteps.value_or(0);
   }
   state.counters["bisection_steps"] = steps;
 }
@@ -40,8 +40,8 @@ void RunRateSearch(benchmark::State& state, const SearchLimits& limits) {
 // The slowest case: every one of the 10001 bisection steps is taken.
 void BM_SolveRateBalance360FullBisection(benchmark::State& state) {
   SearchLimits exhaustive;
-  exhaustive.bracket_tolerance = 0;
-  exhaustive.target_tolerance = 0;
+  exhaustive.bracketTolerance = 0;
+  exhaustive.targetTolerance = 0;
   RunRateSearch(state, exhaustive);
 }
 BENCHMARK(BM_SolveRateBalance360FullBisection)->Unit(benchmark::kMillisecond);
@@ -54,9 +54,9 @@ BENCHMARK(BM_SolveRateBalance360)->Unit(benchmark::kMicrosecond);
 void BM_SolveRateBalanceNeverCrossing(benchmark::State& state) {
   Registers loan;
   loan.periods = 32767;
-  loan.present_value = -1000;
+  loan.presentValue = -1000;
   loan.payment = 100;
-  loan.future_value = 1;
+  loan.futureValue = 1;
   loan.timing = PaymentTiming::Arrears;
   for (auto _ : state) {
     const Outcome outcome = SolveRate(loan);

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace varnholt::formats;
+using namespace installer::formats;
 
 constexpr std::uint64_t kPieceSize = 1457664;  // a 1.44 MB diskette's worth
 
@@ -49,17 +49,17 @@ struct Corpus {
     host::CompressFile(plain, packed, "CORPUS.BIN");
     Shell("gzip -6 -c '" + plain.string() + "' > '" + gzipped.string() + "'");
     host::SplitOptions options;
-    options.piece_size = kPieceSize;
-    options.stored_name = "CORPUS.BIN";
+    options.pieceSize = kPieceSize;
+    options.storedName = "CORPUS.BIN";
     host::SplitFile(plain, first_piece, options, nullptr);
     // Drive C: of the emulated machine is the corpus directory, for the installer's copy.
-    dos::DriveConfig drive;
+    platform::dos::DriveConfig drive;
     drive.letter = 'C';
     drive.hostRoot = dir;
-    dos::InstallMachine(dos::Machine::WithDrives({drive}, dir));
+    platform::dos::InstallMachine(platform::dos::Machine::WithDrives({drive}, dir));
   }
   ~Corpus() {
-    dos::InstallMachine(nullptr);
+    platform::dos::InstallMachine(nullptr);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace varnholt::formats;
+using namespace installer::formats;
 using Bytes = std::vector<std::uint8_t>;
 
 // The longest match at every position over all distances 1 to 4096. The data are walked from the

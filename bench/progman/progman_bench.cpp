@@ -21,10 +21,10 @@ class TemporaryPrefix {
     std::string pattern = (fs::temp_directory_path() / "progman-bench-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
     fs::create_directories(root_ / "prefix" / "drive_c" / "APP");
-    dos::InstallMachine(dos::Machine::Open(root_ / "prefix"));
+    platform::dos::InstallMachine(platform::dos::Machine::Open(root_ / "prefix"));
   }
   ~TemporaryPrefix() {
-    dos::InstallMachine(nullptr);
+    platform::dos::InstallMachine(nullptr);
     std::error_code ec;
     fs::remove_all(root_, ec);
   }

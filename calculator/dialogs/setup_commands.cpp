@@ -128,7 +128,7 @@ void Setup(CommandContext& context) {
     settings.UseBitmap = !colour;
     settings.KeepOnTop = keepOnTop;
     if (settings.BitmapPath.empty()) settings.UseBitmap = false;
-    if (settings.UseBitmap && !files::CanReadRegularFile(settings.BitmapPath)) {
+    if (settings.UseBitmap && !platform::files::CanReadRegularFile(settings.BitmapPath)) {
       ShowCalculatorMessage(nullptr, kBitmapNotFound);
       settings.UseBitmap = false;
     }

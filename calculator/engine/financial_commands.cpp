@@ -41,9 +41,9 @@ const RegisterKey* FindKey(CommandCode code) {
 finance::Registers RegistersOf(const EngineState& s) {
   finance::Registers registers;
   registers.periods = s.Periods;
-  registers.interest_rate = s.InterestRate;
-  registers.present_value = s.PresentValue;
-  registers.future_value = s.FutureValue;
+  registers.interestRate = s.InterestRate;
+  registers.presentValue = s.PresentValue;
+  registers.futureValue = s.FutureValue;
   registers.payment = s.Payment;
   registers.timing =
       s.PaymentTiming == 'B' ? finance::PaymentTiming::Arrears : finance::PaymentTiming::Advance;
@@ -52,7 +52,7 @@ finance::Registers RegistersOf(const EngineState& s) {
 
 finance::SearchLimits LimitsOf(const EngineState& s) {
   finance::SearchLimits limits;
-  limits.iteration_limit = s.IterationLimit;
+  limits.iterationLimit = s.IterationLimit;
   return limits;
 }
 
@@ -93,8 +93,8 @@ void ComputeFinancialRegister(Engine& engine, CommandCode code) {
   EngineState& s = engine.State();
   const finance::Outcome outcome = RunComputation(s, code);
   if (outcome.failed) engine.ShowError();
-  if (outcome.bisection_steps) {
-    s.IterationCount = static_cast<std::int16_t>(*outcome.bisection_steps);
+  if (outcome.bisectionSteps) {
+    s.IterationCount = static_cast<std::int16_t>(*outcome.bisectionSteps);
   }
   s.*key->field = outcome.value;
   // The register is shown and recorded after a failure too: the roll then

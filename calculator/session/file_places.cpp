@@ -28,14 +28,14 @@ std::string WithSeparator(std::string directory) {
 
 // The base directory an XDG variable names, else the default below the home directory.
 std::string BaseDirectory(const std::string& variable, const std::string& home, const char* defaultBelowHome) {
-  return WithSeparator(files::XdgBaseFolder(variable, home, defaultBelowHome).string());
+  return WithSeparator(platform::files::XdgBaseFolder(variable, home, defaultBelowHome).string());
 }
 
 }  // namespace
 
 UserDirectories UserDirectoriesFromEnvironment() {
   UserDirectories user;
-  user.home = files::HomeFolder().string();
+  user.home = platform::files::HomeFolder().string();
   user.xdgConfigHome = Environment("XDG_CONFIG_HOME");
   user.xdgDataHome = Environment("XDG_DATA_HOME");
   return user;

@@ -84,11 +84,11 @@ constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
 enum class SettingsFile { Missing, Read, Unusable };
 
 SettingsFile ReadWholeFile(const std::string& path, std::string& content) {
-  files::ReadResult read = files::ReadRegularFile(path, kMaxSettingsFileBytes);
+  platform::files::ReadResult read = platform::files::ReadRegularFile(path, kMaxSettingsFileBytes);
   switch (read.status) {
-    case files::OpenStatus::Ok: content = std::move(read.content); return SettingsFile::Read;
-    case files::OpenStatus::NotRegular:
-    case files::OpenStatus::TooLarge: return SettingsFile::Unusable;
+    case platform::files::OpenStatus::Ok: content = std::move(read.content); return SettingsFile::Read;
+    case platform::files::OpenStatus::NotRegular:
+    case platform::files::OpenStatus::TooLarge: return SettingsFile::Unusable;
     default: return SettingsFile::Missing;
   }
 }
@@ -98,7 +98,7 @@ SettingsFile ReadWholeFile(const std::string& path, std::string& content) {
 mode_t NewFileMode(const std::string& target) {
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
-  return files::NewFileMode();
+  return platform::files::NewFileMode();
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ std::string FormatSettings(const Settings& s) {
 
 int WriteSettings(const Settings& settings, const std::string& programDirectory) {
   const std::string target = SettingsFilePath(programDirectory);
-  return files::WriteFileAtomically(target, FormatSettings(settings), NewFileMode(target));
+  return platform::files::WriteFileAtomically(target, FormatSettings(settings), NewFileMode(target));
 }
 
 std::string SettingsValueOfLine(std::string_view line) {

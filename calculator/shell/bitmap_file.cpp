@@ -5,17 +5,17 @@
 namespace calculator::shell {
 namespace {
 
-BitmapReadResult FromDecoded(bitmap::DecodeResult decoded) {
+BitmapReadResult FromDecoded(platform::bitmap::DecodeResult decoded) {
   BitmapReadResult result;
   switch (decoded.status) {
-    case bitmap::DecodeStatus::Ok:
+    case platform::bitmap::DecodeStatus::Ok:
       result.status = BitmapStatus::Ok;
       result.bitmap = std::move(decoded.bitmap);
       break;
-    case bitmap::DecodeStatus::NotInfoHeader: result.status = BitmapStatus::NotValid; break;
+    case platform::bitmap::DecodeStatus::NotInfoHeader: result.status = BitmapStatus::NotValid; break;
     // A file too short to hold the header size cannot be a bitmap at all.
-    case bitmap::DecodeStatus::TooShort:
-    case bitmap::DecodeStatus::Refused: result.status = BitmapStatus::CannotCreate; break;
+    case platform::bitmap::DecodeStatus::TooShort:
+    case platform::bitmap::DecodeStatus::Refused: result.status = BitmapStatus::CannotCreate; break;
   }
   return result;
 }
@@ -37,12 +37,12 @@ std::string_view BitmapStatusMessage(BitmapStatus status) {
 }
 
 BitmapReadResult DecodeBitmap(std::string_view file) {
-  return FromDecoded(bitmap::DecodeBitmap(file, kCalculatorBitmapRules));
+  return FromDecoded(platform::bitmap::DecodeBitmap(file, kCalculatorBitmapRules));
 }
 
 BitmapReadResult ReadBitmapFile(const std::string& path) {
-  bitmap::FileReadResult read = bitmap::ReadBitmapFile(path, kCalculatorBitmapRules);
-  if (read.open != files::OpenStatus::Ok) return BitmapReadResult{};
+  platform::bitmap::FileReadResult read = platform::bitmap::ReadBitmapFile(path, kCalculatorBitmapRules);
+  if (read.open != platform::files::OpenStatus::Ok) return BitmapReadResult{};
   return FromDecoded(std::move(read.decoded));
 }
 

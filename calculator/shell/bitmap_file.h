@@ -23,7 +23,7 @@ enum class BitmapStatus {
 std::string_view BitmapStatusMessage(BitmapStatus status);  // empty for Ok
 
 // A palette picture, rows from top to bottom, one palette index per pixel.
-using IndexedBitmap = bitmap::IndexedBitmap;
+using IndexedBitmap = platform::bitmap::IndexedBitmap;
 
 struct BitmapReadResult {
   BitmapStatus status = BitmapStatus::CannotOpen;
@@ -32,13 +32,13 @@ struct BitmapReadResult {
 
 // The calculator's header rules: only the low 16 bits of the width and height count, neither
 // side may be larger than 16384 pixels, and the pixels must be stored uncompressed.
-inline constexpr bitmap::HeaderRules kCalculatorBitmapRules{bitmap::SizeFields::Low16Bits, 16384, true};
+inline constexpr platform::bitmap::HeaderRules kCalculatorBitmapRules{platform::bitmap::SizeFields::Low16Bits, 16384, true};
 
 // Pixel rows missing at the end of the file read as palette index 0.
 BitmapReadResult ReadBitmapFile(const std::string& path);
 BitmapReadResult DecodeBitmap(std::string_view fileBytes);
 
-using bitmap::BitmapStride;
+using platform::bitmap::BitmapStride;
 
 struct TileOrigin {
   int x = 0;

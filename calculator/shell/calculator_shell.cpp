@@ -164,7 +164,7 @@ void CalculatorShell::Start() {
   session::ReadSettings(settings_, places_.settingsDirectory, places_.resourceDirectory,
                         [this](std::string_view message) { ShowShellMessage(message); });
   if (settings_.BitmapPath.empty()) settings_.UseBitmap = false;
-  if (settings_.UseBitmap && !files::CanReadRegularFile(settings_.BitmapPath)) {
+  if (settings_.UseBitmap && !platform::files::CanReadRegularFile(settings_.BitmapPath)) {
     ShowShellMessage(kBitmapNotFoundMessage);
     settings_.UseBitmap = false;
   }

@@ -30,8 +30,8 @@ std::vector<TallyLine> ParseKeptRoll(std::string_view content) {
 }
 
 std::vector<TallyLine> ReadKeptRoll(const std::string& path) {
-  const files::ReadResult read = files::ReadRegularFile(path, kKeptRollSizeLimit);
-  if (read.status != files::OpenStatus::Ok) return {};
+  const platform::files::ReadResult read = platform::files::ReadRegularFile(path, kKeptRollSizeLimit);
+  if (read.status != platform::files::OpenStatus::Ok) return {};
   return ParseKeptRoll(read.content);
 }
 

@@ -66,7 +66,7 @@ std::string FormatListing(std::string_view name, const std::vector<TallyLine>& l
 
 int WriteListingFile(const std::string& path, std::string_view name,
                      const std::vector<TallyLine>& lines) {
-  return files::WriteFileAtomically(path, FormatListing(name, lines), files::NewFileMode());
+  return platform::files::WriteFileAtomically(path, FormatListing(name, lines), platform::files::NewFileMode());
 }
 
 Listing ParseListing(std::string_view content) {
@@ -98,13 +98,13 @@ Listing ParseListing(std::string_view content) {
 }
 
 std::optional<Listing> ReadListingFile(const std::string& path) {
-  files::ReadResult read = files::ReadRegularFile(path, kMaxListingFileBytes);
-  if (read.status != files::OpenStatus::Ok) return std::nullopt;
+  platform::files::ReadResult read = platform::files::ReadRegularFile(path, kMaxListingFileBytes);
+  if (read.status != platform::files::OpenStatus::Ok) return std::nullopt;
   return ParseListing(read.content);
 }
 
 std::optional<std::string> ReadListingName(const std::string& path) {
-  files::RegularFile file(path, kMaxListingFileBytes);
+  platform::files::RegularFile file(path, kMaxListingFileBytes);
   if (!file.ok()) return std::nullopt;
   // The name is the first line; only as much is read as a name line can hold.
   char head[256];

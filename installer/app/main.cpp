@@ -38,7 +38,7 @@ void ShowFatalError(int code, QWidget* owner) {
 }
 
 // The windowed removal: one dialog, then the exit status of the unattended form.
-int UninstallWindowed(dos::Machine& machine, const std::string& directory,
+int UninstallWindowed(platform::dos::Machine& machine, const std::string& directory,
                       platform::progman::IconThemeWriter* icons, int argc, char** argv) {
   namespace un = installer::unattended;
   QApplication app(argc, argv);
@@ -67,14 +67,14 @@ void RaiseRunningInstaller(const std::filesystem::path& prefix, int argc, char**
 
 int main(int argc, char** argv) {
   // An interrupted installation leaves no temporary file behind.
-  files::CleanUpTemporariesOnSignals();
+  platform::files::CleanUpTemporariesOnSignals();
   namespace un = installer::unattended;
   // The modes without a window are decided before any display is opened.
   const un::InstallArguments arguments = un::ParseInstallArguments(std::vector<std::string>(argv + 1, argv + argc));
   const bool installs = arguments.mode != un::InstallArguments::Mode::Help &&
                         arguments.mode != un::InstallArguments::Mode::Version &&
                         arguments.mode != un::InstallArguments::Mode::Bad;
-  const dos::PrefixChoice prefix = installs ? dos::ChooseDefaultPrefix() : dos::PrefixChoice{};
+  const platform::dos::PrefixChoice prefix = installs ? platform::dos::ChooseDefaultPrefix() : platform::dos::PrefixChoice{};
   if (installs && !prefix.ok()) {
     std::fprintf(stderr, "varnholt-install: %s\n", prefix.problem.c_str());
     return un::kExitBadUsage;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   }
   // The machine stays the current one for the whole run: the install sequence and the
   // uninstaller reach it as such, and the modes below are handed it.
-  if (installs) dos::InstallMachine(dos::Machine::Open(prefix.path));
+  if (installs) platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.path));
   // Program-group items get menu icons also when the groups are kept without `progman`.
   static platform::progman::QtIconThemeWriter icons;
   switch (arguments.mode) {
@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnholt-install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
       return un::kExitBadUsage;
     case un::InstallArguments::Mode::Unattended:
-      return un::RunUnattended(dos::CurrentMachine(), arguments.answersPath, arguments.script, std::cerr, &icons);
+      return un::RunUnattended(platform::dos::CurrentMachine(), arguments.answersPath, arguments.script, std::cerr, &icons);
     case un::InstallArguments::Mode::UninstallUnattended:
-      return un::RunUninstallUnattended(dos::CurrentMachine(), arguments.uninstallDirectory, arguments.answersPath,
+      return un::RunUninstallUnattended(platform::dos::CurrentMachine(), arguments.uninstallDirectory, arguments.answersPath,
                                         std::cerr, &icons);
     case un::InstallArguments::Mode::Uninstall:
       try {
-        return UninstallWindowed(dos::CurrentMachine(), arguments.uninstallDirectory, &icons, argc, argv);
+        return UninstallWindowed(platform::dos::CurrentMachine(), arguments.uninstallDirectory, &icons, argc, argv);
       } catch (const std::bad_alloc&) {
         ShowFatalError(-2, nullptr);
         return un::kExitFailed;
@@ -130,9 +130,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<installer::ui::InstallWindow> window;
   try {
     installer::engine::UseInstallerStrings();
-    installer::ProgmanShellPort shell(dos::CurrentMachine().Prefix());
+    installer::ProgmanShellPort shell(platform::dos::CurrentMachine().Prefix());
     installer::engine::ShellProgramGroups groups(shell);
-    groups.OfferUninstall(un::UninstallMenuCommand(dos::CurrentMachine()));
+    groups.OfferUninstall(un::UninstallMenuCommand(platform::dos::CurrentMachine()));
     window = std::make_unique<installer::ui::InstallWindow>(&groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
     if (!window->Start(arguments.script)) return un::kExitFailed;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     installer::engine::Installer& engine = window->Engine();
     if (!engine.Succeeded()) {
       installer::ui::UninstallDialog removal;
-      installer::ui::OfferRemoval(dos::CurrentMachine(), engine.UninstallRecord().Changed(), engine.DestDir(),
+      installer::ui::OfferRemoval(platform::dos::CurrentMachine(), engine.UninstallRecord().Changed(), engine.DestDir(),
                                   &shell, removal);
     }
     // Whatever ended the event loop, only a complete installation counts as success.

@@ -56,7 +56,7 @@ std::optional<FieldList> SplitFields(std::string_view text) {
 }
 
 bool ParseBool(std::string_view text, bool defaultValue) {
-  std::string upper = dos::AnsiUpper(text);
+  std::string upper = platform::dos::AnsiUpper(text);
   if (upper == "1" || upper == "TRUE" || upper == "YES") return true;
   if (upper == "0" || upper == "FALSE" || upper == "NO") return false;
   return defaultValue;

@@ -18,7 +18,7 @@ constexpr std::size_t kMaxSavedLine = 255;
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (dos::AnsiUpperChar(a[i]) != dos::AnsiUpperChar(b[i])) return false;
+    if (platform::dos::AnsiUpperChar(a[i]) != platform::dos::AnsiUpperChar(b[i])) return false;
   }
   return true;
 }
@@ -81,7 +81,7 @@ std::vector<std::uint8_t> ScriptFileBytes(const std::vector<std::string>& lines,
     put(line);
     put("\r\n");
   }
-  if (scrambled) varnholt::formats::ScrambleBytes(bytes, kScriptKey);
+  if (scrambled) installer::formats::ScrambleBytes(bytes, kScriptKey);
   return bytes;
 }
 
@@ -123,7 +123,7 @@ ScriptStore::ScriptStore(const std::vector<ScriptLine>& lines) {
 ScriptStore::~ScriptStore() = default;
 
 std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
-  int handle = DosFileOpen(file, dos::kOpenRead);
+  int handle = DosFileOpen(file, platform::dos::kOpenRead);
   if (handle < 0) return LastDosError;
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, kStreamBuffer> chunk{};
@@ -137,7 +137,7 @@ std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-  dos::CurrentMachine().CloseFile(handle);
+  platform::dos::CurrentMachine().CloseFile(handle);
   for (ScriptLine& line : ParseScriptLines(bytes, scrambled, error != 0)) {
     lines_.push_back(std::move(line.text));
     numbers_.push_back(line.number);
@@ -147,7 +147,7 @@ std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
 
 std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
   std::vector<std::uint8_t> text = ScriptFileBytes(lines_, scrambled);
-  dos::Machine& m = dos::CurrentMachine();
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
   std::string temp;
   auto created = m.CreateTempBeside(file, temp);
   if (!created.ok()) return created.error;
@@ -156,16 +156,16 @@ std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
   if (!written.ok()) {
     result = written.error;
   } else if (written.value != text.size()) {
-    result = dos::kWriteError;
+    result = platform::dos::kWriteError;
   }
-  if (dos::ErrorCode closed = m.CloseFile(created.value); result == 0) result = closed;
+  if (platform::dos::ErrorCode closed = m.CloseFile(created.value); result == 0) result = closed;
   if (result == 0) result = m.ReplaceFile(temp, file);
   if (result != 0) m.DeleteFile(temp);
   return result;
 }
 
 int ScriptStore::FindSection(std::string_view section) const {
-  std::string header = "[" + dos::AnsiUpper(section) + "]";
+  std::string header = "[" + platform::dos::AnsiUpper(section) + "]";
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (SameText(lines_[i], header)) return static_cast<int>(i);
   }

@@ -19,7 +19,7 @@ namespace installer {
 
 // Every byte of a scrambled script, line ends included, is combined with this key by
 // exclusive-or; the preparation tool scrambles with the same one.
-inline constexpr std::uint8_t kScriptKey = varnholt::formats::kScriptScrambleKey;
+inline constexpr std::uint8_t kScriptKey = installer::formats::kScriptScrambleKey;
 
 // One line as a load keeps it, trimmed, with the number (from 1) of the file line it starts on:
 // 1 + the LF bytes before it. A line longer than 256 characters is cut; its rest is a line of

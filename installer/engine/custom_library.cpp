@@ -20,7 +20,7 @@
 namespace installer::engine {
 
 std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& host) {
-  dos::Machine& machine = dos::CurrentMachine();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   std::string dir = "C:\\";
   if (auto temp = machine.EnvironmentValue("TEMP")) {
     auto r = machine.Resolve(*temp);
@@ -28,11 +28,11 @@ std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& 
   }
   StripBackslash(dir);
   if (auto where = machine.Resolve(dir); where.ok() && where.value.isDirectory) {
-    files::RemoveLeftovers(where.value.host, "~");
+    platform::files::RemoveLeftovers(where.value.host, "~");
   }
   if (dir.back() != '\\') dir += '\\';
   std::random_device random;
-  std::string stem = "~" + dos::AnsiUpper(prefix.substr(0, 3));
+  std::string stem = "~" + platform::dos::AnsiUpper(prefix.substr(0, 3));
   for (int attempt = 0; attempt < 256; ++attempt) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(random() & 0xFFFF));
@@ -47,7 +47,7 @@ std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& 
     }
     ::close(fd);
     host = r.value.host;
-    files::AddTemporary(host);
+    platform::files::AddTemporary(host);
     return path;
   }
   return {};
@@ -64,14 +64,14 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
 
   std::string source(sourceDir);
   AppendPath(source, (*fields)[0]);
-  bool compressed = fields->size() >= 2 && dos::AnsiUpper((*fields)[1]) == "Y";
+  bool compressed = fields->size() >= 2 && platform::dos::AnsiUpper((*fields)[1]) == "Y";
   std::uint16_t error = compressed ? ExpandDosFile(source, tempPath_) : CopyDiskFile(source, tempPath_);
   if (error != 0) {
     Release();
     return false;
   }
-  tempPath_ = dos::AnsiUpper(tempPath_);
-  dos::Machine& machine = dos::CurrentMachine();
+  tempPath_ = platform::dos::AnsiUpper(tempPath_);
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   auto resolved = machine.Resolve(tempPath_);
   auto held = machine.HoldName(tempPath_);
   if (!resolved.ok() || !resolved.value.exists || !held.ok() || !held.value.exists) {
@@ -81,7 +81,7 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
   tempHost_ = resolved.value.host;
   // The copy is loaded through the descriptor opened here, relative to the folder it was
   // written in: no path to it is walked again between the copy and the load.
-  dos::UniqueFd library(::openat(held.value.directory.get(), held.value.name.c_str(),
+  platform::dos::UniqueFd library(::openat(held.value.directory.get(), held.value.name.c_str(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (!library.valid() || ::fstat(library.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -89,7 +89,7 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
     return false;
   }
   ::fchmod(library.get(), 0600);
-  files::AddTemporary(tempHost_, library.get());  // the copy replaced the file that carried the mark
+  platform::files::AddTemporary(tempHost_, library.get());  // the copy replaced the file that carried the mark
   const std::string self = "/proc/self/fd/" + std::to_string(library.get());
   handle_ = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
@@ -111,11 +111,11 @@ void CustomLibrary::Release() {
   }
   if (!tempHost_.empty()) {
     // Removed through the DOS layer, relative to the folder it lies in, never by host path.
-    dos::Machine& machine = dos::CurrentMachine();
-    if (tempPath_.empty() || machine.DeleteFile(tempPath_) == dos::kOk) {
-      files::ForgetTemporary(tempHost_);
+    platform::dos::Machine& machine = platform::dos::CurrentMachine();
+    if (tempPath_.empty() || machine.DeleteFile(tempPath_) == platform::dos::kOk) {
+      platform::files::ForgetTemporary(tempHost_);
     } else {
-      files::DropTemporary(tempHost_);
+      platform::files::DropTemporary(tempHost_);
     }
     tempHost_.clear();
   }

@@ -5,11 +5,11 @@
 #include "platform/dos/dos_machine.h"
 
 namespace installer::engine {
-namespace fmt = varnholt::formats;
+namespace formats = installer::formats;
 
 namespace {
 
-class UiDiskPrompt final : public fmt::DiskPromptPort {
+class UiDiskPrompt final : public formats::DiskPromptPort {
  public:
   explicit UiDiskPrompt(InstallerUi& ui) : ui_(ui) {}
   int AskForDisk(const std::string& caption, const std::string& label, std::string& sourceDir) override {
@@ -24,24 +24,24 @@ class UiDiskPrompt final : public fmt::DiskPromptPort {
 }  // namespace
 
 std::uint16_t ExpandDosFile(std::string_view source, std::string_view dest) {
-  return fmt::ExpandFile(std::string(source), std::string(dest));
+  return formats::ExpandFile(std::string(source), std::string(dest));
 }
 
 std::string ReadCompressedDosName(std::string_view path) {
   std::string name;
-  fmt::ReadCompressedName(name, std::string(path));
+  formats::ReadCompressedName(name, std::string(path));
   // A failed read leaves the file-name part; an unsafe stored name is refused by the reader.
   return name.empty() ? NamePart(path) : name;
 }
 
 std::uint16_t JoinSplitDosFile(std::string& source, std::string_view destDir, JoinRequest& request) {
   UiDiskPrompt prompt(request.ui);
-  fmt::DosFilePort paths(dos::CurrentMachine());
-  fmt::JoinContext context{request.sourcePath, request.subdirectory, request.diskNumber, request.diskLabel,
+  formats::DosFilePort paths(platform::dos::CurrentMachine());
+  formats::JoinContext context{request.sourcePath, request.subdirectory, request.diskNumber, request.diskLabel,
                            request.caption,    prompt,               paths};
-  return fmt::JoinSplitFile(source, std::string(destDir), context);
+  return formats::JoinSplitFile(source, std::string(destDir), context);
 }
 
-std::string DosFileInfoText(std::string_view path) { return fmt::FileInfoText(std::string(path)); }
+std::string DosFileInfoText(std::string_view path) { return formats::FileInfoText(std::string(path)); }
 
 }  // namespace installer::engine

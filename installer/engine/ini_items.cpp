@@ -23,8 +23,8 @@ std::string Installer::MacroText(char letter) const {
   switch (letter) {
     case 'd': return destDir_;
     case 's': return sourcePath_;
-    case 'w': return dos::CurrentMachine().WindowsDirectory();
-    case 'y': return dos::CurrentMachine().SystemDirectory();
+    case 'w': return platform::dos::CurrentMachine().WindowsDirectory();
+    case 'y': return platform::dos::CurrentMachine().SystemDirectory();
     case 'r': return FirstCdRomRoot();
     case '%': return std::string(1, '%');
     default: return {};
@@ -67,7 +67,7 @@ bool Installer::ApplyIniItems() {
     if (!ComponentSelected(LimitComponent(TextToLong(f[0])))) continue;
     // A line cut to the value buffer, or a file name cut to the path buffer, would change
     // another file than the one meant: refused instead.
-    if (ExpandMacrosWhole(raw).size() > kMaxText || (f.size() >= 2 && !FitsPathBuffer(profile::ProfilePath(f[1])))) {
+    if (ExpandMacrosWhole(raw).size() > kMaxText || (f.size() >= 2 && !FitsPathBuffer(platform::profile::ProfilePath(f[1])))) {
       SyntaxError(kSection, key);
       return false;
     }
@@ -81,15 +81,15 @@ bool Installer::ApplyIniItems() {
         text = MessageText(64, {AnsiLower(f[1])});
         break;
       case 3:
-        profile::WritePrivateProfileString(f[2], std::nullopt, std::nullopt, f[1]);
+        platform::profile::WritePrivateProfileString(f[2], std::nullopt, std::nullopt, f[1]);
         text = MessageText(65, {f[2], AnsiLower(f[1])});
         break;
       case 4:
-        profile::WritePrivateProfileString(f[2], f[3], std::nullopt, f[1]);
+        platform::profile::WritePrivateProfileString(f[2], f[3], std::nullopt, f[1]);
         text = MessageText(66, {f[3], f[2], AnsiLower(f[1])});
         break;
       case 5:
-        profile::WritePrivateProfileString(f[2], f[3], f[4], f[1]);
+        platform::profile::WritePrivateProfileString(f[2], f[3], f[4], f[1]);
         text = MessageText(67, {f[3], f[4], f[2], AnsiLower(f[1])});
         break;
       default:

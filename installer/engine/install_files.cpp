@@ -37,9 +37,9 @@ bool Newer(std::string_view source, std::string_view found) {
 class StagingDirectory {
  public:
   explicit StagingDirectory(const std::string& parent) {
-    dos::Machine& machine = dos::CurrentMachine();
+    platform::dos::Machine& machine = platform::dos::CurrentMachine();
     if (auto where = machine.Resolve(parent); where.ok() && where.value.isDirectory) {
-      files::RemoveLeftovers(where.value.host, "~");
+      platform::files::RemoveLeftovers(where.value.host, "~");
     }
     std::random_device random;
     for (int attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
@@ -53,31 +53,31 @@ class StagingDirectory {
     auto where = machine.Resolve(path_);
     auto held = machine.HoldName(path_);
     if (where.ok() && held.ok() && held.value.exists) {
-      dos::UniqueFd folder(::openat(held.value.directory.get(), held.value.name.c_str(),
+      platform::dos::UniqueFd folder(::openat(held.value.directory.get(), held.value.name.c_str(),
                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (folder.valid()) {
         host_ = where.value.host;
-        files::AddTemporary(host_, folder.get());
+        platform::files::AddTemporary(host_, folder.get());
       }
     }
   }
   ~StagingDirectory() {
     if (path_.empty()) return;
-    dos::Machine& machine = dos::CurrentMachine();
-    dos::FindState state;
+    platform::dos::Machine& machine = platform::dos::CurrentMachine();
+    platform::dos::FindState state;
     for (auto found = machine.FindFirst(Joined(path_, "*.*"), 0x27, state); found.ok(); found = machine.FindNext(state)) {
       std::string file = Joined(path_, found.value.name);
       machine.SetAttributes(file, 0);
       machine.DeleteFile(file);
     }
-    const bool removed = machine.RemoveDirectory(path_) == dos::kOk;
+    const bool removed = machine.RemoveDirectory(path_) == platform::dos::kOk;
     if (host_.empty()) return;
     if (removed) {
-      files::ForgetTemporary(host_);
+      platform::files::ForgetTemporary(host_);
     } else if (auto held = machine.HoldName(path_); held.ok()) {
-      files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(held.value.directory.get()) + "/" + held.value.name);
+      platform::files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(held.value.directory.get()) + "/" + held.value.name);
     } else {
-      files::ForgetTemporary(host_);
+      platform::files::ForgetTemporary(host_);
     }
   }
   StagingDirectory(const StagingDirectory&) = delete;
@@ -92,16 +92,16 @@ class StagingDirectory {
 // Why writing at a DOS path failed, in words a user can act on: the drive that is read-only,
 // the disk that is full, else the error's own text.
 std::string WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) {
-  dos::Machine& machine = dos::CurrentMachine();
-  const char letter = dosPath.empty() ? machine.CurrentDrive() : dos::AnsiUpperChar(dosPath[0]);
-  const dos::DriveConfig* drive = machine.Drive(letter);
-  if (code == dos::kWriteProtected || (drive != nullptr && drive->readOnly)) {
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  const char letter = dosPath.empty() ? machine.CurrentDrive() : platform::dos::AnsiUpperChar(dosPath[0]);
+  const platform::dos::DriveConfig* drive = machine.Drive(letter);
+  if (code == platform::dos::kWriteProtected || (drive != nullptr && drive->readOnly)) {
     return std::string("drive ") + letter + ": is read-only";
   }
   // A write error with this little room left is a full disk: writes go out in larger pieces.
   constexpr std::uint32_t kNearlyFull = 64 * 1024;
   const std::optional<std::uint32_t> free = machine.BytesFree(letter);
-  if (free && (*free < bytesNeeded || (code == dos::kWriteError && *free < kNearlyFull))) {
+  if (free && (*free < bytesNeeded || (code == platform::dos::kWriteError && *free < kNearlyFull))) {
     return std::string("disk full (") + std::to_string(*free) + " bytes free on drive " + letter + ":)";
   }
   return DosErrorText(code);
@@ -133,7 +133,7 @@ bool Installer::InstallFiles() {
     copiedKB_ = 0;
     yesToAll_ = false;
     ui_.OpenProgress(caption_);
-    dos::Machine& machine = dos::CurrentMachine();
+    platform::dos::Machine& machine = platform::dos::CurrentMachine();
     windowsDir_ = machine.WindowsDirectory().substr(0, 255);
     systemDir_ = machine.SystemDirectory().substr(0, 255);
     if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
@@ -217,7 +217,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   batch.Hold();
 
   std::string base;
-  switch (dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
+  switch (platform::dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
     case 'A': base = destDir_; break;
     case 'W': base = windowsDir_; break;
     case 'S': base = systemDir_; break;
@@ -241,7 +241,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   if (!missingDirectories.empty()) record_.Save();
   batch.directoryFound = destDirectory;
 
-  const std::string storage = dos::AnsiUpper(f[7]);
+  const std::string storage = platform::dos::AnsiUpper(f[7]);
   const bool split = storage == "S" || storage == "SC";
   const bool compressed = storage == "C" || storage == "SC";
   // A split file is joined aside; only the line's own action touches the destination.
@@ -277,7 +277,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
 
   bool install = true;
   const bool exists = FileState(dest) == 0;
-  switch (dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0])) {
+  switch (platform::dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0])) {
     case 'B':
       if (exists) {
         std::string backup = dest;
@@ -327,13 +327,13 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
 
   std::optional<uninstall::FileDigest> installed;
   if (install && !debugMode_) {
-    const bool shared = dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
+    const bool shared = platform::dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
     const bool replacing = FileState(dest) == 0;
     while (FileInUse(dest)) {
       batch.Release();
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
     }
-    if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ dos::kAttrReadOnly);
+    if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ platform::dos::kAttrReadOnly);
     LastDosError = 0;
     int u = CallHook(60, source, dest);
     if (u == 0) {
@@ -343,7 +343,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       } else if (!split) {
         LastDosError = CopyDiskFile(source, dest);
       } else if (storage == "S") {
-        LastDosError = dos::CurrentMachine().ReplaceFile(source, dest);
+        LastDosError = platform::dos::CurrentMachine().ReplaceFile(source, dest);
         if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
       }
       ui_.SetHourglass(false);
@@ -359,9 +359,9 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     // Noting the file for the record reads it whole: what it saw tells whether the file can be
     // a program, and its size.
     installed = record_.NoteFile(dest, shared, replacing);
-    if (!installed || dos::StartsLikeProgram(installed->head)) dos::MakeRunnableIfProgram(dos::CurrentMachine(), dest);
+    if (!installed || platform::dos::StartsLikeProgram(installed->head)) platform::dos::MakeRunnableIfProgram(platform::dos::CurrentMachine(), dest);
     if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
-      ChangeAttributes(dest, AttributesOf(dest) | dos::kAttrReadOnly);
+      ChangeAttributes(dest, AttributesOf(dest) | platform::dos::kAttrReadOnly);
     }
     log_.AddEntry("INSTALLED FILES", key, dest);
   }

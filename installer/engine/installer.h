@@ -103,10 +103,10 @@ class Installer {
   // What the DOS layer knows, kept over [FILES] lines, and the destination directory found whole
   // meanwhile. A line lets it go before it waits on anything outside (a disk, a question).
   struct FilesBatch {
-    std::optional<dos::Machine::Batch> held;
+    std::optional<platform::dos::Machine::Batch> held;
     std::string directoryFound;
     void Hold() {
-      if (!held) held.emplace(dos::CurrentMachine());
+      if (!held) held.emplace(platform::dos::CurrentMachine());
     }
     void Release() {
       held.reset();

@@ -28,7 +28,7 @@ class InstallerGroupUi final : public ProgramGroupUi {
 
 constexpr std::size_t kMaxCommandLine = 255;
 
-bool SameName(std::string_view a, std::string_view b) { return dos::AnsiUpper(a) == dos::AnsiUpper(b); }
+bool SameName(std::string_view a, std::string_view b) { return platform::dos::AnsiUpper(a) == platform::dos::AnsiUpper(b); }
 
 // The items the group step logged, with the command lines they were added with: every entry
 // of its log section but the group's own line.

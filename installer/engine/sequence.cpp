@@ -14,7 +14,7 @@ namespace {
 
 // Free kilobytes of the drive with that letter; 0 when the drive does not exist.
 std::int32_t FreeKB(char letter) {
-  int drive = dos::AnsiUpperChar(letter) - 'A' + 1;
+  int drive = platform::dos::AnsiUpperChar(letter) - 'A' + 1;
   return BytesFreeOnDrive(drive) / 1024;
 }
 
@@ -115,7 +115,7 @@ void Installer::RunSequence() {
     std::string logPath = destDir_;
     AppendPath(logPath, "INSTALL.LOG");
     // One installation's log at a time, as with the profile files.
-    profile::FileLock lock(logPath);
+    platform::profile::FileLock lock(logPath);
     log_.Save(logPath, false);
   }
   CallHook(130);
@@ -180,7 +180,7 @@ std::optional<std::string> ReadReadme(std::string_view path) {
 std::vector<std::string> ExistingProgramGroups() {
   std::vector<std::string> groups;
   for (int n = 0; n < 64; ++n) {
-    std::string file = profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
+    std::string file = platform::profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
     if (file.empty()) continue;
     int handle = DosFileOpen(file, 0);
     if (handle < 0) continue;

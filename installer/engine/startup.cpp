@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kApplication = "APPLICATION";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && dos::AnsiUpper(a) == dos::AnsiUpper(b);
+  return a.size() == b.size() && platform::dos::AnsiUpper(a) == platform::dos::AnsiUpper(b);
 }
 
 // The full, lower-case form of a directory without a trailing backslash (a drive root keeps it).
@@ -45,7 +45,7 @@ bool Installer::Fail(std::uint16_t message) {
 }
 
 bool Installer::Start(std::string_view commandLine) {
-  dos::Machine& machine = dos::CurrentMachine();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   canClose_ = true;
   caption_ = "Install";
   std::string scriptName = commandLine.empty() ? std::string("INSTALL.INF") : std::string(commandLine);
@@ -100,7 +100,7 @@ void Installer::ReadSettings() {
   destDir_ = AnsiLower(script_.GetValue(kApplication, "DIRECTORY", ""));
   debugMode_ = ParseBool(script_.GetValue(kApplication, "DEBUG MODE", ""), false);
   readmeFile_ = script_.GetValue(kApplication, "README FILE", "");
-  std::string font = dos::AnsiUpper(script_.GetValue(kApplication, "README FONT", "DEFAULT"));
+  std::string font = platform::dos::AnsiUpper(script_.GetValue(kApplication, "README FONT", "DEFAULT"));
   readmeFont_ = font == "OEM" ? ReadmeFont::OemFixed
                 : font == "ANSI" ? ReadmeFont::AnsiFixed
                 : font == "SYSTEM" ? ReadmeFont::SystemFixed
@@ -109,7 +109,7 @@ void Installer::ReadSettings() {
   groupName_ = script_.GetValue(kApplication, "PM GROUP", "");
   if (script_.EntryCount("PM ITEMS") == 0) groupName_.clear();
   runProgman_ = ParseBool(script_.GetValue(kApplication, "RUN PM", ""), true);
-  std::string background = dos::AnsiUpper(script_.GetValue(kApplication, "BACKGROUND", "DITHERED"));
+  std::string background = platform::dos::AnsiUpper(script_.GetValue(kApplication, "BACKGROUND", "DITHERED"));
   background_ = background == "NONE" ? BackgroundMode::None
                 : background == "BITMAP" ? BackgroundMode::Bitmap
                 : background == "TILED" ? BackgroundMode::Tiled

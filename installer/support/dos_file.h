@@ -11,7 +11,7 @@
 // the DOS error code when the call fails.
 namespace installer {
 
-using dos::LastDosError;
+using platform::dos::LastDosError;
 
 // The DOS directory record of a file as find-first reports it.
 struct FileInfo {
@@ -21,7 +21,7 @@ struct FileInfo {
   std::string name;            // 8.3, at most 12 characters
 };
 
-using FindState = dos::FindState;
+using FindState = platform::dos::FindState;
 
 // Access mode: 0 read, 1 write, 2 read-write, plus 0x10 for exclusive access. Handle or -1.
 int DosFileOpen(std::string_view path, int mode);

@@ -7,53 +7,53 @@
 namespace installer {
 
 std::uint8_t DriveType(char letter) {
-  dos::Machine& m = dos::CurrentMachine();
-  const dos::DriveConfig* d = m.Drive(letter);
-  if (d != nullptr && d->kind == dos::DriveKind::CdRom) return 7;
-  if (d != nullptr && d->kind == dos::DriveKind::Network) return 11;
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  const platform::dos::DriveConfig* d = m.Drive(letter);
+  if (d != nullptr && d->kind == platform::dos::DriveKind::CdRom) return 7;
+  if (d != nullptr && d->kind == platform::dos::DriveKind::Network) return 11;
   if (d == nullptr || !m.DriveReady(letter)) return 13;
   if (m.PhysicalDrive(letter) != d->letter) return 8;
   switch (d->kind) {
-    case dos::DriveKind::Ram: return 6;
-    case dos::DriveKind::Fixed: return 5;
-    case dos::DriveKind::Floppy360: return 0;
-    case dos::DriveKind::Floppy720: return 1;
-    case dos::DriveKind::Floppy1200: return 2;
-    case dos::DriveKind::Removable: return 4;
-    case dos::DriveKind::Floppy1440: return 3;
+    case platform::dos::DriveKind::Ram: return 6;
+    case platform::dos::DriveKind::Fixed: return 5;
+    case platform::dos::DriveKind::Floppy360: return 0;
+    case platform::dos::DriveKind::Floppy720: return 1;
+    case platform::dos::DriveKind::Floppy1200: return 2;
+    case platform::dos::DriveKind::Removable: return 4;
+    case platform::dos::DriveKind::Floppy1440: return 3;
     default: return 12;
   }
 }
 
 bool DriveIsCdRom(char letter) {
-  const dos::DriveConfig* d = dos::CurrentMachine().Drive(letter);
-  return d != nullptr && d->kind == dos::DriveKind::CdRom;
+  const platform::dos::DriveConfig* d = platform::dos::CurrentMachine().Drive(letter);
+  return d != nullptr && d->kind == platform::dos::DriveKind::CdRom;
 }
 
 bool DriveIsRemote(char letter) {
-  const dos::DriveConfig* d = dos::CurrentMachine().Drive(letter);
-  return d != nullptr && d->kind == dos::DriveKind::Network;
+  const platform::dos::DriveConfig* d = platform::dos::CurrentMachine().Drive(letter);
+  return d != nullptr && d->kind == platform::dos::DriveKind::Network;
 }
 
-bool DriveExists(char letter) { return dos::CurrentMachine().DriveExists(letter); }
+bool DriveExists(char letter) { return platform::dos::CurrentMachine().DriveExists(letter); }
 
 char MappedDriveLetter(char letter) {
-  dos::Machine& m = dos::CurrentMachine();
-  if (!m.DriveExists(letter) || !m.DriveReady(letter)) return dos::AnsiUpperChar(letter);
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  if (!m.DriveExists(letter) || !m.DriveReady(letter)) return platform::dos::AnsiUpperChar(letter);
   return m.PhysicalDrive(letter);
 }
 
 int GetDriveType(char letter) {
-  dos::Machine& m = dos::CurrentMachine();
-  const dos::DriveConfig* d = m.Drive(m.PhysicalDrive(letter));
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  const platform::dos::DriveConfig* d = m.Drive(m.PhysicalDrive(letter));
   if (d == nullptr) return kDriveNone;
   switch (d->kind) {
-    case dos::DriveKind::Network:
-    case dos::DriveKind::CdRom: return kDriveRemote;
-    case dos::DriveKind::Fixed:
-    case dos::DriveKind::Ram:
-    case dos::DriveKind::Other: return kDriveFixed;
-    case dos::DriveKind::Mapped: return kDriveNone;
+    case platform::dos::DriveKind::Network:
+    case platform::dos::DriveKind::CdRom: return kDriveRemote;
+    case platform::dos::DriveKind::Fixed:
+    case platform::dos::DriveKind::Ram:
+    case platform::dos::DriveKind::Other: return kDriveFixed;
+    case platform::dos::DriveKind::Mapped: return kDriveNone;
     default: return kDriveRemovable;
   }
 }
@@ -63,7 +63,7 @@ std::string VolumeLabel(char letter) {
   pattern[0] = letter;
   FindState state;
   FileInfo info;
-  if (!DosFindFirst(pattern, dos::kAttrVolume, state, info)) return {};
+  if (!DosFindFirst(pattern, platform::dos::kAttrVolume, state, info)) return {};
   std::size_t dot = info.name.find('.');
   std::string label = info.name.substr(0, dot);
   label.resize(8, ' ');

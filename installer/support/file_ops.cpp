@@ -24,12 +24,12 @@ constexpr std::uint8_t kFindFiles = 0x2F;
 bool LookUp(std::string_view path, std::uint8_t attributes, FileInfo& info) {
   FindState state;
   if (DosFindFirst(path, attributes, state, info)) return true;
-  if (LastDosError == dos::kNoMoreFiles) LastDosError = dos::kFileNotFound;
+  if (LastDosError == platform::dos::kNoMoreFiles) LastDosError = platform::dos::kFileNotFound;
   return false;
 }
 
 bool LoadedAsModule(std::string_view path) {
-  auto r = dos::CurrentMachine().Resolve(path);
+  auto r = platform::dos::CurrentMachine().Resolve(path);
   if (!r.ok() || !r.value.exists) return false;
   struct stat st {};
   if (::stat(r.value.host.c_str(), &st) != 0) return false;
@@ -52,8 +52,8 @@ bool LoadedAsModule(std::string_view path) {
 std::int16_t FileState(std::string_view path) {
   LastDosError = 0;
   std::string full = ExpandPath(path);
-  if (!dos::CurrentMachine().DriveExists(full[0])) {
-    LastDosError = dos::kInvalidDrive;
+  if (!platform::dos::CurrentMachine().DriveExists(full[0])) {
+    LastDosError = platform::dos::kInvalidDrive;
     return -1;
   }
   if (full.size() == 3 && full[1] == ':' && full[2] == '\\') return 1;
@@ -63,13 +63,13 @@ std::int16_t FileState(std::string_view path) {
   FindState state;
   if (DosFindFirst(full, kFindForState, state, info)) {
     LastDosError = 0;
-    return (info.attributes & dos::kAttrDirectory) != 0 && !HasWildcard(full) ? 1 : 0;
+    return (info.attributes & platform::dos::kAttrDirectory) != 0 && !HasWildcard(full) ? 1 : 0;
   }
-  if (LastDosError == dos::kNoMoreFiles) LastDosError = trailing ? dos::kPathNotFound : dos::kFileNotFound;
+  if (LastDosError == platform::dos::kNoMoreFiles) LastDosError = trailing ? platform::dos::kPathNotFound : platform::dos::kFileNotFound;
   return -1;
 }
 
-bool IsReadOnly(std::string_view path) { return (AttributesOf(path) & dos::kAttrReadOnly) != 0; }
+bool IsReadOnly(std::string_view path) { return (AttributesOf(path) & platform::dos::kAttrReadOnly) != 0; }
 
 std::uint8_t AttributesOf(std::string_view path) {
   FileInfo info;
@@ -77,7 +77,7 @@ std::uint8_t AttributesOf(std::string_view path) {
 }
 
 std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes) {
-  LastDosError = dos::CurrentMachine().SetAttributes(path, attributes);
+  LastDosError = platform::dos::CurrentMachine().SetAttributes(path, attributes);
   return LastDosError;
 }
 
@@ -92,7 +92,7 @@ std::uint32_t DiskFileSize(std::string_view path) {
 }
 
 bool SameFile(std::string_view pathA, std::string_view pathB) {
-  dos::Machine& m = dos::CurrentMachine();
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
   auto a = m.FileIdentity(pathA);
   auto b = m.FileIdentity(pathB);
   return a.ok() && b.ok() && a.value == b.value;
@@ -100,15 +100,15 @@ bool SameFile(std::string_view pathA, std::string_view pathB) {
 
 bool FileInUse(std::string_view path) {
   if (FileState(path) != 0) return false;
-  int handle = DosFileOpen(path, dos::kOpenRead | dos::kShareDenyAll);
+  int handle = DosFileOpen(path, platform::dos::kOpenRead | platform::dos::kShareDenyAll);
   if (handle < 0) return true;
   DosFileClose(handle);
   return LoadedAsModule(path);
 }
 
 bool LocateFile(std::string& result, std::string_view path, unsigned places) {
-  std::string name = dos::AnsiUpper(NamePart(path));
-  dos::Machine& m = dos::CurrentMachine();
+  std::string name = platform::dos::AnsiUpper(NamePart(path));
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
   auto tryIn = [&](std::string dir) {
     AppendPath(dir, name);
     if (FileState(dir) != 0) return false;
@@ -137,7 +137,7 @@ bool LocateFile(std::string& result, std::string_view path, unsigned places) {
 }
 
 std::int32_t BytesFreeOnDrive(int drive) {
-  dos::Machine& m = dos::CurrentMachine();
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
   if (drive < 0 || drive > 26) return -1;
   char letter = drive == 0 ? m.CurrentDrive() : static_cast<char>('A' + drive - 1);
   auto free = m.BytesFree(letter);
@@ -149,8 +149,8 @@ std::uint16_t BuildDirPath(std::string_view path) {
   std::string full = ExpandPath(path);
   if (!full.empty() && full.back() == '\\') full.pop_back();
   if (full.size() < 4) {
-    LastDosError = dos::kPathNotFound;
-    return dos::kPathNotFound;
+    LastDosError = platform::dos::kPathNotFound;
+    return platform::dos::kPathNotFound;
   }
   auto makeLevel = [](const std::string& level) -> std::uint16_t {
     if (FileState(level) == 1) return 0;
@@ -191,7 +191,7 @@ class HandleGuard {
   int get() const { return handle_; }
   int Close() {
     int result = 0;
-    if (handle_ >= 0) result = dos::CurrentMachine().CloseFile(handle_) == 0 ? 0 : -1;
+    if (handle_ >= 0) result = platform::dos::CurrentMachine().CloseFile(handle_) == 0 ? 0 : -1;
     handle_ = -1;
     return result;
   }
@@ -203,22 +203,22 @@ class HandleGuard {
 }  // namespace
 
 std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
-  if (SameFile(source, dest)) return dos::kSameFile;
+  if (SameFile(source, dest)) return platform::dos::kSameFile;
   std::uint32_t bufferSize = 0;
   std::unique_ptr<std::byte[]> buffer = TakeCopyBuffer(bufferSize);
-  if (!buffer) return dos::kNotEnoughMemory;
+  if (!buffer) return platform::dos::kNotEnoughMemory;
 
-  HandleGuard in(DosFileOpen(source, dos::kOpenRead));
+  HandleGuard in(DosFileOpen(source, platform::dos::kOpenRead));
   if (in.get() < 0) return LastDosError;
 
-  dos::Machine& m = dos::CurrentMachine();
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
   // A destination that could not be created in place is refused the same way here.
   if (auto target = m.Resolve(dest); !target.ok()) {
     return target.error;
   } else if (target.value.exists) {
     auto attrs = m.GetAttributes(dest);
-    if (target.value.isDirectory || (attrs.ok() && (attrs.value & dos::kAttrReadOnly) != 0)) {
-      return dos::kAccessDenied;
+    if (target.value.isDirectory || (attrs.ok() && (attrs.value & platform::dos::kAttrReadOnly) != 0)) {
+      return platform::dos::kAccessDenied;
     }
   }
   std::string temp;
@@ -237,13 +237,13 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
     if (got == 0) break;
     std::int32_t put = DosFileWrite(out.get(), buffer.get(), static_cast<std::uint32_t>(got));
     if (put < 0) return fail(LastDosError);
-    if (put < got) return fail(dos::kWriteError);
+    if (put < got) return fail(platform::dos::kWriteError);
   }
   std::uint32_t stamp = 0;
   if (DosGetFileDateTime(in.get(), stamp) == 0) DosSetFileDateTime(out.get(), stamp);
-  if (out.Close() != 0) return fail(dos::kWriteError);
-  if (DiskFileSize(source) != DiskFileSize(temp)) return fail(dos::kWriteError);
-  if (dos::ErrorCode code = m.ReplaceFile(temp, dest)) return fail(code);
+  if (out.Close() != 0) return fail(platform::dos::kWriteError);
+  if (DiskFileSize(source) != DiskFileSize(temp)) return fail(platform::dos::kWriteError);
+  if (platform::dos::ErrorCode code = m.ReplaceFile(temp, dest)) return fail(code);
   return 0;
 }
 

@@ -28,10 +28,10 @@ namespace {
 
 // ExpandPath before the cut to the path buffer's length.
 std::string ExpandUncut(std::string_view path) {
-  dos::Machine& machine = dos::CurrentMachine();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   char drive = machine.CurrentDrive();
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-    drive = dos::AnsiUpperChar(path[0]);
+    drive = platform::dos::AnsiUpperChar(path[0]);
     path.remove_prefix(2);
   }
   std::vector<std::string> parts;
@@ -45,7 +45,7 @@ std::string ExpandUncut(std::string_view path) {
         if (!parts.empty()) parts.pop_back();
         continue;
       }
-      parts.push_back(dos::CutTo83(part));
+      parts.push_back(platform::dos::CutTo83(part));
     }
   };
   bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
@@ -66,7 +66,7 @@ std::string ExpandUncut(std::string_view path) {
 std::string ExpandPath(std::string_view path) {
   std::string out = ExpandUncut(path);
   if (out.size() > kMaxPath) out.resize(kMaxPath);
-  return dos::AnsiUpper(out);
+  return platform::dos::AnsiUpper(out);
 }
 
 bool FitsPathBuffer(std::string_view path) { return ExpandUncut(path).size() <= kMaxPath; }
@@ -105,7 +105,7 @@ void ChangeExt(std::string& path, std::string_view ext) {
   path += ext;
 }
 
-bool HasWildcard(std::string_view path) { return dos::HasWildcardChars(path.substr(NameStart(path))); }
+bool HasWildcard(std::string_view path) { return platform::dos::HasWildcardChars(path.substr(NameStart(path))); }
 
 std::string ShortenPath(std::string_view path, std::size_t width) {
   std::string full(path);
@@ -122,14 +122,14 @@ std::string ShortenPath(std::string_view path, std::size_t width) {
 
 std::string AttributeText(std::uint8_t attributes) {
   std::string text = "----";
-  if ((attributes & dos::kAttrHidden) != 0) text[0] = 'H';
-  if ((attributes & dos::kAttrSystem) != 0) text[1] = 'S';
-  if ((attributes & dos::kAttrReadOnly) != 0) text[2] = 'R';
-  if ((attributes & dos::kAttrArchive) != 0) text[3] = 'A';
+  if ((attributes & platform::dos::kAttrHidden) != 0) text[0] = 'H';
+  if ((attributes & platform::dos::kAttrSystem) != 0) text[1] = 'S';
+  if ((attributes & platform::dos::kAttrReadOnly) != 0) text[2] = 'R';
+  if ((attributes & platform::dos::kAttrArchive) != 0) text[3] = 'A';
   return text;
 }
 
-std::optional<std::string> EnvValue(std::string_view name) { return dos::CurrentMachine().EnvironmentValue(name); }
+std::optional<std::string> EnvValue(std::string_view name) { return platform::dos::CurrentMachine().EnvironmentValue(name); }
 
 void DeleteChars(std::string& text, std::size_t position, std::size_t count) {
   if (position >= text.size()) return;

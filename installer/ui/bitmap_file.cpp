@@ -8,9 +8,9 @@
 namespace installer::ui {
 namespace {
 
-std::optional<DecodedBitmap> ToPixels(const bitmap::DecodeResult& decoded) {
-  if (decoded.status != bitmap::DecodeStatus::Ok) return std::nullopt;
-  const bitmap::IndexedBitmap& indexed = decoded.bitmap;
+std::optional<DecodedBitmap> ToPixels(const platform::bitmap::DecodeResult& decoded) {
+  if (decoded.status != platform::bitmap::DecodeStatus::Ok) return std::nullopt;
+  const platform::bitmap::IndexedBitmap& indexed = decoded.bitmap;
   std::vector<std::uint32_t> table;
   table.reserve(indexed.palette.size());
   for (const platform::Color& c : indexed.palette)
@@ -27,14 +27,14 @@ std::optional<DecodedBitmap> ToPixels(const bitmap::DecodeResult& decoded) {
 
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes) {
   const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return ToPixels(bitmap::DecodeBitmap(file, kInstallerBitmapRules));
+  return ToPixels(platform::bitmap::DecodeBitmap(file, kInstallerBitmapRules));
 }
 
 std::optional<DecodedBitmap> ReadBitmapFile(const std::string& dosPath) {
-  auto resolved = dos::CurrentMachine().Resolve(dosPath);
+  auto resolved = platform::dos::CurrentMachine().Resolve(dosPath);
   if (!resolved.ok() || !resolved.value.exists || resolved.value.isDirectory) return std::nullopt;
-  const bitmap::FileReadResult read = bitmap::ReadBitmapFile(resolved.value.host, kInstallerBitmapRules);
-  if (read.open != files::OpenStatus::Ok || read.readFailed) return std::nullopt;
+  const platform::bitmap::FileReadResult read = platform::bitmap::ReadBitmapFile(resolved.value.host, kInstallerBitmapRules);
+  if (read.open != platform::files::OpenStatus::Ok || read.readFailed) return std::nullopt;
   return ToPixels(read.decoded);
 }
 

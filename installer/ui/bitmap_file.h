@@ -13,7 +13,7 @@ namespace installer::ui {
 
 // The installer's header rules: the width and height are signed 32-bit numbers, neither side
 // may be larger than 32768 pixels, and the compression field is passed on unread.
-inline constexpr bitmap::HeaderRules kInstallerBitmapRules{bitmap::SizeFields::Signed32Bits, 32768, false};
+inline constexpr platform::bitmap::HeaderRules kInstallerBitmapRules{platform::bitmap::SizeFields::Signed32Bits, 32768, false};
 
 struct DecodedBitmap {
   int width = 0;

@@ -222,13 +222,13 @@ class PathItemDelegate : public QStyledItemDelegate {
 }  // namespace
 
 std::vector<core::BrowserItem> ListDirectory(const std::string& directory) {
-  dos::Machine& machine = dos::CurrentMachine();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   std::vector<std::string> names;
   bool found = false;
   std::string pattern = directory;
   if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
   pattern += "*.*";
-  dos::FindState state;
+  platform::dos::FindState state;
   auto entry = machine.FindFirst(pattern, 0x10, state);
   // A directory that exists but is empty still reports "no match" rather than "path not found".
   auto dir = machine.Resolve(directory);
@@ -314,8 +314,8 @@ std::string Sentence(std::string text) {
 bool PathComboBox::ResolveHostText() {
   const std::string text = Text();
   if (!core::IsHostPathText(text)) return true;
-  const dos::HostFolderInDos found =
-      dos::HostFolderToDos(dos::CurrentMachine(), dos::ExpandHome(text), hostAccess_);
+  const platform::dos::HostFolderInDos found =
+      platform::dos::HostFolderToDos(platform::dos::CurrentMachine(), platform::dos::ExpandHome(text), hostAccess_);
   if (!found.ok()) {
     if (complain) complain(Sentence(found.problem));
     return false;
@@ -329,17 +329,17 @@ void PathComboBox::UpdateHostToolTip() {
   const std::string text = Text();
   std::filesystem::path host;
   if (core::IsHostPathText(text)) {
-    host = dos::ExpandHome(text);
+    host = platform::dos::ExpandHome(text);
   } else if (!text.empty()) {
-    host = dos::HostFolderOf(dos::CurrentMachine(), text);
+    host = platform::dos::HostFolderOf(platform::dos::CurrentMachine(), text);
   }
   entry_->setToolTip(host.empty() ? QString() : QStringLiteral("Host folder: ") + QString::fromStdString(host.string()));
 }
 
 bool PathComboBox::Fill(const std::string& path) {
   if (core::IsHostPathText(path)) {
-    const dos::HostFolderInDos found =
-        dos::HostFolderToDos(dos::CurrentMachine(), dos::ExpandHome(path), hostAccess_);
+    const platform::dos::HostFolderInDos found =
+        platform::dos::HostFolderToDos(platform::dos::CurrentMachine(), platform::dos::ExpandHome(path), hostAccess_);
     if (!found.ok()) {
       if (complain) complain(Sentence(found.problem));
       return false;

@@ -75,7 +75,7 @@ class PathComboBox : public QObject {
 
   // Whether the entry's host path must reach a writable drive (the destination directory) or
   // only a readable one (a disk's folder).
-  void SetHostAccess(dos::HostAccess access) { hostAccess_ = access; }
+  void SetHostAccess(platform::dos::HostAccess access) { hostAccess_ = access; }
   // Turns a host path in the entry field into the DOS path that reaches it; false, after
   // telling the user through `complain` why no drive does, when there is none. True for
   // other text, which stays as it is.
@@ -95,7 +95,7 @@ class PathComboBox : public QObject {
 
   QComboBox* combo_;
   PathEntry* entry_;
-  dos::HostAccess hostAccess_ = dos::HostAccess::Read;
+  platform::dos::HostAccess hostAccess_ = platform::dos::HostAccess::Read;
   std::string currentDirectory_;
   QImage strip_;
   bool filling_ = false;

@@ -83,7 +83,7 @@ DirectoryAnswer InstallWindow::DirectoryDialog(
     if (custom) custom->setEnabled(any);
   };
   browser->notify = [update](int) { update(); };
-  browser->SetHostAccess(dos::HostAccess::Write);
+  browser->SetHostAccess(platform::dos::HostAccess::Write);
   const std::string caption = request.caption;
   browser->complain = [this, caption](const std::string& text) {
     ShowErrorBox(text, caption, installer::engine::kIconSequence);

@@ -113,7 +113,7 @@ void UninstallDialog::Refused(std::string_view reason) {
   Wait(box, "refused");
 }
 
-bool OfferRemoval(dos::Machine& machine, bool changed, std::string_view directory,
+bool OfferRemoval(platform::dos::Machine& machine, bool changed, std::string_view directory,
                   installer::ProgramManagerPort* shell, UninstallDialog& dialog) {
   if (!changed) return false;
   dialog.SetIntroduction("The installation was not completed.");

@@ -9,7 +9,7 @@
 #include "installer/uninstall/uninstall_ui.h"
 #include "platform/ui/dialog_window.h"
 
-namespace dos {
+namespace platform::dos {
 class Machine;
 }
 
@@ -52,7 +52,7 @@ class UninstallDialog final : public installer::uninstall::UninstallUi {
 // After an installation that failed or was cancelled: when it wrote something (`changed`),
 // the dialog says so and asks whether to remove it; Remove takes it back through the
 // uninstaller. Nothing is asked when nothing was written. True when it was removed.
-bool OfferRemoval(dos::Machine& machine, bool changed, std::string_view directory,
+bool OfferRemoval(platform::dos::Machine& machine, bool changed, std::string_view directory,
                   installer::ProgramManagerPort* shell, UninstallDialog& dialog);
 
 }  // namespace installer::ui

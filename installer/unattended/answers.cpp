@@ -47,7 +47,7 @@ std::string CleanValue(std::string_view value) {
   return std::string(value);
 }
 
-std::string Upper(std::string_view text) { return dos::AnsiUpper(text); }
+std::string Upper(std::string_view text) { return platform::dos::AnsiUpper(text); }
 
 std::optional<long> Number(std::string_view text) {
   text = Trim(text);
@@ -96,21 +96,21 @@ bool ParseComponents(std::string_view value, Answers& answers) {
 
 // A DOS path as written, or the DOS form of a host path; false with `problem` saying why the
 // path cannot serve, by the rules of the dialog's path field.
-bool PathAnswer(const dos::Machine& machine, std::string_view value, const fs::path& baseDir, PathUse use,
+bool PathAnswer(const platform::dos::Machine& machine, std::string_view value, const fs::path& baseDir, PathUse use,
                 std::string& out, std::string& problem) {
   if (!IsHostPath(value)) {
     out = std::string(value);
     problem = DosPathProblem(machine, out, use);
     return problem.empty();
   }
-  const dos::HostFolderInDos found = dos::HostFolderToDos(
-      machine, HostPathOf(value, baseDir), use == PathUse::Install ? dos::HostAccess::Write : dos::HostAccess::Read);
+  const platform::dos::HostFolderInDos found = platform::dos::HostFolderToDos(
+      machine, HostPathOf(value, baseDir), use == PathUse::Install ? platform::dos::HostAccess::Write : platform::dos::HostAccess::Read);
   out = found.dosPath;
   problem = found.ok() ? ResolvedPathProblem(machine, out, use) : found.problem;
   return problem.empty();
 }
 
-bool ParseInstallKey(const dos::Machine& machine, std::string_view key, const std::string& value,
+bool ParseInstallKey(const platform::dos::Machine& machine, std::string_view key, const std::string& value,
                      const fs::path& baseDir, Answers& answers, std::string& error) {
   const std::string k = Upper(key);
   if (k == "DIRECTORY") {
@@ -172,19 +172,19 @@ bool IsHostPath(std::string_view value) {
 }
 
 fs::path HostPathOf(std::string_view value, const fs::path& baseDir) {
-  if (value.starts_with("~")) return dos::ExpandHome(value);
+  if (value.starts_with("~")) return platform::dos::ExpandHome(value);
   return value.front() == '/' ? fs::path(value) : baseDir / fs::path(value);
 }
 
-std::string HostPathToDos(const dos::Machine& machine, const fs::path& host) {
-  const dos::HostFolderInDos found = dos::HostFolderToDos(machine, host, dos::HostAccess::Read);
+std::string HostPathToDos(const platform::dos::Machine& machine, const fs::path& host) {
+  const platform::dos::HostFolderInDos found = platform::dos::HostFolderToDos(machine, host, platform::dos::HostAccess::Read);
   return found.dosPath;
 }
 
-std::optional<Answers> ParseAnswers(const dos::Machine& machine, std::string_view text, const fs::path& baseDir,
+std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::string_view text, const fs::path& baseDir,
                                     std::string& error) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const profile::IniDocument doc = profile::IniDocument::Parse(text);
+  const platform::profile::IniDocument doc = platform::profile::IniDocument::Parse(text);
   // A file that is not an answers file must not install with every default answer.
   for (const std::string& section : doc.Sections()) {
     if (Upper(section) != Upper(kInstall) && Upper(section) != Upper(kDisks) && Upper(section) != Upper(kUninstall)) {
@@ -227,11 +227,11 @@ std::optional<Answers> ParseAnswers(const dos::Machine& machine, std::string_vie
 namespace {
 
 std::optional<std::string> ReadAnswersText(const fs::path& file, std::string& error) {
-  files::ReadResult read = files::ReadRegularFile(file, kMaxAnswersFileBytes);
+  platform::files::ReadResult read = platform::files::ReadRegularFile(file, kMaxAnswersFileBytes);
   switch (read.status) {
-    case files::OpenStatus::Ok: return std::move(read.content);
-    case files::OpenStatus::NotRegular: error = "the answers file " + file.string() + " is not a regular file"; break;
-    case files::OpenStatus::TooLarge: error = "the answers file " + file.string() + " is too large"; break;
+    case platform::files::OpenStatus::Ok: return std::move(read.content);
+    case platform::files::OpenStatus::NotRegular: error = "the answers file " + file.string() + " is not a regular file"; break;
+    case platform::files::OpenStatus::TooLarge: error = "the answers file " + file.string() + " is too large"; break;
     default: error = "cannot read the answers file " + file.string(); break;
   }
   return std::nullopt;
@@ -239,7 +239,7 @@ std::optional<std::string> ReadAnswersText(const fs::path& file, std::string& er
 
 }  // namespace
 
-std::optional<Answers> LoadAnswers(const dos::Machine& machine, const fs::path& file, std::string& error) {
+std::optional<Answers> LoadAnswers(const platform::dos::Machine& machine, const fs::path& file, std::string& error) {
   const std::optional<std::string> text = ReadAnswersText(file, error);
   if (!text) return std::nullopt;
   std::error_code ec;
@@ -249,7 +249,7 @@ std::optional<Answers> LoadAnswers(const dos::Machine& machine, const fs::path& 
 
 std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std::string& error) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const profile::IniDocument doc = profile::IniDocument::Parse(text);
+  const platform::profile::IniDocument doc = platform::profile::IniDocument::Parse(text);
   UninstallAnswers answers;
   std::vector<std::string> seen;
   for (const std::string& key : doc.Keys(kUninstall)) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace dos {
+namespace platform::dos {
 class Machine;
 }
 
@@ -39,11 +39,11 @@ struct Answers {
 // The answers of a file's text. Host paths are made absolute against baseDir and turned into
 // DOS paths of the machine. Nothing, with `error` naming the section and key, when a value is
 // not understood.
-std::optional<Answers> ParseAnswers(const dos::Machine& machine, std::string_view text,
+std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::string_view text,
                                     const std::filesystem::path& baseDir, std::string& error);
 
 // Reads and parses the answers file (a host path).
-std::optional<Answers> LoadAnswers(const dos::Machine& machine, const std::filesystem::path& file,
+std::optional<Answers> LoadAnswers(const platform::dos::Machine& machine, const std::filesystem::path& file,
                                    std::string& error);
 
 // The [Uninstall] section of an answers file: whether files changed since the installation stay
@@ -56,7 +56,7 @@ std::optional<UninstallAnswers> LoadUninstallAnswers(const std::filesystem::path
 
 // The DOS path of a host path as the installer will use it: empty when no drive reaches it, or
 // when its 8.3 form would lead elsewhere (a long name shared by several entries).
-std::string HostPathToDos(const dos::Machine& machine, const std::filesystem::path& host);
+std::string HostPathToDos(const platform::dos::Machine& machine, const std::filesystem::path& host);
 
 // A value names a host path when it starts with "/", "./", "../" or "~/".
 bool IsHostPath(std::string_view value);

@@ -41,7 +41,7 @@ std::string Flattened(std::string_view text) {
 // Two directories are one when their full DOS forms, as the installer reads them, are equal.
 bool SameDirectory(std::string_view a, std::string_view b) {
   auto norm = [](std::string_view p) {
-    std::string full = dos::AnsiUpper(p.empty() ? std::string() : installer::ExpandPath(p));
+    std::string full = platform::dos::AnsiUpper(p.empty() ? std::string() : installer::ExpandPath(p));
     while (full.size() > 3 && full.back() == '\\') full.pop_back();
     return full;
   };

@@ -31,9 +31,9 @@ bool Is83Name(std::string_view name) {
   return !base.empty() && base.size() <= 8 && ext.size() <= 3 && ext.find('.') == std::string_view::npos;
 }
 
-std::string DriveProblem(const dos::Machine& machine, std::string_view full, PathUse use) {
-  const char letter = dos::AnsiUpperChar(full.empty() ? '?' : full[0]);
-  const dos::DriveConfig* drive = machine.Drive(letter);
+std::string DriveProblem(const platform::dos::Machine& machine, std::string_view full, PathUse use) {
+  const char letter = platform::dos::AnsiUpperChar(full.empty() ? '?' : full[0]);
+  const platform::dos::DriveConfig* drive = machine.Drive(letter);
   if (drive == nullptr) return std::string("there is no drive ") + letter + ":";
   if (use == PathUse::Install && drive->readOnly) {
     return std::string("drive ") + letter + ": is read-only" +
@@ -42,7 +42,7 @@ std::string DriveProblem(const dos::Machine& machine, std::string_view full, Pat
   return {};
 }
 
-std::string CommonProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use) {
+std::string CommonProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use) {
   if (dosPath.empty()) return "no path given";
   const std::size_t limit = use == PathUse::Install ? kInstallFieldLength : kDiskFieldLength;
   if (dosPath.size() > limit) return "longer than " + std::to_string(limit) + " characters";
@@ -52,7 +52,7 @@ std::string CommonProblem(const dos::Machine& machine, std::string_view dosPath,
 
 }  // namespace
 
-std::string DosPathProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use) {
+std::string DosPathProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use) {
   if (std::string problem = CharacterProblem(dosPath); !problem.empty()) return problem;
   // A disk's folder exists already, and a long name of it is found as it stands; only folders
   // that the installer makes are cut to 8.3.
@@ -71,7 +71,7 @@ std::string DosPathProblem(const dos::Machine& machine, std::string_view dosPath
   return CommonProblem(machine, dosPath, use);
 }
 
-std::string ResolvedPathProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use) {
+std::string ResolvedPathProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use) {
   return CommonProblem(machine, dosPath, use);
 }
 

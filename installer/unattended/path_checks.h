@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+namespace platform::dos {
 class Machine;
 }
 
@@ -20,10 +20,10 @@ enum class PathUse {
 // What is wrong with a DOS path as the path field would take it: a character the field does
 // not take, a full path longer than the installer's path buffer, a drive that does not exist
 // and, for Install, a component longer than 8.3 or a read-only drive. Empty when nothing is.
-std::string DosPathProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use);
+std::string DosPathProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use);
 
 // The same checks on a DOS path made from a host folder, which may hold characters (a space,
 // brackets) that only a typed path must not.
-std::string ResolvedPathProblem(const dos::Machine& machine, std::string_view dosPath, PathUse use);
+std::string ResolvedPathProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use);
 
 }  // namespace installer::unattended

@@ -34,7 +34,7 @@ struct ScriptLocation {
 };
 
 // Where the script is: a name with '/' is a host path, one with '\' or ':' a DOS path.
-std::optional<ScriptLocation> LocateScript(const dos::Machine& machine, const std::string& arg, std::string& error) {
+std::optional<ScriptLocation> LocateScript(const platform::dos::Machine& machine, const std::string& arg, std::string& error) {
   ScriptLocation where;
   if (arg.find('/') != std::string::npos) {
     const fs::path host(arg);
@@ -60,11 +60,11 @@ std::optional<ScriptLocation> LocateScript(const dos::Machine& machine, const st
   return where;
 }
 
-bool EnterDirectory(dos::Machine& machine, const std::string& dosDir, std::string& error) {
+bool EnterDirectory(platform::dos::Machine& machine, const std::string& dosDir, std::string& error) {
   if (dosDir.empty()) return true;
   const std::string full = machine.FullPath(dosDir);
-  if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != dos::kOk ||
-      machine.ChangeDirectory(full) != dos::kOk) {
+  if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != platform::dos::kOk ||
+      machine.ChangeDirectory(full) != platform::dos::kOk) {
     error = "cannot enter the script's directory " + dosDir;
     return false;
   }
@@ -90,7 +90,7 @@ bool CheckComponents(const Answers& answers, const ScriptStore& script, std::str
   return true;
 }
 
-int Install(dos::Machine& machine, const Answers& answers, const ScriptLocation& where, std::ostream& messages,
+int Install(platform::dos::Machine& machine, const Answers& answers, const ScriptLocation& where, std::ostream& messages,
             platform::progman::IconThemeWriter* icons) {
   std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine(machine, icons);
   engine::ShellProgramGroups groups(*shell);
@@ -104,10 +104,10 @@ int Install(dos::Machine& machine, const Answers& answers, const ScriptLocation&
     std::string script = folder;
     if (script.back() != '\\') script += '\\';
     script += where.name.empty() ? "INSTALL.INF" : where.name;
-    const dos::Result<dos::ResolvedPath> found = machine.Resolve(script);
+    const platform::dos::Result<platform::dos::ResolvedPath> found = machine.Resolve(script);
     if (!found.ok() || !found.value.exists) {
-      const std::filesystem::path host = dos::HostFolderOf(machine, folder);
-      messages << "varnholt-install: no " << dos::AnsiUpper(where.name.empty() ? "INSTALL.INF" : where.name) << " in "
+      const std::filesystem::path host = platform::dos::HostFolderOf(machine, folder);
+      messages << "varnholt-install: no " << platform::dos::AnsiUpper(where.name.empty() ? "INSTALL.INF" : where.name) << " in "
                << folder << (host.empty() ? std::string() : " (host folder " + host.string() + ")") << '\n';
     }
     return kExitFailed;
@@ -120,8 +120,8 @@ int Install(dos::Machine& machine, const Answers& answers, const ScriptLocation&
   installer.RunSequence();
   if (installer.Succeeded()) {
     // Where the application went, in both worlds, for the administrator who looks for it.
-    const std::filesystem::path host = dos::HostFolderOf(machine, installer.DestDir());
-    messages << "varnholt-install: installed into " << dos::AnsiUpper(installer.DestDir())
+    const std::filesystem::path host = platform::dos::HostFolderOf(machine, installer.DestDir());
+    messages << "varnholt-install: installed into " << platform::dos::AnsiUpper(installer.DestDir())
              << (host.empty() ? std::string() : " (host folder " + host.string() + ")") << '\n';
     return kExitSucceeded;
   }
@@ -142,7 +142,7 @@ int Install(dos::Machine& machine, const Answers& answers, const ScriptLocation&
 
 }  // namespace
 
-int RunUnattended(dos::Machine& machine, const std::string& answersPath, const std::string& scriptArg,
+int RunUnattended(platform::dos::Machine& machine, const std::string& answersPath, const std::string& scriptArg,
                   std::ostream& messages, platform::progman::IconThemeWriter* icons) {
   try {
     std::string error;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace dos {
+namespace platform::dos {
 class Machine;
 }
 namespace platform::progman {
@@ -23,7 +23,7 @@ inline constexpr int kExitBadUsage = 2;  // bad command line or answers file
 // `messages`, one line each. `machine` is the current DOS machine, which the install sequence
 // works on; without a running `progman`, program items get their menu icons through `icons`
 // (not owned; null: no icons).
-int RunUnattended(dos::Machine& machine, const std::string& answersPath, const std::string& scriptArg,
+int RunUnattended(platform::dos::Machine& machine, const std::string& answersPath, const std::string& scriptArg,
                   std::ostream& messages, platform::progman::IconThemeWriter* icons = nullptr);
 
 // The program's arguments (without the program name) as `varnholt-install` reads them. Words that

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxMenuCommand = 200;  // leaves room for the directory i
 
 }  // namespace
 
-std::optional<std::string> UninstallDirectory(const dos::Machine& machine, const std::string& argument,
+std::optional<std::string> UninstallDirectory(const platform::dos::Machine& machine, const std::string& argument,
                                               std::string& error) {
   if (argument.empty()) {
     error = "--uninstall needs a directory";
@@ -34,8 +34,8 @@ std::optional<std::string> UninstallDirectory(const dos::Machine& machine, const
   std::string dos;
   if (IsHostPath(argument)) {
     std::error_code ec;
-    const dos::HostFolderInDos found = dos::HostFolderToDos(
-        machine, HostPathOf(argument, fs::current_path(ec)), dos::HostAccess::Write);
+    const platform::dos::HostFolderInDos found = platform::dos::HostFolderToDos(
+        machine, HostPathOf(argument, fs::current_path(ec)), platform::dos::HostAccess::Write);
     if (!found.ok()) {
       error = "--uninstall " + argument + ": " + found.problem;
       return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<std::string> UninstallDirectory(const dos::Machine& machine, const
   return dos;
 }
 
-std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(const dos::Machine& machine,
+std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(const platform::dos::Machine& machine,
                                                              platform::progman::IconThemeWriter* icons) {
   if (platform::dde::FindProgman(machine.Prefix()))
     return std::make_unique<ProgmanShellPort>(machine.Prefix());
@@ -67,7 +67,7 @@ std::string UninstallCommandFor(const std::string& program, const std::string& p
   return command.size() > kMaxMenuCommand ? std::string() : command;
 }
 
-std::string UninstallMenuCommand(const dos::Machine& machine) {
+std::string UninstallMenuCommand(const platform::dos::Machine& machine) {
   std::error_code ec;
   const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
   if (ec || program.empty()) return {};
@@ -77,7 +77,7 @@ std::string UninstallMenuCommand(const dos::Machine& machine) {
   return UninstallCommandFor(program, prefix);
 }
 
-std::string RemovalCommand(const dos::Machine& machine, std::string_view directory) {
+std::string RemovalCommand(const platform::dos::Machine& machine, std::string_view directory) {
   std::string command = UninstallMenuCommand(machine);
   if (command.empty()) command = "varnholt-install --uninstall";
   std::string quoted = "'";
@@ -108,7 +108,7 @@ void StreamUninstallUi::Refused(std::string_view reason) { Say(reason); }
 
 void StreamUninstallUi::Say(std::string_view text) { out_ << "varnholt-install: " << text << '\n'; }
 
-int RunUninstallUnattended(dos::Machine& machine, const std::string& directory, const std::string& answersPath,
+int RunUninstallUnattended(platform::dos::Machine& machine, const std::string& directory, const std::string& answersPath,
                            std::ostream& messages, platform::progman::IconThemeWriter* icons) {
   try {
     std::string error;

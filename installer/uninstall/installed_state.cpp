@@ -37,7 +37,7 @@ std::string HexOf(const unsigned char* bytes, unsigned length) {
 enum class SourceEnd { kEmptyRead, kShortRead };
 
 // Feeds a whole source into a SHA-256 digest; nothing when reading fails or the size passes 4 GiB.
-std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source, SourceEnd end) {
+std::optional<FileDigest> DigestOf(installer::formats::ByteSource& source, SourceEnd end) {
   DigestContext context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
   std::array<std::uint8_t, 65536> buffer{};
@@ -63,26 +63,26 @@ std::optional<FileDigest> DigestOf(varnholt::formats::ByteSource& source, Source
 }  // namespace
 
 std::optional<FileDigest> DigestOfDosFile(std::string_view path) {
-  varnholt::formats::DosFilePort port(dos::CurrentMachine());
-  varnholt::formats::ResultCode error = 0;
+  installer::formats::DosFilePort port(platform::dos::CurrentMachine());
+  installer::formats::ResultCode error = 0;
   // Opening asks for an existing regular file.
-  std::unique_ptr<varnholt::formats::InputFile> file = port.OpenRead(std::string(path), error);
+  std::unique_ptr<installer::formats::InputFile> file = port.OpenRead(std::string(path), error);
   if (!file) return std::nullopt;
   return DigestOf(*file, SourceEnd::kShortRead);
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-  varnholt::formats::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+  installer::formats::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                          bytes.size());
   std::optional<FileDigest> digest = DigestOf(source, SourceEnd::kEmptyRead);
   return digest ? digest->sha256 : std::string();
 }
 
 std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit) {
-  varnholt::formats::DosFilePort port(dos::CurrentMachine());
-  varnholt::formats::ResultCode error = 0;
+  installer::formats::DosFilePort port(platform::dos::CurrentMachine());
+  installer::formats::ResultCode error = 0;
   if (!port.IsExistingFile(std::string(path))) return std::nullopt;
-  std::unique_ptr<varnholt::formats::InputFile> file = port.OpenRead(std::string(path), error);
+  std::unique_ptr<installer::formats::InputFile> file = port.OpenRead(std::string(path), error);
   if (!file) return std::nullopt;
   std::string bytes;
   std::array<std::uint8_t, 16384> buffer{};
@@ -97,10 +97,10 @@ std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit)
 
 IniValueState ReadIniValue(std::string_view file, std::string_view section, std::string_view key) {
   IniValueState state;
-  const std::optional<std::string> text = ReadDosFile(profile::ProfilePath(file), kMaxIniBytes);
+  const std::optional<std::string> text = ReadDosFile(platform::profile::ProfilePath(file), kMaxIniBytes);
   if (!text) return state;
   state.fileExists = true;
-  const profile::IniDocument document = profile::IniDocument::Parse(*text);
+  const platform::profile::IniDocument document = platform::profile::IniDocument::Parse(*text);
   state.sectionExists = document.HasSection(section);
   state.value = document.Value(section, key);
   state.keys = document.Keys(section);
@@ -108,19 +108,19 @@ IniValueState ReadIniValue(std::string_view file, std::string_view section, std:
 }
 
 VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const FileDigest& expected) {
-  varnholt::formats::DosFilePort port(dos::CurrentMachine());
-  varnholt::formats::ResultCode error = 0;
+  installer::formats::DosFilePort port(platform::dos::CurrentMachine());
+  installer::formats::ResultCode error = 0;
   if (!port.IsExistingFile(std::string(from))) return VerifiedCopy::kNotAsRecorded;
-  std::unique_ptr<varnholt::formats::InputFile> in = port.OpenRead(std::string(from), error);
+  std::unique_ptr<installer::formats::InputFile> in = port.OpenRead(std::string(from), error);
   if (!in) return VerifiedCopy::kFailed;
-  std::unique_ptr<varnholt::formats::OutputFile> out = port.CreateReplacing(std::string(to), error);
+  std::unique_ptr<installer::formats::OutputFile> out = port.CreateReplacing(std::string(to), error);
   if (!out) return VerifiedCopy::kFailed;
   // The digest is taken of the very bytes that are written, so what lands is what was checked.
-  struct Tee final : varnholt::formats::ByteSource {
-    varnholt::formats::ByteSource& source;
-    varnholt::formats::OutputFile& sink;
+  struct Tee final : installer::formats::ByteSource {
+    installer::formats::ByteSource& source;
+    installer::formats::OutputFile& sink;
     bool failed = false;
-    Tee(varnholt::formats::ByteSource& s, varnholt::formats::OutputFile& o) : source(s), sink(o) {}
+    Tee(installer::formats::ByteSource& s, installer::formats::OutputFile& o) : source(s), sink(o) {}
     std::ptrdiff_t Read(std::uint8_t* to, std::size_t count) override {
       const std::ptrdiff_t got = source.Read(to, count);
       if (got > 0 && !sink.Write(to, static_cast<std::size_t>(got))) {
@@ -139,11 +139,11 @@ VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const File
 }
 
 std::vector<std::string> DirectoryEntries(std::string_view directory) {
-  dos::Machine& machine = dos::CurrentMachine();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   std::vector<std::string> names;
   std::string pattern(directory);
   AppendPath(pattern, "*.*");
-  dos::FindState state;
+  platform::dos::FindState state;
   for (auto found = machine.FindFirst(pattern, 0x16, state); found.ok(); found = machine.FindNext(state)) {
     if (found.value.name != "." && found.value.name != "..") names.push_back(found.value.name);
   }
@@ -167,7 +167,7 @@ std::vector<std::string> MissingDirectories(std::string_view path) {
 }
 
 bool IsDosDirectory(std::string_view path) {
-  auto where = dos::CurrentMachine().Resolve(path);
+  auto where = platform::dos::CurrentMachine().Resolve(path);
   return where.ok() && where.value.exists && where.value.isDirectory;
 }
 

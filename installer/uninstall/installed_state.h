@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// What an installed file or INI value looks like now, on the current dos::Machine: the
+// What an installed file or INI value looks like now, on the current platform::dos::Machine: the
 // installation records it, the uninstaller compares against it.
 namespace installer::uninstall {
 

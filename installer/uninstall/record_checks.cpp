@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxGroupName = 200;
 constexpr std::size_t kMaxCommandLine = 255;
 
-std::string Upper(std::string_view text) { return dos::AnsiUpper(text); }
+std::string Upper(std::string_view text) { return platform::dos::AnsiUpper(text); }
 
 bool HasControl(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -44,7 +44,7 @@ bool Inside(std::string_view path, std::string_view directory) {
   return Upper(path).starts_with(dir) && path.size() > dir.size();
 }
 
-bool OnEmulatedDrive(const dos::Machine& machine, std::string_view path) {
+bool OnEmulatedDrive(const platform::dos::Machine& machine, std::string_view path) {
   if (path.size() < 4 || path.size() > 255 || path[1] != ':' || path[2] != '\\') return false;
   std::string_view rest = path.substr(3);
   while (true) {
@@ -55,7 +55,7 @@ bool OnEmulatedDrive(const dos::Machine& machine, std::string_view path) {
     if (sep == std::string_view::npos) break;
     rest.remove_prefix(sep + 1);
   }
-  const dos::DriveConfig* drive = machine.Drive(machine.PhysicalDrive(path[0]));
+  const platform::dos::DriveConfig* drive = machine.Drive(machine.PhysicalDrive(path[0]));
   if (drive == nullptr || drive->hostRoot == std::filesystem::path("/")) return false;
   // A directory that was never made (copying skipped) resolves through its nearest parent.
   for (std::string level(path);;) {
@@ -66,7 +66,7 @@ bool OnEmulatedDrive(const dos::Machine& machine, std::string_view path) {
   }
 }
 
-std::optional<std::string> CheckRecord(const dos::Machine& machine, const UninstallRecord& record,
+std::optional<std::string> CheckRecord(const platform::dos::Machine& machine, const UninstallRecord& record,
                                        std::string_view directory) {
   if (!SamePath(machine.FullPath(record.directory), machine.FullPath(directory))) {
     return "the record belongs to " + record.directory + ", not to " + std::string(directory);
@@ -97,7 +97,7 @@ std::optional<std::string> CheckRecord(const dos::Machine& machine, const Uninst
     if (!OnEmulatedDrive(machine, dir) || !onTheWay) return bad("the directory", dir);
   }
   for (const IniChange& change : record.iniChanges) {
-    const std::string path = machine.FullPath(profile::ProfilePath(change.file));
+    const std::string path = machine.FullPath(platform::profile::ProfilePath(change.file));
     if (!OnEmulatedDrive(machine, path) || !EndsWithIni(path)) return bad("the settings file", change.file);
     const bool carried = ProfileText(change.section) && ProfileText(change.key) &&
                          ProfileText(change.written.value_or("")) &&

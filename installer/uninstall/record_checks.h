@@ -6,7 +6,7 @@
 
 #include "installer/uninstall/uninstall_record.h"
 
-namespace dos {
+namespace platform::dos {
 class Machine;
 }
 
@@ -21,7 +21,7 @@ namespace installer::uninstall {
 enum class RecordOrigin { kStore, kApplicationDirectory };
 
 // Why the record may not be used for `directory` on the machine; nothing when it may.
-std::optional<std::string> CheckRecord(const dos::Machine& machine, const UninstallRecord& record,
+std::optional<std::string> CheckRecord(const platform::dos::Machine& machine, const UninstallRecord& record,
                                        std::string_view directory);
 
 // Path helpers shared by the checks and the plan; DOS paths compare in either case.
@@ -30,6 +30,6 @@ bool SamePath(std::string_view a, std::string_view b);
 bool Inside(std::string_view path, std::string_view directory);
 // A full DOS path with a letter, without "." or ".." or empty components, on a drive of the
 // machine that is not the whole host.
-bool OnEmulatedDrive(const dos::Machine& machine, std::string_view path);
+bool OnEmulatedDrive(const platform::dos::Machine& machine, std::string_view path);
 
 }  // namespace installer::uninstall

@@ -10,7 +10,7 @@ namespace installer::uninstall {
 namespace {
 
 bool SamePath(std::string_view a, std::string_view b) {
-  return dos::AnsiUpper(a) == dos::AnsiUpper(b);
+  return platform::dos::AnsiUpper(a) == platform::dos::AnsiUpper(b);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ void RecordKeeper::Begin(std::string application, std::string directory) {
   stored_ = false;
   // An installation over an earlier one adds to its record, so that what the first one
   // replaced is still known.
-  const std::filesystem::path& prefix = dos::CurrentMachine().Prefix();
+  const std::filesystem::path& prefix = platform::dos::CurrentMachine().Prefix();
   const StoreRead stored = ReadStoredRecord(prefix, record_.directory);
   bool journalled = false;
   if (stored.status == StoreStatus::kOk) {
@@ -136,7 +136,7 @@ void RecordKeeper::NoteGroup(GroupRecord group) {
 
 void RecordKeeper::Journal(const std::string& line) {
   if (stored_) {
-    if (!journal_.IsOpen()) journal_.Open(dos::CurrentMachine().Prefix(), record_.directory);
+    if (!journal_.IsOpen()) journal_.Open(platform::dos::CurrentMachine().Prefix(), record_.directory);
     if (journal_.Append(line)) return;
   }
   Save();
@@ -147,7 +147,7 @@ std::optional<std::string> RecordKeeper::Save() {
   // Writing the record drops the journal file: later entries go to a new one.
   journal_.Close();
   std::optional<std::string> problem =
-      WriteStoredRecord(dos::CurrentMachine().Prefix(), record_.directory, SerializeRecord(record_));
+      WriteStoredRecord(platform::dos::CurrentMachine().Prefix(), record_.directory, SerializeRecord(record_));
   if (!problem) stored_ = true;
   return problem;
 }

@@ -115,11 +115,11 @@ std::filesystem::path RecordStoreDirectory(const std::filesystem::path& prefix) 
 }
 
 std::string StoredRecordName(std::string_view directory) {
-  return Sha256Hex(dos::AnsiUpper(directory)).substr(0, 32) + ".rec";
+  return Sha256Hex(platform::dos::AnsiUpper(directory)).substr(0, 32) + ".rec";
 }
 
 std::string StoredJournalName(std::string_view directory) {
-  return Sha256Hex(dos::AnsiUpper(directory)).substr(0, 32) + ".jnl";
+  return Sha256Hex(platform::dos::AnsiUpper(directory)).substr(0, 32) + ".jnl";
 }
 
 StoreRead ReadStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {

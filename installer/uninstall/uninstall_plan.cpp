@@ -24,7 +24,7 @@ std::string Joined(std::string directory, std::string_view name) {
   return directory;
 }
 
-bool Exists(const dos::Machine& machine, std::string_view path) {
+bool Exists(const platform::dos::Machine& machine, std::string_view path) {
   auto where = machine.Resolve(path);
   return where.ok() && where.value.exists;
 }
@@ -34,7 +34,7 @@ bool Matches(const std::optional<FileDigest>& now, std::uint32_t size, std::stri
 }
 
 // A settings file the installation made goes once nothing is left in it.
-void RemoveIfEmpty(dos::Machine& machine, const std::string& path) {
+void RemoveIfEmpty(platform::dos::Machine& machine, const std::string& path) {
   const std::optional<FileDigest> digest = DigestOfDosFile(path);
   if (digest && digest->size == 0) machine.DeleteFile(path);
 }
@@ -64,7 +64,7 @@ std::string Holding(std::string_view directory) {
 
 }  // namespace
 
-Uninstaller::Uninstaller(dos::Machine& machine, UninstallRecord record, RecordOrigin origin,
+Uninstaller::Uninstaller(platform::dos::Machine& machine, UninstallRecord record, RecordOrigin origin,
                          UninstallOptions options, ProgramManagerPort* shell, UninstallUi& ui)
     : machine_(machine), record_(std::move(record)), origin_(origin), options_(options), shell_(shell), ui_(ui) {}
 
@@ -108,7 +108,7 @@ Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
   const IniValueState now = ReadIniValue(change.file, change.section, change.key);
   if (now.value == change.previous) return {IniStep::kDone};
   if (origin_ == RecordOrigin::kApplicationDirectory) {
-    const std::string file = machine_.FullPath(profile::ProfilePath(change.file));
+    const std::string file = machine_.FullPath(platform::profile::ProfilePath(change.file));
     if (!Inside(file, record_.directory)) return {IniStep::kKeep, Reason::kUntrusted};
   }
   if (now.value != change.written) {
@@ -120,8 +120,8 @@ Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
 // The command line names something in the application directory (and not just a directory
 // whose name begins the same way).
 bool Uninstaller::StartsInDirectory(std::string_view commandLine) const {
-  const std::string line = dos::AnsiUpper(commandLine);
-  const std::string dir = dos::AnsiUpper(record_.directory);
+  const std::string line = platform::dos::AnsiUpper(commandLine);
+  const std::string dir = platform::dos::AnsiUpper(record_.directory);
   for (std::size_t at = line.find(dir); at != std::string::npos; at = line.find(dir, at + 1)) {
     const std::size_t end = at + dir.size();
     if (end == line.size() || line[end] == '\\' || line[end] == ' ' || line[end] == '"' ||
@@ -245,7 +245,7 @@ void Uninstaller::RemoveFiles() {
     switch (decision.step) {
       case FileStep::kRemove:
         machine_.SetAttributes(name, 0);
-        if (machine_.DeleteFile(name) == dos::kOk)
+        if (machine_.DeleteFile(name) == platform::dos::kOk)
           Step("Removed " + name);
         else
           Fail("Could not remove " + name);
@@ -286,7 +286,7 @@ void Uninstaller::RemoveUnusedBackups() {
       continue;
     }
     machine_.SetAttributes(backup.backup, 0);
-    if (machine_.DeleteFile(backup.backup) == dos::kOk)
+    if (machine_.DeleteFile(backup.backup) == platform::dos::kOk)
       Step("Removed " + backup.backup);
     else
       Fail("Could not remove " + backup.backup);
@@ -300,20 +300,20 @@ void Uninstaller::UndoIniChanges() {
     const IniDecision decision = Decide(*change);
     switch (decision.step) {
       case IniStep::kRemoveKey:
-        ok = profile::WritePrivateProfileString(change->section, change->key, std::nullopt,
+        ok = platform::profile::WritePrivateProfileString(change->section, change->key, std::nullopt,
                                                 change->file);
         if (ok && change->sectionCreated) {
           const IniValueState now = ReadIniValue(change->file, change->section, change->key);
           if (now.sectionExists && now.keys.empty()) {
-            ok = profile::WritePrivateProfileString(change->section, std::nullopt, std::nullopt,
+            ok = platform::profile::WritePrivateProfileString(change->section, std::nullopt, std::nullopt,
                                                     change->file);
           }
         }
-        if (ok && change->fileCreated) RemoveIfEmpty(machine_, profile::ProfilePath(change->file));
+        if (ok && change->fileCreated) RemoveIfEmpty(machine_, platform::profile::ProfilePath(change->file));
         if (ok) Step("Removed " + place);
         break;
       case IniStep::kRestoreValue:
-        ok = profile::WritePrivateProfileString(change->section, change->key, *change->previous,
+        ok = platform::profile::WritePrivateProfileString(change->section, change->key, *change->previous,
                                                 change->file);
         if (ok) Step("Put back " + place);
         break;
@@ -385,7 +385,7 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
   for (const std::string& dir : dirs) {
     const bool onTheWay = SamePath(dir, record_.directory) || Inside(record_.directory, dir);
     if (onTheWay != includingApplicationDirectory || !IsDosDirectory(dir)) continue;
-    if (machine_.RemoveDirectory(dir) == dos::kOk) {
+    if (machine_.RemoveDirectory(dir) == platform::dos::kOk) {
       Step("Removed the directory " + dir);
     } else {
       Keep(Because("Directory " + dir, Reason::kNotEmpty) + Holding(dir));
@@ -398,7 +398,7 @@ void Uninstaller::RemoveRecordAndLog() {
     const std::string path = Joined(record_.directory, name);
     if (!Exists(machine_, path)) continue;
     machine_.SetAttributes(path, 0);
-    if (machine_.DeleteFile(path) == dos::kOk)
+    if (machine_.DeleteFile(path) == platform::dos::kOk)
       Step("Removed " + path);
     else
       Fail("Could not remove " + path);

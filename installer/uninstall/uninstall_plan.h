@@ -28,7 +28,7 @@ namespace installer::uninstall {
 class Uninstaller {
  public:
   // The machine is the current one, which the checks of the installed files also read.
-  Uninstaller(dos::Machine& machine, UninstallRecord record, RecordOrigin origin, UninstallOptions options,
+  Uninstaller(platform::dos::Machine& machine, UninstallRecord record, RecordOrigin origin, UninstallOptions options,
               ProgramManagerPort* shell, UninstallUi& ui);
 
   // What a run would do now; changes nothing.
@@ -74,7 +74,7 @@ class Uninstaller {
   void Fail(std::string text);
   bool ReachShell();
 
-  dos::Machine& machine_;
+  platform::dos::Machine& machine_;
   UninstallRecord record_;
   RecordOrigin origin_;
   UninstallOptions options_;

@@ -265,15 +265,15 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record) {
 
 std::unordered_set<std::string> KnownFilePaths(const UninstallRecord& record) {
   std::unordered_set<std::string> known;
-  for (const InstalledFile& file : record.files) known.insert(dos::AnsiUpper(file.path));
+  for (const InstalledFile& file : record.files) known.insert(platform::dos::AnsiUpper(file.path));
   return known;
 }
 
 void AddInstalledFile(UninstallRecord& record, InstalledFile file,
                       std::unordered_set<std::string>& known) {
-  std::string key = dos::AnsiUpper(file.path);
+  std::string key = platform::dos::AnsiUpper(file.path);
   if (known.count(key) != 0) {
-    auto same = [&](const InstalledFile& f) { return dos::AnsiUpper(f.path) == key; };
+    auto same = [&](const InstalledFile& f) { return platform::dos::AnsiUpper(f.path) == key; };
     auto found = std::find_if(record.files.begin(), record.files.end(), same);
     if (found != record.files.end()) {
       file.replaced = found->replaced;
@@ -285,9 +285,9 @@ void AddInstalledFile(UninstallRecord& record, InstalledFile file,
 }
 
 void AddBackup(UninstallRecord& record, FileBackup backup) {
-  const std::string key = dos::AnsiUpper(backup.backup);
+  const std::string key = platform::dos::AnsiUpper(backup.backup);
   for (const FileBackup& b : record.backups) {
-    if (dos::AnsiUpper(b.backup) == key) return;
+    if (platform::dos::AnsiUpper(b.backup) == key) return;
   }
   record.backups.push_back(std::move(backup));
 }

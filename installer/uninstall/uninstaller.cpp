@@ -13,7 +13,7 @@ std::string RemoveItemName(std::string_view application) {
   return "Remove " + std::string(application);
 }
 
-std::optional<FoundRecord> FindRecord(const dos::Machine& machine, std::string_view directory,
+std::optional<FoundRecord> FindRecord(const platform::dos::Machine& machine, std::string_view directory,
                                       std::string& problem) {
   const std::string dir = machine.FullPath(directory);
   const StoreRead stored = ReadStoredRecord(machine.Prefix(), dir);
@@ -37,7 +37,7 @@ std::optional<FoundRecord> FindRecord(const dos::Machine& machine, std::string_v
   return std::nullopt;
 }
 
-UninstallStatus Uninstall(dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
+UninstallStatus Uninstall(platform::dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
                           ProgramManagerPort* shell, UninstallUi& ui) {
   const std::string dir = machine.FullPath(directory);
   std::string problem;

@@ -33,9 +33,9 @@ enum class UninstallStatus {
 };
 
 // Removes the installation in `directory` (a DOS path). The shell port reaches the program
-// manager; without it the group is left alone. `machine` is the current dos::Machine, which
+// manager; without it the group is left alone. `machine` is the current platform::dos::Machine, which
 // the checks of the installed files also read.
-UninstallStatus Uninstall(dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
+UninstallStatus Uninstall(platform::dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
                           ProgramManagerPort* shell, UninstallUi& ui);
 
 // The record for an application directory (a DOS path), and where it was found; nothing, with
@@ -45,7 +45,7 @@ struct FoundRecord {
   RecordOrigin origin = RecordOrigin::kStore;
   std::string description;  // "the uninstall record ..." for messages
 };
-std::optional<FoundRecord> FindRecord(const dos::Machine& machine, std::string_view directory,
+std::optional<FoundRecord> FindRecord(const platform::dos::Machine& machine, std::string_view directory,
                                       std::string& problem);
 
 // The item that an installation adds to its group to start the uninstaller.

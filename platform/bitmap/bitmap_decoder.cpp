@@ -4,11 +4,11 @@
 
 #include "platform/files/little_endian.h"
 
-namespace bitmap {
+namespace platform::bitmap {
 namespace {
 
-using files::Le16;
-using files::Le32;
+using platform::files::Le16;
+using platform::files::Le32;
 
 constexpr std::size_t kBitCountOffset = 28;
 constexpr std::size_t kCompressionOffset = 30;
@@ -111,4 +111,4 @@ std::size_t BytesUsed(std::string_view head, const HeaderRules& rules) {
              static_cast<std::size_t>(sizes.height);
 }
 
-}  // namespace bitmap
+}  // namespace platform::bitmap

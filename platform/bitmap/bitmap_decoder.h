@@ -16,7 +16,7 @@
 //     32-bit words; rows or bytes missing at the end of the file read as palette index 0.
 // A header that asks for more pixels than the rules allow is refused before anything is
 // allocated, and so is a picture that memory cannot hold.
-namespace bitmap {
+namespace platform::bitmap {
 
 // How the width and height fields (4 bytes each, at 18 and 22) are read.
 enum class SizeFields {
@@ -67,4 +67,4 @@ std::size_t BytesUsed(std::string_view head, const HeaderRules& rules);
 // Row length in bytes of a picture row in the file (rows are padded to 4 bytes).
 std::uint32_t BitmapStride(std::uint32_t width, std::uint32_t bitsPerPixel);
 
-}  // namespace bitmap
+}  // namespace platform::bitmap

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-namespace bitmap {
+namespace platform::bitmap {
 namespace {
 
 constexpr std::size_t kReadPiece = 16384;
@@ -14,7 +14,7 @@ constexpr std::size_t kReadPiece = 16384;
 
 FileReadResult ReadBitmapFile(const std::filesystem::path& path, const HeaderRules& rules) {
   FileReadResult result;
-  files::RegularFile in(path, std::numeric_limits<std::size_t>::max());
+  platform::files::RegularFile in(path, std::numeric_limits<std::size_t>::max());
   result.open = in.status();
   if (!in.ok()) return result;
   std::string content(kColourTableOffset, '\0');
@@ -37,4 +37,4 @@ FileReadResult ReadBitmapFile(const std::filesystem::path& path, const HeaderRul
   return result;
 }
 
-}  // namespace bitmap
+}  // namespace platform::bitmap

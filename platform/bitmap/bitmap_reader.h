@@ -9,14 +9,14 @@
 // under the picture's name would block or never end), and only what the picture can use: the
 // header first, then the colour table and at most one image's rows, so a huge file that is no
 // bitmap is never read whole.
-namespace bitmap {
+namespace platform::bitmap {
 
 struct FileReadResult {
-  files::OpenStatus open = files::OpenStatus::Failed;  // the decode is set only when Ok
+  platform::files::OpenStatus open = platform::files::OpenStatus::Failed;  // the decode is set only when Ok
   bool readFailed = false;                             // a read failed; the decode has what came before
   DecodeResult decoded;
 };
 
 FileReadResult ReadBitmapFile(const std::filesystem::path& path, const HeaderRules& rules);
 
-}  // namespace bitmap
+}  // namespace platform::bitmap

@@ -107,7 +107,7 @@ std::optional<std::vector<ListedItem>> DecodeListing(std::string_view line) {
   return items;
 }
 
-std::filesystem::path DefaultPrefix() { return dos::Machine::DefaultPrefix(); }
+std::filesystem::path DefaultPrefix() { return platform::dos::Machine::DefaultPrefix(); }
 
 std::filesystem::path RunDirectory(const std::filesystem::path& prefix) { return prefix / "run"; }
 

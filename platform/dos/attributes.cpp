@@ -11,7 +11,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/machine_internal.h"
 
-namespace dos {
+namespace platform::dos {
 
 using namespace internal;
 
@@ -125,4 +125,4 @@ Result<std::pair<dev_t, ino_t>> Machine::FileIdentity(std::string_view path) con
   return R::Of({st.st_dev, st.st_ino});
 }
 
-}  // namespace dos
+}  // namespace platform::dos

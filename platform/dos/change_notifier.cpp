@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace dos {
+namespace platform::dos {
 
 ChangeNotifier::~ChangeNotifier() {
   if (fd_ >= 0) ::close(fd_);
@@ -44,4 +44,4 @@ void ChangeNotifier::Drain(const std::function<void(const inotify_event& event, 
   }
 }
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -9,7 +9,7 @@
 
 // The inotify instance behind a cache of what host directories hold: opened on first use, its
 // watches set and removed through it, and its queue read whole before the cache answers again.
-namespace dos {
+namespace platform::dos {
 
 class ChangeNotifier {
  public:
@@ -33,4 +33,4 @@ class ChangeNotifier {
   bool failed_ = false;
 };
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace dos {
+namespace platform::dos {
 
 std::uint16_t LastDosError = 0;
 
@@ -41,4 +41,4 @@ ErrorCode ErrorFromErrno(int err, IoContext context) {
   }
 }
 
-}  // namespace dos
+}  // namespace platform::dos

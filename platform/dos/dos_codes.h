@@ -4,7 +4,7 @@
 #include <utility>
 
 // Error codes, attribute bits and result type of the emulated DOS services.
-namespace dos {
+namespace platform::dos {
 
 using ErrorCode = std::uint16_t;
 
@@ -74,4 +74,4 @@ struct Result {
 // Single-threaded by design: the installer runs every DOS call on its one UI thread.
 extern std::uint16_t LastDosError;
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -13,7 +13,7 @@
 #include "platform/dos/machine_internal.h"
 #include "platform/files/temporaries.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace fs = std::filesystem;
 using namespace internal;
@@ -91,7 +91,7 @@ ErrorCode Machine::DeleteFile(std::string_view path) {
   if (ErrorCode w = CheckWritable(at.drive)) return w;
   if (::unlinkat(at.dirFd(), at.name.c_str(), 0) != 0) return ErrorFromErrno(errno);
   NoteRemoved(*at.dir, at.name);
-  files::ForgetTemporary(at.host());
+  platform::files::ForgetTemporary(at.host());
   if (S_ISREG(at.st.st_mode) && at.st.st_nlink <= 1) {
     extraAttributes_.erase({at.st.st_dev, at.st.st_ino});
     AccountBytes(at.drive, -static_cast<std::int64_t>(at.st.st_size));
@@ -149,7 +149,7 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
   if (!held.ok()) return R::Fail(held.error);
   HeldDirectory& folder = *held.value;
   if (ErrorCode w = CheckWritable(dir[0])) return R::Fail(w);
-  files::RemoveLeftovers(folder.host, "~");
+  platform::files::RemoveLeftovers(folder.host, "~");
   if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
   std::string name;
   auto fd = CreateUniqueFile(folder, "~VH", O_RDWR, name);
@@ -161,7 +161,7 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
   }
   StoreNewFileAttributes(st, fd.value.get(), name, kAttrArchive);
   const fs::path host = folder.host / name;
-  files::AddTemporary(host, fd.value.get());
+  platform::files::AddTemporary(host, fd.value.get());
   tempPath = dir + name;
   return R::Of(AdoptHandle(fd.value.release(), PhysicalDrive(dir[0]), host));
 }
@@ -179,7 +179,7 @@ ErrorCode Machine::ReplaceFile(std::string_view from, std::string_view to) {
   const struct stat& old = b.value.st;
   const bool replacingFile = b.value.exists && S_ISREG(old.st_mode);
   if (replacingFile && (old.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  files::DropTemporary(a.value.host(), a.value.dir->Entry(a.value.name));
+  platform::files::DropTemporary(a.value.host(), a.value.dir->Entry(a.value.name));
   if (::renameat(a.value.dirFd(), a.value.name.c_str(), b.value.dirFd(), b.value.name.c_str()) != 0) {
     return ErrorFromErrno(errno);
   }
@@ -192,4 +192,4 @@ ErrorCode Machine::ReplaceFile(std::string_view from, std::string_view to) {
   return kOk;
 }
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -38,7 +38,7 @@
 // through a link that stays on the drive works.
 //
 // The machine is single-threaded, like the program it serves: use it from one thread only.
-namespace dos {
+namespace platform::dos {
 
 struct FindData {
   std::uint8_t attributes = 0;
@@ -299,4 +299,4 @@ Machine& CurrentMachine();
 // Replaces the current machine (tests, or a program that chose another prefix).
 void InstallMachine(std::unique_ptr<Machine> machine);
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace dos {
+namespace platform::dos {
 
 char AnsiUpperChar(char c) {
   auto u = static_cast<unsigned char>(c);
@@ -72,4 +72,4 @@ std::string FieldsOf(std::string_view name) {
 
 bool HasWildcardChars(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // Name rules of the DOS world: ANSI upper-casing, 8.3 cutting and wildcard matching.
-namespace dos {
+namespace platform::dos {
 
 // Windows ANSI upper-casing of one byte: a-z and the accented letters 0xE0-0xFE (not 0xF7).
 char AnsiUpperChar(char c);
@@ -27,4 +27,4 @@ std::string FieldsOf(std::string_view name);
 
 bool HasWildcardChars(std::string_view name);
 
-}  // namespace dos
+}  // namespace platform::dos

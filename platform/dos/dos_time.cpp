@@ -1,6 +1,6 @@
 #include "platform/dos/dos_time.h"
 
-namespace dos {
+namespace platform::dos {
 
 std::uint16_t PackDate(int year, int month, int day) {
   return static_cast<std::uint16_t>(((year - 1980) << 9) | ((month & 0x0F) << 5) | (day & 0x1F));
@@ -58,4 +58,4 @@ std::time_t ToHostTime(DateTime stamp) {
   return start == -1 ? -1 : start + c.minute * 60 + c.second;
 }
 
-}  // namespace dos
+}  // namespace platform::dos

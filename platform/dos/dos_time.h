@@ -5,7 +5,7 @@
 
 // Packed DOS dates and times: date = (year - 1980) * 512 + month * 32 + day,
 // time = hour * 2048 + minute * 32 + seconds / 2.
-namespace dos {
+namespace platform::dos {
 
 struct DateTime {
   std::uint16_t date = 0;
@@ -39,4 +39,4 @@ DateTime FromHostTime(std::time_t t);
 // Local DOS time to host time.
 std::time_t ToHostTime(DateTime stamp);
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -5,7 +5,7 @@
 
 #include "platform/dos/dos_names.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::string ConfiguredSearchPath(std::string_view text) {
   return path;
 }
 
-}  // namespace dos
+}  // namespace platform::dos

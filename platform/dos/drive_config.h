@@ -8,7 +8,7 @@
 #include <vector>
 
 // The drives of the emulated machine as drives.ini lists them.
-namespace dos {
+namespace platform::dos {
 
 enum class DriveKind {
   Fixed,
@@ -49,4 +49,4 @@ std::string DefaultDrivesIni();
 // ";", that the emulated PATH holds after the Windows and System directories.
 std::string ConfiguredSearchPath(std::string_view drivesIniText);
 
-}  // namespace dos
+}  // namespace platform::dos

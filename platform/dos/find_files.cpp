@@ -10,7 +10,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/machine_internal.h"
 
-namespace dos {
+namespace platform::dos {
 
 using namespace internal;
 
@@ -100,4 +100,4 @@ Result<FindData> Machine::FindNext(FindState& state) const {
   return Result<FindData>::Of(state.matches[state.next++]);
 }
 
-}  // namespace dos
+}  // namespace platform::dos

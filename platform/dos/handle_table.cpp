@@ -14,7 +14,7 @@
 #include "platform/dos/machine_internal.h"
 #include "platform/files/temporaries.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace fs = std::filesystem;
 using namespace internal;
@@ -335,4 +335,4 @@ ErrorCode Machine::TakeModeAndOwner(int handle, std::string_view like) {
   return kOk;
 }
 
-}  // namespace dos
+}  // namespace platform::dos

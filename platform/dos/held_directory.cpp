@@ -5,7 +5,7 @@
 
 #include "platform/dos/dos_names.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace {
 
@@ -138,4 +138,4 @@ void DirectoryCache::ApplyEvents() {
   });
 }
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -28,9 +28,9 @@
 // watch can be set nothing is kept, and every path is walked afresh.
 //
 // Single-threaded, like the machine that owns it.
-namespace dos {
+namespace platform::dos {
 
-using files::UniqueFd;
+using platform::files::UniqueFd;
 
 struct HeldDirectory {
   UniqueFd fd;                  // O_PATH descriptor of the directory
@@ -85,4 +85,4 @@ class DirectoryCache {
   std::map<int, std::vector<std::weak_ptr<HeldDirectory>>> byWatch_;
 };
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -7,7 +7,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/files/user_folders.h"
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +45,7 @@ HostFolderInDos Problem(std::string text) { return {{}, std::move(text)}; }
 
 fs::path ExpandHome(std::string_view text) {
   if (text == "~" || text.starts_with("~/")) {
-    const fs::path home = files::HomeFromEnvironment();
+    const fs::path home = platform::files::HomeFromEnvironment();
     if (!home.empty()) return home / std::string(text.substr(text.size() > 1 ? 2 : 1));
   }
   return fs::path(std::string(text));
@@ -121,4 +121,4 @@ fs::path HostFolderOf(const Machine& machine, std::string_view dosPath) {
   }
 }
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -15,7 +15,7 @@
 // be written must be on a drive that is not write-protected; the host root drive (Z:) is
 // read-only unless drives.ini says otherwise, and such a folder is refused with that drive
 // named as the cause.
-namespace dos {
+namespace platform::dos {
 
 enum class HostAccess { Read, Write };
 
@@ -39,4 +39,4 @@ std::filesystem::path HostFolderOf(const Machine& machine, std::string_view dosP
 // its path, fixed disk type.
 std::string DriveSectionFor(const Machine& machine, const std::filesystem::path& hostFolder);
 
-}  // namespace dos
+}  // namespace platform::dos

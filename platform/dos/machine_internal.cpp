@@ -4,7 +4,7 @@
 
 #include <climits>
 
-namespace dos::internal {
+namespace platform::dos::internal {
 
 std::vector<std::string> SplitComponents(std::string_view path) {
   std::vector<std::string> parts;
@@ -46,4 +46,4 @@ std::string WhereHeld(int fd) {
 
 std::uint32_t Clamp32(std::uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v); }
 
-}  // namespace dos::internal
+}  // namespace platform::dos::internal

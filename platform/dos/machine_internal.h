@@ -7,7 +7,7 @@
 
 #include "platform/dos/dos_machine.h"
 
-namespace dos {
+namespace platform::dos {
 
 // One open DOS handle: the host descriptor and where it was opened.
 struct Machine::OpenFileEntry {
@@ -16,10 +16,10 @@ struct Machine::OpenFileEntry {
   std::filesystem::path host;
 };
 
-}  // namespace dos
+}  // namespace platform::dos
 
 // Small helpers that the parts of the DOS machine share.
-namespace dos::internal {
+namespace platform::dos::internal {
 
 inline constexpr int kFirstHandle = 5;
 inline constexpr int kLastHandle = 254;
@@ -40,4 +40,4 @@ std::string WhereHeld(int fd);
 
 std::uint32_t Clamp32(std::uint64_t v);
 
-}  // namespace dos::internal
+}  // namespace platform::dos::internal

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace dos {
+namespace platform::dos {
 
 namespace fs = std::filesystem;
 using namespace internal;
@@ -30,7 +30,7 @@ Machine::Machine(std::vector<DriveConfig> drives, fs::path prefix)
 
 fs::path Machine::DefaultPrefix() {
   if (const char* p = std::getenv("VARNHOLT_PREFIX"); p != nullptr && *p != '\0') return fs::path(p);
-  const fs::path home = files::HomeFromEnvironment();
+  const fs::path home = platform::files::HomeFromEnvironment();
   if (home.empty()) return {};
   return home / ".local" / "share" / "varnholt";
 }
@@ -214,4 +214,4 @@ Machine& CurrentMachine() {
 
 void InstallMachine(std::unique_ptr<Machine> machine) { CurrentSlot() = std::move(machine); }
 
-}  // namespace dos
+}  // namespace platform::dos

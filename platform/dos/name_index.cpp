@@ -12,7 +12,7 @@
 
 #include "platform/dos/dos_names.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace fs = std::filesystem;
 
@@ -202,4 +202,4 @@ void NameIndex::EvictOldest() {
   if (oldest != listings_.end()) Drop(oldest, true);
 }
 
-}  // namespace dos
+}  // namespace platform::dos

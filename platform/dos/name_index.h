@@ -27,7 +27,7 @@
 // least recently used gives way.
 //
 // Single-threaded, like the machine that owns it.
-namespace dos {
+namespace platform::dos {
 
 class NameIndex {
  public:
@@ -95,4 +95,4 @@ class NameIndex {
   std::map<int, Key> byWatch_;
 };
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -14,7 +14,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/machine_internal.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace fs = std::filesystem;
 using namespace internal;
@@ -310,4 +310,4 @@ std::string Machine::HostToDos(const fs::path& hostIn) const {
   return out;
 }
 
-}  // namespace dos
+}  // namespace platform::dos

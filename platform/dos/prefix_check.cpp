@@ -8,7 +8,7 @@
 
 #include "platform/dos/dos_machine.h"
 
-namespace dos {
+namespace platform::dos {
 
 namespace fs = std::filesystem;
 
@@ -54,4 +54,4 @@ PrefixChoice ChooseDefaultPrefix() {
   return {absolute, {}};
 }
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -4,7 +4,7 @@
 #include <string>
 
 // Choosing the prefix a program works in, and refusing one that another user could change.
-namespace dos {
+namespace platform::dos {
 
 struct PrefixChoice {
   std::filesystem::path path;  // absolute; empty when refused
@@ -21,4 +21,4 @@ PrefixChoice ChooseDefaultPrefix();
 // to do about it.
 std::string PrefixProblem(const std::filesystem::path& prefix);
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -8,7 +8,7 @@
 
 #include "platform/dos/dos_machine.h"
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 mode_t CurrentUmask() {
@@ -54,4 +54,4 @@ bool MakeRunnableIfProgram(Machine& machine, std::string_view dosPath) {
                                               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
 }
 
-}  // namespace dos
+}  // namespace platform::dos

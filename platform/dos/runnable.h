@@ -5,7 +5,7 @@
 
 // Installed files are written with plain file modes; programs among them need their execute
 // bits to be started on the host.
-namespace dos {
+namespace platform::dos {
 
 // The first bytes of a file are those of a program: "\x7f" "ELF" or "#!".
 bool StartsLikeProgram(std::string_view head);
@@ -19,4 +19,4 @@ class Machine;
 // and never through a link under its name.
 bool MakeRunnableIfProgram(Machine& machine, std::string_view dosPath);
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -9,7 +9,7 @@
 
 #include "platform/files/unique_fd.h"
 
-namespace files {
+namespace platform::files {
 namespace {
 
 int WriteAll(int fd, std::string_view bytes) {
@@ -56,4 +56,4 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-}  // namespace files
+}  // namespace platform::files

@@ -9,7 +9,7 @@
 // the target and renamed over it, so a reader, a crash or a full disk never leaves a half-written
 // file under the target's name. The temporary is created exclusively (a link or file already at
 // its name makes the attempt pick another name, never followed), and removed when anything fails.
-namespace files {
+namespace platform::files {
 
 enum class SyncToDisk { Yes, No };
 
@@ -22,4 +22,4 @@ int WriteFileAtomically(const std::filesystem::path& target, std::string_view by
 // The mode a new file gets under the process's umask (0666 less the mask).
 mode_t NewFileMode();
 
-}  // namespace files
+}  // namespace platform::files

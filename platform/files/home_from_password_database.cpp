@@ -6,7 +6,7 @@
 
 #include "platform/files/user_folders.h"
 
-namespace files {
+namespace platform::files {
 namespace {
 
 std::filesystem::path HomeFromPasswordDatabase() {
@@ -36,4 +36,4 @@ std::filesystem::path XdgConfigHome() {
   return XdgBaseFolder(value != nullptr ? value : "", HomeFolder(), ".config");
 }
 
-}  // namespace files
+}  // namespace platform::files

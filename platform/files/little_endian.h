@@ -7,7 +7,7 @@
 
 // Little-endian fields of the old file formats. The caller checks that the field lies inside the
 // bytes it reads from.
-namespace files {
+namespace platform::files {
 
 inline std::uint16_t Le16(const std::uint8_t* at) {
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
@@ -43,4 +43,4 @@ inline void PutLe32(std::string& bytes, std::size_t offset, std::uint32_t value)
   PutLe32(reinterpret_cast<std::uint8_t*>(bytes.data()) + offset, value);
 }
 
-}  // namespace files
+}  // namespace platform::files

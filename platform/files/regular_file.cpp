@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace files {
+namespace platform::files {
 
 RegularFile::RegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
   // O_NONBLOCK: opening a FIFO without a writer would wait forever.
@@ -81,4 +81,4 @@ ReadResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxByt
   return result;
 }
 
-}  // namespace files
+}  // namespace platform::files

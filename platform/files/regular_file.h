@@ -8,7 +8,7 @@
 // file, a settings file, a listing, a picture). Such a name may lead to a FIFO, a terminal or a
 // device, which would block the reader or never end: these are opened without waiting, and only
 // a regular file is read. The check is made on the opened file, not on the name.
-namespace files {
+namespace platform::files {
 
 enum class OpenStatus { Ok, Missing, NotRegular, TooLarge, Failed };
 
@@ -46,4 +46,4 @@ bool CanReadRegularFile(const std::filesystem::path& path);
 // that while it is read is TooLarge too.
 ReadResult ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-}  // namespace files
+}  // namespace platform::files

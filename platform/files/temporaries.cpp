@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace files {
+namespace platform::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -184,4 +184,4 @@ void RemoveLeftovers(const fs::path& folder, std::string_view namePrefix) {
   }
 }
 
-}  // namespace files
+}  // namespace platform::files

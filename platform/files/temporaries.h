@@ -11,7 +11,7 @@
 //   - a later run of the same program that works in the same folder removes the ones that a run
 //     killed outright left behind: same program, a process that no longer exists.
 // An entry that is not marked, or whose process still runs, is never touched.
-namespace files {
+namespace platform::files {
 
 // From now on SIGINT, SIGTERM and SIGHUP remove the listed temporaries and then end the program
 // by that signal. Call it once, early in main.
@@ -33,4 +33,4 @@ void ForgetTemporary(const std::filesystem::path& path);
 // the folder's entries whose names begin with `namePrefix`.
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view namePrefix);
 
-}  // namespace files
+}  // namespace platform::files

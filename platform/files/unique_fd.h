@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace files {
+namespace platform::files {
 
 // Owns a host descriptor and closes it when it goes out of scope.
 class UniqueFd {
@@ -35,4 +35,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace files
+}  // namespace platform::files

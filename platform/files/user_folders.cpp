@@ -5,7 +5,7 @@
 // Only the environment is read here; the password database is consulted in
 // home_from_password_database.cpp, so that a statically linked program that needs no fallback
 // does not pull in the name service.
-namespace files {
+namespace platform::files {
 namespace {
 
 bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
@@ -29,4 +29,4 @@ std::filesystem::path XdgBaseFolder(std::string_view value, const std::filesyste
   return home / defaultBelowHome;
 }
 
-}  // namespace files
+}  // namespace platform::files

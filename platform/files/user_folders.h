@@ -7,7 +7,7 @@
 // an absolute path, else the password database's entry for the user; an XDG base folder is its
 // variable when that holds an absolute path (a relative or empty one counts as unset, as the XDG
 // base directory rules ask), else its default below the home folder.
-namespace files {
+namespace platform::files {
 
 // Empty when neither $HOME nor the password database gives an absolute path.
 std::filesystem::path HomeFolder();
@@ -26,4 +26,4 @@ std::filesystem::path XdgBaseFolder(std::string_view value, const std::filesyste
 std::filesystem::path XdgDataHome();
 std::filesystem::path XdgConfigHome();
 
-}  // namespace files
+}  // namespace platform::files

@@ -9,13 +9,13 @@
 
 #include "platform/dos/dos_machine.h"
 
-namespace profile {
+namespace platform::profile {
 
 namespace {
 
-bool DriveWritable(const dos::Machine& machine, char letter) {
-  const dos::DriveConfig* drive = machine.Drive(machine.PhysicalDrive(letter));
-  return drive != nullptr && drive->kind != dos::DriveKind::CdRom && !drive->readOnly;
+bool DriveWritable(const platform::dos::Machine& machine, char letter) {
+  const platform::dos::DriveConfig* drive = machine.Drive(machine.PhysicalDrive(letter));
+  return drive != nullptr && drive->kind != platform::dos::DriveKind::CdRom && !drive->readOnly;
 }
 
 bool SameInode(int fd, int directory, const std::string& name) {
@@ -28,13 +28,13 @@ bool SameInode(int fd, int directory, const std::string& name) {
 }  // namespace
 
 std::optional<FileTarget> TargetOf(std::string_view dosPath) {
-  auto target = dos::CurrentMachine().LinkTarget(dosPath);
+  auto target = platform::dos::CurrentMachine().LinkTarget(dosPath);
   if (!target.ok()) return std::nullopt;
   return FileTarget{target.value};
 }
 
 FileLock::FileLock(std::string_view dosPath) {
-  dos::Machine& machine = dos::CurrentMachine();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   auto target = TargetOf(dosPath);
   if (!target) return;
   auto held = machine.HoldName(target->dosPath);
@@ -68,4 +68,4 @@ FileLock::~FileLock() {
   if (directory_ >= 0) ::close(directory_);
 }
 
-}  // namespace profile
+}  // namespace platform::profile

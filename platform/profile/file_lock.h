@@ -8,7 +8,7 @@
 // replaced by renaming cannot carry the lock itself, so the lock is held on a hidden lock file
 // beside it (".NAME.lock", beside the target when the name is a symbolic link), removed again
 // when the lock ends. Readers need no lock: the file they read is always whole.
-namespace profile {
+namespace platform::profile {
 
 // Where the bytes of a DOS path live: the path itself, or the target of a symbolic link that
 // stays on its drive. Nothing when the path does not resolve or the link leads elsewhere.
@@ -36,4 +36,4 @@ class FileLock {
   int fd_ = -1;
 };
 
-}  // namespace profile
+}  // namespace platform::profile

@@ -2,7 +2,7 @@
 
 #include "platform/dos/dos_names.h"
 
-namespace profile {
+namespace platform::profile {
 
 namespace {
 
@@ -15,7 +15,7 @@ std::string_view Trim(std::string_view s) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (dos::AnsiUpperChar(a[i]) != dos::AnsiUpperChar(b[i])) return false;
+    if (platform::dos::AnsiUpperChar(a[i]) != platform::dos::AnsiUpperChar(b[i])) return false;
   }
   return true;
 }
@@ -156,4 +156,4 @@ bool IniDocument::RemoveSection(std::string_view section) {
   return true;
 }
 
-}  // namespace profile
+}  // namespace platform::profile

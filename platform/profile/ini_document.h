@@ -6,7 +6,7 @@
 #include <vector>
 
 // The lines of one INI file, with lookups and edits that keep every other line as it was.
-namespace profile {
+namespace platform::profile {
 
 class IniDocument {
  public:
@@ -38,4 +38,4 @@ class IniDocument {
   std::string lineEnd_ = "\r\n";
 };
 
-}  // namespace profile
+}  // namespace platform::profile

@@ -6,12 +6,12 @@
 #include "platform/profile/file_lock.h"
 #include "platform/profile/ini_document.h"
 
-namespace profile {
+namespace platform::profile {
 
 namespace {
 
 std::optional<IniDocument> Load(std::string_view file) {
-  auto text = dos::CurrentMachine().ReadWholeFile(ProfilePath(file));
+  auto text = platform::dos::CurrentMachine().ReadWholeFile(ProfilePath(file));
   if (!text.ok()) return std::nullopt;
   return IniDocument::Parse(text.value);
 }
@@ -20,7 +20,7 @@ std::optional<IniDocument> Load(std::string_view file) {
 // the old one's mode and owner, and puts it in its place. Each step acts on the directory the
 // path resolved to, never on the path again.
 bool Store(std::string_view file, const IniDocument& doc) {
-  dos::Machine& m = dos::CurrentMachine();
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
   std::optional<FileTarget> target = TargetOf(ProfilePath(file));
   if (!target) return false;
   const std::string& path = target->dosPath;
@@ -31,8 +31,8 @@ bool Store(std::string_view file, const IniDocument& doc) {
   auto written = m.WriteFile(h.value, std::as_bytes(std::span(text.data(), text.size())));
   bool ok = written.ok() && written.value == text.size();
   if (ok) m.TakeModeAndOwner(h.value, path);
-  ok = m.CloseFile(h.value) == dos::kOk && ok;
-  if (ok) ok = m.ReplaceFile(temp, path) == dos::kOk;
+  ok = m.CloseFile(h.value) == platform::dos::kOk && ok;
+  if (ok) ok = m.ReplaceFile(temp, path) == platform::dos::kOk;
   if (!ok) m.DeleteFile(temp);
   return ok;
 }
@@ -62,7 +62,7 @@ constexpr std::string_view kWinIni = "WIN.INI";
 
 std::string ProfilePath(std::string_view file) {
   if (file.find_first_of("\\/:") != std::string_view::npos) return std::string(file);
-  return dos::CurrentMachine().WindowsDirectory() + "\\" + std::string(file);
+  return platform::dos::CurrentMachine().WindowsDirectory() + "\\" + std::string(file);
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
@@ -124,4 +124,4 @@ bool WriteProfileString(std::string_view section, std::optional<std::string_view
   return WritePrivateProfileString(section, key, value, kWinIni);
 }
 
-}  // namespace profile
+}  // namespace platform::profile

@@ -8,8 +8,8 @@
 
 // Private profile (INI) files with the old rules: section and key names compare without regard
 // to case, values are trimmed, a file name without a directory lives in the Windows directory.
-// File names are DOS paths of the current dos::Machine.
-namespace profile {
+// File names are DOS paths of the current platform::dos::Machine.
+namespace platform::profile {
 
 // The value of key in section, or the default; at most size - 1 characters. Without a key,
 // the key names of the section, each followed by a zero character, with one more at the end.
@@ -35,4 +35,4 @@ bool WriteProfileString(std::string_view section, std::optional<std::string_view
 // The DOS path a profile file name stands for: a bare name is placed in the Windows directory.
 std::string ProfilePath(std::string_view file);
 
-}  // namespace profile
+}  // namespace platform::profile

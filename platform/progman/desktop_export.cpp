@@ -82,8 +82,8 @@ std::string FileNameSlug(std::string_view name) {
 }
 
 std::optional<XdgDirectories> XdgDirectoriesFromEnvironment() {
-  std::filesystem::path data = files::XdgDataHome();
-  std::filesystem::path config = files::XdgConfigHome();
+  std::filesystem::path data = platform::files::XdgDataHome();
+  std::filesystem::path config = platform::files::XdgConfigHome();
   if (data.empty() || config.empty()) return std::nullopt;
   return XdgDirectories{std::move(data), std::move(config)};
 }

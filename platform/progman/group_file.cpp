@@ -34,7 +34,7 @@ class Reader {
 
   std::optional<std::uint16_t> Word16() {
     if (at_ + 2 > bytes_.size()) return std::nullopt;
-    const std::uint16_t value = files::Le16(bytes_, at_);
+    const std::uint16_t value = platform::files::Le16(bytes_, at_);
     at_ += 2;
     return value;
   }
@@ -50,9 +50,9 @@ std::string EncodeGroupFile(const ProgramGroup& group) {
   const std::size_t count = std::min(group.items.size(), kMaxItemsPerGroup);
   std::string out(kHeaderSize, '\0');
   out.replace(0, kMagic.size(), kMagic);
-  files::PutLe16(out, 4, kLayoutVersion);
-  files::PutLe16(out, 6, static_cast<std::uint16_t>(count));
-  files::PutLe16(out, kGroupNameOffsetField, static_cast<std::uint16_t>(kHeaderSize));
+  platform::files::PutLe16(out, 4, kLayoutVersion);
+  platform::files::PutLe16(out, 6, static_cast<std::uint16_t>(count));
+  platform::files::PutLe16(out, kGroupNameOffsetField, static_cast<std::uint16_t>(kHeaderSize));
   PutText(out, group.name);
   for (std::size_t i = 0; i < count; ++i) {
     const ProgramItem& item = group.items[i];
@@ -63,15 +63,15 @@ std::string EncodeGroupFile(const ProgramGroup& group) {
     PutText(out, item.iconFile);
     PutText(out, item.workingDirectory);
   }
-  files::PutLe32(out, 8, static_cast<std::uint32_t>(out.size()));
+  platform::files::PutLe32(out, 8, static_cast<std::uint32_t>(out.size()));
   return out;
 }
 
 std::optional<ProgramGroup> DecodeGroupFile(std::string_view bytes) {
   if (bytes.size() < kHeaderSize || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
-  if (files::Le16(bytes, 4) != kLayoutVersion || files::Le32(bytes, 8) != bytes.size()) return std::nullopt;
-  const std::size_t count = files::Le16(bytes, 6);
-  Reader reader(bytes, files::Le16(bytes, kGroupNameOffsetField));
+  if (platform::files::Le16(bytes, 4) != kLayoutVersion || platform::files::Le32(bytes, 8) != bytes.size()) return std::nullopt;
+  const std::size_t count = platform::files::Le16(bytes, 6);
+  Reader reader(bytes, platform::files::Le16(bytes, kGroupNameOffsetField));
   ProgramGroup group;
   std::optional<std::string> name = reader.Text();
   if (!name) return std::nullopt;
@@ -96,7 +96,7 @@ std::optional<ProgramGroup> DecodeGroupFile(std::string_view bytes) {
 
 std::optional<std::string> GroupNameOfFile(std::string_view bytes) {
   if (bytes.size() < kGroupNameOffsetField + 2) return std::nullopt;
-  const std::size_t offset = files::Le16(bytes, kGroupNameOffsetField);
+  const std::size_t offset = platform::files::Le16(bytes, kGroupNameOffsetField);
   if (offset >= bytes.size()) return std::string();
   std::string_view name = bytes.substr(offset, kNameReadLimit);
   name = name.substr(0, name.find('\0'));

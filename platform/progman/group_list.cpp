@@ -19,11 +19,11 @@ constexpr std::size_t kNameBytes = 256;
 // Only the header word and the name are read, not the whole group file; only a regular file
 // is read at all.
 std::optional<std::string> ReadGroupName(const std::filesystem::path& file) {
-  files::RegularFile in(file, std::numeric_limits<std::size_t>::max());
+  platform::files::RegularFile in(file, std::numeric_limits<std::size_t>::max());
   if (!in.ok()) return std::nullopt;
   std::string bytes(kGroupNameOffsetField + 2, '\0');
   if (in.Read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
-  const std::size_t offset = files::Le16(bytes, kGroupNameOffsetField);
+  const std::size_t offset = platform::files::Le16(bytes, kGroupNameOffsetField);
   if (offset + kNameBytes > bytes.size()) {
     std::string more(offset + kNameBytes - bytes.size(), '\0');
     more.resize(in.Read(more.data(), more.size()));

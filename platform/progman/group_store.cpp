@@ -170,10 +170,10 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   const auto found = std::find_if(groups_.begin(), groups_.end(),
                                   [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
   if (found == groups_.end() || !found->writable) return false;
-  if (!profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) return false;
+  if (!platform::profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) return false;
   // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
-  if (profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
-    profile::WritePrivateProfileString("Groups", std::nullopt, std::nullopt, kProgmanIni);
+  if (platform::profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
+    platform::profile::WritePrivateProfileString("Groups", std::nullopt, std::nullopt, kProgmanIni);
   }
   std::error_code ec;
   std::filesystem::remove(found->hostPath, ec);
@@ -185,7 +185,7 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
 }
 
 bool GroupStore::SaveGroup(const StoredGroup& group) const {
-  return group.writable && files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644) == 0;
+  return group.writable && platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644) == 0;
 }
 
 }  // namespace platform::progman

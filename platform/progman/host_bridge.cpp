@@ -19,8 +19,8 @@ bool IsAbsoluteDosPath(std::string_view text) {
 }  // namespace
 
 std::optional<std::filesystem::path> WindowsDirectoryHost() {
-  dos::Machine& machine = dos::CurrentMachine();
-  dos::Result<dos::ResolvedPath> dir = machine.Resolve(kWindowsDirectoryDos);
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  platform::dos::Result<platform::dos::ResolvedPath> dir = machine.Resolve(kWindowsDirectoryDos);
   if (dir.ok() && !dir.value.exists) {
     machine.MakeDirectory(kWindowsDirectoryDos);
     dir = machine.Resolve(kWindowsDirectoryDos);
@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> WindowsDirectoryHost() {
 
 std::optional<std::filesystem::path> HostPathOfDos(std::string_view dosPath) {
   if (!IsAbsoluteDosPath(dosPath)) return std::nullopt;
-  const dos::Result<dos::ResolvedPath> resolved = dos::CurrentMachine().Resolve(dosPath);
+  const platform::dos::Result<platform::dos::ResolvedPath> resolved = platform::dos::CurrentMachine().Resolve(dosPath);
   if (!resolved.ok()) return std::nullopt;
   return resolved.value.host;
 }
@@ -43,22 +43,22 @@ std::string DosPathInWindowsDirectory(std::string_view dosPath) {
 }
 
 std::string ReadProgmanIni(std::string_view section, std::string_view key) {
-  return profile::GetPrivateProfileString(section, key, "", kProgmanIni);
+  return platform::profile::GetPrivateProfileString(section, key, "", kProgmanIni);
 }
 
 bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value) {
-  return profile::WritePrivateProfileString(section, key, value, kProgmanIni);
+  return platform::profile::WritePrivateProfileString(section, key, value, kProgmanIni);
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
-  files::ReadResult read = files::ReadRegularFile(file, limit);
-  if (read.status != files::OpenStatus::Ok) return std::nullopt;
+  platform::files::ReadResult read = platform::files::ReadRegularFile(file, limit);
+  if (read.status != platform::files::OpenStatus::Ok) return std::nullopt;
   return std::move(read.content);
 }
 
 bool WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
   if (ReadWholeFile(file, text.size() + 1) == text) return true;
-  return files::WriteFileAtomically(file, text, 0644, files::SyncToDisk::No) == 0;
+  return platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No) == 0;
 }
 
 }  // namespace platform::progman

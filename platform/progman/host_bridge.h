@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// What `progman` needs from the emulated machine (the current dos::Machine): the Windows
+// What `progman` needs from the emulated machine (the current platform::dos::Machine): the Windows
 // directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and the rewrite of
 // the files it makes again from the group files.
 namespace platform::progman {

@@ -14,8 +14,8 @@ constexpr std::size_t kIconHeaderSize = 6;
 constexpr std::size_t kIconEntrySize = 16;
 constexpr std::size_t kBitmapHeaderSize = 40;
 
-using files::Le16;
-using files::Le32;
+using platform::files::Le16;
+using platform::files::Le32;
 
 std::uint32_t Be32(std::string_view b, std::size_t at) {
   std::uint32_t v = 0;

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     case pm::ProgmanArguments::Mode::Run:
       break;
   }
-  const dos::PrefixChoice prefixChoice = dos::ChooseDefaultPrefix();
+  const platform::dos::PrefixChoice prefixChoice = platform::dos::ChooseDefaultPrefix();
   if (!prefixChoice.ok()) {
     std::fprintf(stderr, "progman: %s\n", prefixChoice.problem.c_str());
     return 2;
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   InstanceLock lock(dde::ProgmanLockPath(prefix));
   if (!lock.Held()) return 0;
 
-  dos::InstallMachine(dos::Machine::Open(prefix));
+  platform::dos::InstallMachine(platform::dos::Machine::Open(prefix));
   pm::QtIconThemeWriter icons;
   pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);

@@ -20,8 +20,8 @@
 
 namespace {
 
-namespace formats = varnholt::formats;
-namespace test = varnholt::formats::test;
+namespace formats = installer::formats;
+namespace test = installer::formats::test;
 using test::Bytes;
 
 std::size_t EntriesIn(const std::filesystem::path& dir) {
@@ -48,15 +48,15 @@ class DiskFaults : public ::testing::Test {
     test::WriteBytes(dist / "DATA.BIN", data);
     ASSERT_EQ(formats::host::CompressFile(dist / "DATA.BIN", dist / "DATA.BI_", "DATA.BIN"), formats::kOk);
     formats::host::SplitOptions options;
-    options.piece_size = 12000;
-    options.stored_name = "DATA.BIN";
+    options.pieceSize = 12000;
+    options.storedName = "DATA.BIN";
     ASSERT_EQ(formats::host::SplitFile(dist / "DATA.BIN", dist / "DATA.DA0", options, nullptr), formats::kOk);
   }
 
   std::filesystem::path ramdisk() const { return prefix.root() / "ramdisk"; }
   std::filesystem::path protectedDrive() const { return prefix.root() / "protected"; }
 
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   std::filesystem::path dist;
   Bytes data = test::MixedData(30000, 7);
 };
@@ -75,7 +75,7 @@ class BesideFinder final : public formats::PieceFinder {
 };
 
 formats::JoinOutcome Join(const std::string& destDir) {
-  formats::DosFilePort files(dos::CurrentMachine());
+  formats::DosFilePort files(platform::dos::CurrentMachine());
   BesideFinder finder("C:\\DIST\\DATA.DA0");
   return formats::JoinPieces(files, "C:\\DIST\\DATA.DA0",
                              [&](const std::string& name) { return destDir + name; }, finder);
@@ -101,12 +101,12 @@ TEST_F(DiskFaults, FullDiskKeepsTheFileThatWasThere) {
 }
 
 TEST_F(DiskFaults, WriteProtectedDestinationGivesNineteen) {
-  EXPECT_EQ(installer::CopyDiskFile("C:\\DIST\\DATA.BIN", "R:\\DATA.BIN"), dos::kWriteProtected);
-  EXPECT_EQ(formats::ExpandFile("C:\\DIST\\DATA.BI_", "R:\\DATA.BIN"), dos::kWriteProtected);
+  EXPECT_EQ(installer::CopyDiskFile("C:\\DIST\\DATA.BIN", "R:\\DATA.BIN"), platform::dos::kWriteProtected);
+  EXPECT_EQ(formats::ExpandFile("C:\\DIST\\DATA.BI_", "R:\\DATA.BIN"), platform::dos::kWriteProtected);
   EXPECT_NE(Join("R:\\").code, formats::kOk);
   installer::ScriptStore log;
   log.AddEntry("Files", "DATA.BIN", "C:\\APP\\DATA.BIN");
-  EXPECT_EQ(log.Save("R:\\INSTALL.LOG", false), dos::kWriteProtected);
+  EXPECT_EQ(log.Save("R:\\INSTALL.LOG", false), platform::dos::kWriteProtected);
   EXPECT_EQ(EntriesIn(protectedDrive()), 0u);
 }
 
@@ -160,7 +160,7 @@ class VanishingFiles final : public formats::FilePort {
 
 TEST_F(DiskFaults, SourceGoneMidCopyLeavesNoPartialFile) {
   std::filesystem::create_directories(prefix.c() / "APP");
-  formats::DosFilePort dosFiles(dos::CurrentMachine());
+  formats::DosFilePort dosFiles(platform::dos::CurrentMachine());
 
   VanishingFiles compressed(dosFiles, "C:\\DIST\\DATA.BI_", 5000);
   EXPECT_EQ(formats::ExpandFile(compressed, "C:\\DIST\\DATA.BI_", "C:\\APP\\DATA.BIN"), formats::kReadError);
@@ -176,7 +176,7 @@ TEST_F(DiskFaults, SourceGoneMidCopyLeavesNoPartialFile) {
 
 // A diskette that stops answering part way through a file (H: fails every read past byte 5000).
 TEST(DamagedSource, CopyDiskFileKeepsNoPartOfAFileThatCannotBeReadWhole) {
-  dos::testing::TempPrefix prefix("[H]\npath=damaged\ntype=floppy1440\nreadfault=5000\n");
+  platform::dos::testing::TempPrefix prefix("[H]\npath=damaged\ntype=floppy1440\nreadfault=5000\n");
   std::filesystem::create_directories(prefix.root() / "damaged");
   std::filesystem::create_directories(prefix.c() / "APP");
   test::WriteBytes(prefix.root() / "damaged" / "DATA.BIN", test::MixedData(30000, 3));

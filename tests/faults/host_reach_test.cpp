@@ -38,7 +38,7 @@ class HostReach : public EngineTest {
   // Eight characters, so that its DOS name leads back to it alone.
   test_support::ScratchDir hostScratch_{"hr", "/tmp"};
   const std::filesystem::path& hostRoot_ = hostScratch_.path();
-  std::string DosOf(const std::filesystem::path& host) const { return dos::CurrentMachine().HostToDos(host); }
+  std::string DosOf(const std::filesystem::path& host) const { return platform::dos::CurrentMachine().HostToDos(host); }
   Lines Log() const { return installer.Log().Lines(); }
 };
 
@@ -49,7 +49,7 @@ TEST_F(HostReach, ASharedFileNeverReplacesAProgramOnTheHostsPath) {
   WriteHost(bin / "SHARED.EXE", "host program");
   const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
-  dos::InstallMachine(dos::Machine::Open(prefix.root()));
+  platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.root()));
   ::setenv("PATH", savedPath.c_str(), 1);
   // The program is older than the distribution's file, so a found copy would be replaced.
   std::filesystem::last_write_time(bin / "SHARED.EXE", std::filesystem::file_time_type::clock::now() -
@@ -95,8 +95,8 @@ TEST_F(HostReach, NothingIsWrittenOutsideThePrefixThroughTheHostRoot) {
 TEST_F(HostReach, AUserWhoAllowsItWritesThroughTheHostRoot) {
   const std::filesystem::path home = HostFolder("home");
   std::ofstream(prefix.root() / "drives.ini", std::ios::app) << "[Y]\npath=/\nreadonly=no\n";
-  dos::InstallMachine(dos::Machine::Open(prefix.root()));
-  std::string target = dos::CurrentMachine().HostToDos(home);
+  platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.root()));
+  std::string target = platform::dos::CurrentMachine().HostToDos(home);
   target.replace(0, 1, "Y");
   EXPECT_EQ(BuildDirPath(target + "\\NEWDIR"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(home / "NEWDIR"));

@@ -38,11 +38,11 @@ pid_t StartRunThatWaits(bool cleanUpOnSignals) {
     ::close(ready[0]);
     return ok ? child : -1;
   }
-  if (cleanUpOnSignals) files::CleanUpTemporariesOnSignals();
+  if (cleanUpOnSignals) platform::files::CleanUpTemporariesOnSignals();
   fs::path library;
   std::string temp;
   bool ok = !installer::engine::MakePrivateTempFile("INS", library).empty() &&
-            dos::CurrentMachine().CreateTempBeside("C:\\DATA\\APP.INI", temp).ok();
+            platform::dos::CurrentMachine().CreateTempBeside("C:\\DATA\\APP.INI", temp).ok();
   if (ok) [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
   for (;;) ::pause();
 }
@@ -57,7 +57,7 @@ int EndedBy(pid_t child) {
 TEST(InterruptedRuns, TerminationSignalsRemoveTheTemporaryFiles) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    dos::testing::TempPrefix prefix;
+    platform::dos::testing::TempPrefix prefix;
     prefix.machine().SetEnvironment({"TEMP=C:\\DATA"});
     const fs::path data = prefix.c() / "DATA";
     fs::create_directory(data);
@@ -80,7 +80,7 @@ TEST(InterruptedRuns, ASignalBeforeAnyTemporaryEndsTheRun) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      files::CleanUpTemporariesOnSignals();
+      platform::files::CleanUpTemporariesOnSignals();
       [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
       for (;;) ::pause();
     }
@@ -96,7 +96,7 @@ TEST(InterruptedRuns, ASignalBeforeAnyTemporaryEndsTheRun) {
 // After kill -9 nothing can clean up; the next run that works in the same folder removes what
 // the dead run left, by name and mark, and leaves a user's file of a similar name alone.
 TEST(InterruptedRuns, TheNextRunRemovesWhatAKilledRunLeft) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   prefix.machine().SetEnvironment({"TEMP=C:\\DATA"});
   const fs::path data = prefix.c() / "DATA";
   fs::create_directory(data);

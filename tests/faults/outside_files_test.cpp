@@ -45,7 +45,7 @@ TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
 
 // The same for the installer's background bitmap, which a script names by a DOS path.
 TEST(OutsideFiles, InstallerBitmapOnAFifoOrDeviceIsRefusedAtOnce) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   ASSERT_EQ(::mkfifo((prefix.c() / "BACK.BMP").c_str(), 0600), 0);
   EXPECT_FALSE(installer::ui::ReadBitmapFile("C:\\BACK.BMP"));
   EXPECT_FALSE(installer::ui::ReadBitmapFile("Z:\\DEV\\ZERO"));

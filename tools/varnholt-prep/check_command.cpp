@@ -7,7 +7,7 @@
 #include <system_error>
 
 // The check command and the reading of a plain script from a host file.
-namespace varnholt::prep {
+namespace installer::prep {
 
 namespace fs = std::filesystem;
 
@@ -66,4 +66,4 @@ int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostr
   return HasErrors(findings) ? 1 : 0;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -4,7 +4,7 @@
 
 #include "installer/support/formats/compressed_file.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 
 CompressionPool::~CompressionPool() { Stop(); }
 
@@ -18,9 +18,9 @@ void CompressionPool::Stop() {
 }
 
 void CompressionPool::Add(std::filesystem::path source, std::filesystem::path packed,
-                          std::string stored_name) {
+                          std::string storedName) {
   std::lock_guard lock(mutex_);
-  jobs_.push_back(Job{std::move(source), std::move(packed), std::move(stored_name)});
+  jobs_.push_back(Job{std::move(source), std::move(packed), std::move(storedName)});
 }
 
 void CompressionPool::Start(unsigned workers) {
@@ -29,7 +29,7 @@ void CompressionPool::Start(unsigned workers) {
 
 formats::ResultCode CompressionPool::Compress(const Job& job) {
   try {
-    return formats::host::CompressFile(job.source, job.packed, job.stored_name);
+    return formats::host::CompressFile(job.source, job.packed, job.storedName);
   } catch (const std::bad_alloc&) {
     return formats::kNotEnoughMemory;
   }
@@ -47,22 +47,22 @@ void CompressionPool::RunUnlocked(Job& job, std::unique_lock<std::mutex>& lock) 
 void CompressionPool::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (first_open_ < jobs_.size() && jobs_[first_open_].begun) ++first_open_;
-    if (stopping_ || first_open_ == jobs_.size()) return;
-    Job& job = jobs_[first_open_];
+    while (firstOpen_ < jobs_.size() && jobs_[firstOpen_].begun) ++firstOpen_;
+    if (stopping_ || firstOpen_ == jobs_.size()) return;
+    Job& job = jobs_[firstOpen_];
     RunUnlocked(job, lock);
     finished_.notify_all();
   }
 }
 
 std::optional<CompressionPool::Result> CompressionPool::Take(const std::filesystem::path& source,
-                                                             const std::string& stored_name) {
+                                                             const std::string& storedName) {
   std::unique_lock lock(mutex_);
   // Jobs are mostly taken in the order they were added, so the search starts at the first open one.
-  while (first_untaken_ < jobs_.size() && jobs_[first_untaken_].taken) ++first_untaken_;
-  for (std::size_t i = first_untaken_; i < jobs_.size(); ++i) {
+  while (firstUntaken_ < jobs_.size() && jobs_[firstUntaken_].taken) ++firstUntaken_;
+  for (std::size_t i = firstUntaken_; i < jobs_.size(); ++i) {
     Job& job = jobs_[i];
-    if (job.taken || job.source != source || job.stored_name != stored_name) continue;
+    if (job.taken || job.source != source || job.storedName != storedName) continue;
     job.taken = true;
     if (!job.begun) RunUnlocked(job, lock);
     finished_.wait(lock, [&job] { return job.done; });
@@ -71,4 +71,4 @@ std::optional<CompressionPool::Result> CompressionPool::Take(const std::filesyst
   return std::nullopt;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -12,7 +12,7 @@
 
 #include "installer/support/formats/result_codes.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 
 // Compresses files on worker threads ahead of the pass that needs them, which takes each result
 // in its own order and so reports failures as if it had compressed the files itself. A job that
@@ -30,13 +30,13 @@ class CompressionPool {
   CompressionPool& operator=(const CompressionPool&) = delete;
   ~CompressionPool();
 
-  // Queues a compression of `source` into `packed` that stores `stored_name`.
-  void Add(std::filesystem::path source, std::filesystem::path packed, std::string stored_name);
+  // Queues a compression of `source` into `packed` that stores `storedName`.
+  void Add(std::filesystem::path source, std::filesystem::path packed, std::string storedName);
   // Starts `workers` threads on the queued jobs.
   void Start(unsigned workers);
-  // The result of a queued job for `source` and `stored_name` not taken before, once it is done;
+  // The result of a queued job for `source` and `storedName` not taken before, once it is done;
   // nothing when there is none.
-  std::optional<Result> Take(const std::filesystem::path& source, const std::string& stored_name);
+  std::optional<Result> Take(const std::filesystem::path& source, const std::string& storedName);
 
   // Lets the jobs under way finish and begins no other; Take then compresses in the caller.
   void Stop();
@@ -45,7 +45,7 @@ class CompressionPool {
   struct Job {
     std::filesystem::path source;
     std::filesystem::path packed;
-    std::string stored_name;
+    std::string storedName;
     bool begun = false;
     bool done = false;
     bool taken = false;
@@ -60,10 +60,10 @@ class CompressionPool {
   std::mutex mutex_;
   std::condition_variable finished_;
   std::deque<Job> jobs_;           // a deque keeps the jobs in place while it grows
-  std::size_t first_open_ = 0;     // no job before this one waits to begin
-  std::size_t first_untaken_ = 0;  // every job before this one is taken
+  std::size_t firstOpen_ = 0;     // no job before this one waits to begin
+  std::size_t firstUntaken_ = 0;  // every job before this one is taken
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -5,7 +5,7 @@
 #include "installer/support/formats/split_file.h"
 #include "tools/varnholt-prep/source_files.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 
 std::string DiskFolder(long disk) { return "disk" + std::to_string(disk); }
 
@@ -40,9 +40,9 @@ std::optional<Failure> DiskLayout::Claim(DiskItem& item, long disk, const std::s
 }
 
 std::optional<Failure> DiskLayout::Place(DiskItem& item) {
-  const std::string path = JoinParts(item.parts, item.disk_name);
-  if (!item.disk_key.empty()) {
-    if (auto f = NeedLabel(item, item.disk_key)) return f;
+  const std::string path = JoinParts(item.parts, item.diskName);
+  if (!item.diskKey.empty()) {
+    if (auto f = NeedLabel(item, item.diskKey)) return f;
   }
   if (item.split) return PlaceSplit(item);
   const std::uint64_t free = Free(item.disk);
@@ -62,7 +62,7 @@ std::optional<Failure> DiskLayout::PlaceSplit(DiskItem& item) {
   for (long n = 0; left > 0; ++n) {
     const long disk = item.disk + n;
     const std::uint64_t header = n == 0 ? formats::kSplitHeaderSize : formats::kContinuationHeaderSize;
-    const std::string name = formats::PieceFileName(item.disk_name, static_cast<int>(n));
+    const std::string name = formats::PieceFileName(item.diskName, static_cast<int>(n));
     const std::string path = JoinParts(item.parts, name);
     if (n > formats::kLastPieceNumber) return Failure{item.line + ": more than 1000 pieces"};
     if (n > 0) {
@@ -76,7 +76,7 @@ std::optional<Failure> DiskLayout::PlaceSplit(DiskItem& item) {
     const std::uint64_t size = std::min(free, header + left);
     if (auto f = Claim(item, disk, path, size)) return f;
     if (item.again) return std::nullopt;
-    item.piece_sizes.push_back(size);
+    item.pieceSizes.push_back(size);
     left -= size - header;
   }
   return std::nullopt;
@@ -93,4 +93,4 @@ std::string DiskLayout::Summary() const {
   return text;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -12,21 +12,21 @@
 // Where the files of a distribution go on its disks: plain logic over names and sizes, no file
 // is touched. A file goes onto the disk its script line names and never elsewhere; a split file
 // starts there with the room that is left and goes on with one piece on each following disk.
-namespace varnholt::prep {
+namespace installer::prep {
 
 // One file on its way to the disks.
 struct DiskItem {
   std::string line;                // the script line that asks for it, for messages
   std::string owner;               // the source and storage: equal owners may share one disk file
   long disk = 1;
-  std::string disk_key;            // the [DISKS] key of the first disk; empty when no label is needed
+  std::string diskKey;            // the [DISKS] key of the first disk; empty when no label is needed
   std::vector<std::string> parts;  // subdirectory on the disk
-  std::string disk_name;           // the file, or the first piece, on the disk
+  std::string diskName;           // the file, or the first piece, on the disk
   std::uint64_t size = 0;          // bytes that go onto the disks (before the split headers)
   bool split = false;
 
   // Filled in by the layout.
-  std::vector<std::uint64_t> piece_sizes;  // a split file's pieces, headers included
+  std::vector<std::uint64_t> pieceSizes;  // a split file's pieces, headers included
   bool again = false;                      // an earlier item already put the same file there
 };
 
@@ -64,4 +64,4 @@ class DiskLayout {
   std::map<long, Disk> disks_;
 };
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

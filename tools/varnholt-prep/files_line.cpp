@@ -1,6 +1,6 @@
 #include "tools/varnholt-prep/files_line.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 std::string ReplaceExtensionEnd(const std::string& name, char last) {
@@ -39,4 +39,4 @@ std::optional<std::string> RewrittenFilesValue(installer::FieldList fields, cons
   return value;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -7,7 +7,7 @@
 #include "installer/core/script_fields.h"
 
 // How mkdist names a [FILES] line's file on the disks and rewrites the line for INSTALL.INF.
-namespace varnholt::prep {
+namespace installer::prep {
 
 // The name of a compressed file on the disk, from the upper-case installed name: a three-letter
 // extension loses its last letter to "_" (TABULON.EXE -> TABULON.EX_); a shorter extension gets
@@ -24,4 +24,4 @@ std::string FirstPieceName(const std::string& name);
 std::optional<std::string> RewrittenFilesValue(installer::FieldList fields, const std::string& diskName,
                                                std::uint64_t installedSize, std::uint64_t stagedSize);
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

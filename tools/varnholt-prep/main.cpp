@@ -4,7 +4,7 @@
 #include "tools/varnholt-prep/prep_commands.h"
 
 int main(int argc, char** argv) {
-  files::CleanUpTemporariesOnSignals();
+  platform::files::CleanUpTemporariesOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return varnholt::prep::RunPrep(args, std::cout, std::cerr);
+  return installer::prep::RunPrep(args, std::cout, std::cerr);
 }

@@ -26,7 +26,7 @@
 #include "tools/varnholt-prep/script_check.h"
 #include "tools/varnholt-prep/source_files.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ class Builder {
   std::optional<Failure> Build(const std::vector<std::string>& words) {
     if (auto f = ParseWords(words)) return f;
     if (auto f = LoadScript()) return f;
-    if (auto f = output_.Prepare(out_dir_)) return f;
+    if (auto f = output_.Prepare(outDir_)) return f;
     work_ = output_.work() / "work";
     std::error_code ec;
     fs::create_directory(work_, ec);
@@ -105,24 +105,24 @@ class Builder {
                          usage,
                      true};
     }
-    std::optional<std::string> size_text;
-    if (parsed->options.count("disk-size")) size_text = parsed->options.at("disk-size");
-    if (!size_text) return Failure{"--disk-size missing", true};
-    auto size = ParseSize(*size_text);
+    std::optional<std::string> sizeText;
+    if (parsed->options.count("disk-size")) sizeText = parsed->options.at("disk-size");
+    if (!sizeText) return Failure{"--disk-size missing", true};
+    auto size = ParseSize(*sizeText);
     // A disk must at least hold a split file's first header and one byte of data.
     const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
     if (!size || *size < smallest) {
-      return Failure{"--disk-size " + *size_text + " is too small or not a number (at least " +
+      return Failure{"--disk-size " + *sizeText + " is too small or not a number (at least " +
                          std::to_string(smallest) + " bytes)",
                      true};
     }
     disks_.emplace(*size, [this](const std::string& key) { return !script_.GetValue("DISKS", key, "").empty(); });
-    script_path_ = positional[0];
-    source_dir_ = positional[1];
-    out_dir_ = positional[2];
+    scriptPath_ = positional[0];
+    sourceDir_ = positional[1];
+    outDir_ = positional[2];
     std::error_code ec;
-    if (!fs::is_directory(source_dir_, ec)) return Failure{"source directory not found: " + source_dir_.string()};
-    if (!fs::is_regular_file(script_path_, ec)) return Failure{"script not found: " + script_path_.string()};
+    if (!fs::is_directory(sourceDir_, ec)) return Failure{"source directory not found: " + sourceDir_.string()};
+    if (!fs::is_regular_file(scriptPath_, ec)) return Failure{"script not found: " + scriptPath_.string()};
     return std::nullopt;
   }
 
@@ -130,13 +130,13 @@ class Builder {
   std::optional<Failure> LoadScript() {
     std::vector<installer::ScriptLine> lines;
     std::string why;
-    if (!ReadPlainScript(script_path_, lines, why)) return Failure{why};
-    const std::vector<Finding> findings = CheckScript(lines, &source_dir_);
-    for (const Finding& f : findings) findings_ << FindingText(script_path_.string(), f) << '\n';
+    if (!ReadPlainScript(scriptPath_, lines, why)) return Failure{why};
+    const std::vector<Finding> findings = CheckScript(lines, &sourceDir_);
+    for (const Finding& f : findings) findings_ << FindingText(scriptPath_.string(), f) << '\n';
     if (HasErrors(findings)) {
       const auto errors = std::count_if(findings.begin(), findings.end(),
                                         [](const Finding& f) { return f.severity == Severity::kError; });
-      return Failure{script_path_.string() + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+      return Failure{scriptPath_.string() + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
                      "; no disks were made"};
     }
     script_ = installer::ScriptStore(lines);
@@ -160,24 +160,24 @@ class Builder {
       auto parts = RelativeParts(subdir, why);
       auto name_parts = RelativeParts((*f)[0], why);
       if (!parts || !name_parts || name_parts->size() != 1) continue;
-      auto source = FindSource(source_dir_, *parts, (*f)[0]);
+      auto source = FindSource(sourceDir_, *parts, (*f)[0]);
       if (!source) continue;
       compressions_.Add(*source, work_ / ("P" + std::to_string(i + 1)), Upper((*f)[0]));
     }
     compressions_.Start(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   }
 
-  // Compresses `source` into a scratch file that stores `stored_name`, or takes the file that
+  // Compresses `source` into a scratch file that stores `storedName`, or takes the file that
   // StartCompressions made of it.
-  std::optional<Failure> Compress(const fs::path source, const std::string& stored_name, const std::string& line,
+  std::optional<Failure> Compress(const fs::path source, const std::string& storedName, const std::string& line,
                                   fs::path& packed) {
     formats::ResultCode code = formats::kOk;
-    if (auto done = compressions_.Take(source, stored_name)) {
+    if (auto done = compressions_.Take(source, storedName)) {
       packed = done->packed;
       code = done->code;
     } else {
-      packed = work_ / ("F" + std::to_string(++scratch_files_));
-      code = formats::host::CompressFile(source, packed, stored_name);
+      packed = work_ / ("F" + std::to_string(++scratchFiles_));
+      code = formats::host::CompressFile(source, packed, storedName);
     }
     if (code != formats::kOk) {
       return Failure{line + ": cannot compress " + source.string() + ": " +
@@ -194,8 +194,8 @@ class Builder {
 
   std::optional<Failure> FindFile(const std::vector<std::string>& parts, const std::string& name,
                                   const std::string& line, fs::path& found) {
-    auto source = FindSource(source_dir_, parts, name);
-    if (!source) return Failure{line + ": source file not found: " + (source_dir_ / JoinParts(parts, name)).string()};
+    auto source = FindSource(sourceDir_, parts, name);
+    if (!source) return Failure{line + ": source file not found: " + (sourceDir_ / JoinParts(parts, name)).string()};
     if (SizeOf(*source) > kLargestFile) return Failure{line + ": " + source->string() + " is larger than 2 GB"};
     found = *source;
     return std::nullopt;
@@ -222,14 +222,14 @@ class Builder {
     if (parts->empty()) return Failure{line + ": no file name"};
     Item item;
     item.line = line;
-    item.disk_name = parts->back();
+    item.diskName = parts->back();
     parts->pop_back();
     item.parts = *parts;
-    if (auto f = FindFile(item.parts, item.disk_name, line, item.payload)) return f;
+    if (auto f = FindFile(item.parts, item.diskName, line, item.payload)) return f;
     item.times = item.payload;
     item.owner = item.payload.string() + (compressed ? "|C" : "|");
     if (compressed) {
-      if (auto f = Compress(item.payload, Upper(item.disk_name), line, item.payload)) return f;
+      if (auto f = Compress(item.payload, Upper(item.diskName), line, item.payload)) return f;
       item.move = true;
     }
     item.size = SizeOf(item.payload);
@@ -243,10 +243,10 @@ class Builder {
     for (int i = 0; i < count; ++i) {
       const std::string key = script_.GetIndexedKey("FILES", i);
       const std::string value = script_.GetIndexedValue("FILES", i, "");
-      std::string new_value;
-      if (auto f = PrepareFileLine(key, value, new_value)) return f;
+      std::string newValue;
+      if (auto f = PrepareFileLine(key, value, newValue)) return f;
       std::string& text = lines_[static_cast<std::size_t>(header + 1 + i)];
-      text = key + "=" + new_value;
+      text = key + "=" + newValue;
       if (text.size() > kLongestLine) {
         return Failure{FilesLine(key) + ": the line would be longer than " + std::to_string(kLongestLine) +
                        " characters"};
@@ -255,7 +255,7 @@ class Builder {
     return std::nullopt;
   }
 
-  std::optional<Failure> PrepareFileLine(const std::string& key, const std::string& value, std::string& new_value) {
+  std::optional<Failure> PrepareFileLine(const std::string& key, const std::string& value, std::string& newValue) {
     const std::string line = FilesLine(key);
     const int count = installer::CountFields(value);
     if (count != 9) return Failure{line + ": " + std::to_string(count) + " fields instead of nine"};
@@ -269,7 +269,7 @@ class Builder {
     item.line = line;
     item.disk = installer::TextToLong(f[5]);
     if (item.disk < 1) return Failure{line + ": disk number " + Quote(f[5]) + " is not 1 or more"};
-    item.disk_key = f[5];
+    item.diskKey = f[5];
 
     std::string subdir;
     if (installer::TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
@@ -295,23 +295,23 @@ class Builder {
       item.move = true;
     }
     if (storage == "C") {
-      item.disk_name = CompressedDiskName(installed);
+      item.diskName = CompressedDiskName(installed);
     } else if (storage == "S" || storage == "SC") {
       if (installed_size == 0) return Failure{line + ": cannot split the empty file " + source.string()};
       item.split = true;
-      item.disk_name = FirstPieceName(installed);
+      item.diskName = FirstPieceName(installed);
       item.split_name = storage == "S" ? installed : CompressedDiskName(installed);
       // The joined compressed file lies on the destination drive until it is expanded.
       if (storage == "SC") staged = SizeOf(item.payload);
     } else {
-      item.disk_name = installed;
+      item.diskName = installed;
     }
     item.size = SizeOf(item.payload);
     if (item.size > kLargestFile) return Failure{line + ": " + source.string() + " is too large"};
 
-    auto rewritten = RewrittenFilesValue(f, item.disk_name, installed_size, staged);
+    auto rewritten = RewrittenFilesValue(f, item.diskName, installed_size, staged);
     if (!rewritten) return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
-    new_value = *rewritten;
+    newValue = *rewritten;
     items_.push_back(std::move(item));
     return std::nullopt;
   }
@@ -327,9 +327,9 @@ class Builder {
     Item inf;
     inf.line = kScriptName;
     inf.owner = kScriptName;
-    inf.disk_name = kScriptName;
+    inf.diskName = kScriptName;
     inf.payload = work_ / kScriptName;
-    inf.times = script_path_;
+    inf.times = scriptPath_;
     inf.move = true;
     inf.size = SizeOf(inf.payload);
     items_.insert(items_.begin(), std::move(inf));
@@ -361,13 +361,13 @@ class Builder {
       fs::path dir = Stage(item.disk);
       for (const auto& p : item.parts) dir /= p;
       if (auto f = MakeDir(dir)) return f;
-      const fs::path target = dir / item.disk_name;
+      const fs::path target = dir / item.diskName;
       std::error_code ec;
       if (item.split) {
         formats::host::SplitOptions options;
-        options.stored_name = item.split_name;
-        options.piece_sizes = item.piece_sizes;
-        for (std::size_t n = 0; n < item.piece_sizes.size(); ++n) {
+        options.storedName = item.split_name;
+        options.pieceSizes = item.pieceSizes;
+        for (std::size_t n = 0; n < item.pieceSizes.size(); ++n) {
           fs::path piece_dir = Stage(item.disk + static_cast<long>(n));
           for (const auto& p : item.parts) piece_dir /= p;
           if (auto f = MakeDir(piece_dir)) return f;
@@ -395,14 +395,14 @@ class Builder {
 
   std::ostream& out_;
   std::ostream& findings_;
-  fs::path script_path_, source_dir_, out_dir_, work_;
+  fs::path scriptPath_, sourceDir_, outDir_, work_;
   std::optional<DiskLayout> disks_;
   OutputFolder output_;
   CompressionPool compressions_;  // after output_: its workers stop before the work files go
   installer::ScriptStore script_;
   std::vector<std::string> lines_;
   std::vector<Item> items_;
-  int scratch_files_ = 0;
+  int scratchFiles_ = 0;
 };
 
 }  // namespace
@@ -418,4 +418,4 @@ int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ost
   return 0;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

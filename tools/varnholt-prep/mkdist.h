@@ -9,11 +9,11 @@
 #include "tools/varnholt-prep/source_files.h"
 
 // Building a set of distribution disks from a plain installation script and the files it names.
-namespace varnholt::prep {
+namespace installer::prep {
 
 // mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES. Runs the script check first (its findings
 // go to `err`). Returns the exit status; a failure writes one line to `err`, success a summary of
 // the disks to `out`.
 int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

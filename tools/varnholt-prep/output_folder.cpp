@@ -9,7 +9,7 @@
 
 #include "platform/files/temporaries.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ void OutputFolder::RemoveScratch() {
   if (scratch_.empty()) return;
   std::error_code ec;
   fs::remove_all(scratch_, ec);
-  files::DropTemporary(scratch_);
+  platform::files::DropTemporary(scratch_);
   scratch_.clear();
 }
 
@@ -47,7 +47,7 @@ std::optional<Failure> OutputFolder::Prepare(const fs::path& dir) {
     if (ec) return Failure{"cannot create " + dir_.string() + ": " + ec.message()};
   } else {
     if (!fs::is_directory(dir_, ec)) return Failure{dir_.string() + " is not a directory"};
-    files::RemoveLeftovers(dir_, kWorkPrefix);
+    platform::files::RemoveLeftovers(dir_, kWorkPrefix);
     const bool marked = fs::is_regular_file(dir_ / kMarkerName, ec);
     for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
@@ -64,7 +64,7 @@ std::optional<Failure> OutputFolder::Prepare(const fs::path& dir) {
   std::string pattern = (dir_ / (std::string(kWorkPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) return Failure{"cannot create a work directory in " + dir_.string()};
   scratch_ = pattern;
-  files::AddTemporary(scratch_);
+  platform::files::AddTemporary(scratch_);
   return std::nullopt;
 }
 
@@ -111,4 +111,4 @@ void OutputFolder::Abandon() {
   }
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

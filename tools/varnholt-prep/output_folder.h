@@ -11,7 +11,7 @@
 // diskN folders only), so that no user data is ever replaced. The disks are built in a work
 // folder inside it, marked as this run's temporary, and swapped in whole at the end: a failure,
 // or SIGINT and SIGTERM, leaves OUT-DIR as it was, and an OUT-DIR that the run made is removed.
-namespace varnholt::prep {
+namespace installer::prep {
 
 class OutputFolder {
  public:
@@ -43,4 +43,4 @@ class OutputFolder {
   std::vector<std::filesystem::path> createdDirs_;  // made by Prepare, deepest first
 };
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

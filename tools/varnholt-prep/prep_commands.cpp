@@ -17,7 +17,7 @@
 #include "tools/varnholt-prep/prep_options.h"
 #include "tools/varnholt-prep/script_check.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 using formats::ResultCode;
@@ -145,21 +145,21 @@ class Runner {
     auto a = Parse(words, 2, {"piece-size", "name", "disks"}, failure);
     if (!a) return failure;
     formats::host::SplitOptions options;
-    const std::string size_text = a->options["piece-size"];
-    auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(),
-                                     options.piece_size);
-    if (size_text.empty() || ec != std::errc() || end != size_text.data() + size_text.size()) {
-      return Failure{formats::kWrongParameter, "--piece-size " + size_text + " is not a number of bytes", "", true};
+    const std::string sizeText = a->options["piece-size"];
+    auto [end, ec] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(),
+                                     options.pieceSize);
+    if (sizeText.empty() || ec != std::errc() || end != sizeText.data() + sizeText.size()) {
+      return Failure{formats::kWrongParameter, "--piece-size " + sizeText + " is not a number of bytes", "", true};
     }
     // The first piece holds the split header and at least one byte of the file.
     const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
-    if (options.piece_size < smallest) {
+    if (options.pieceSize < smallest) {
       return Failure{formats::kWrongParameter,
-                     "--piece-size " + size_text + " is too small (at least " + std::to_string(smallest) + " bytes)",
+                     "--piece-size " + sizeText + " is too small (at least " + std::to_string(smallest) + " bytes)",
                      "", true};
     }
     const fs::path source = a->positional[0];
-    options.stored_name = a->options.count("name") ? a->options["name"]
+    options.storedName = a->options.count("name") ? a->options["name"]
                                                    : formats::DosNameOf(source.filename().string());
     if (a->options.count("disks")) {
       std::string list = a->options["disks"];
@@ -224,4 +224,4 @@ int RunPrep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return Runner(out, err).Run(args);
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnholt::prep {
+namespace installer::prep {
 
 // Runs one command line of the preparation tool (without the program name). Returns the exit
 // status: 0 on success, else 1 after one line on `err` with the text of the result code, followed
@@ -15,4 +15,4 @@ std::string CommandUsage(std::string_view command);
 
 int RunPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace varnholt::prep {
+namespace installer::prep {
 
 // Why a step of mkdist refused to go on: one line for the user, naming the script line, file or
 // option concerned.
@@ -11,4 +11,4 @@ struct Failure {
   bool usage = false;  // a wrong command line (exit status 2) rather than a failed step (1)
 };
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

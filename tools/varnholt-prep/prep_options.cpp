@@ -2,7 +2,7 @@
 
 #include "platform/options/command_words.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
                                         const std::vector<std::string>& allowed_options, std::string& bad) {
@@ -40,4 +40,4 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
   return parsed;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -7,7 +7,7 @@
 
 // The command line of one varnholt-prep command: positional words and --NAME VALUE or
 // --NAME=VALUE options.
-namespace varnholt::prep {
+namespace installer::prep {
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -18,4 +18,4 @@ struct Arguments {
 std::optional<Arguments> ParseArguments(const std::vector<std::string>& words,
                                         const std::vector<std::string>& allowed_options, std::string& bad);
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -10,7 +10,7 @@
 #include "installer/core/script_fields.h"
 #include "tools/varnholt-prep/source_files.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -612,4 +612,4 @@ bool HasErrors(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::kError; });
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

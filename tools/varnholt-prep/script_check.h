@@ -10,7 +10,7 @@
 // The author's check of a plain installation script: the mistakes that varnholt-install would
 // pass over in silence or report only part way through an installation, each tied to the line
 // of the script it is about. mkdist runs the same check before it makes any disk.
-namespace varnholt::prep {
+namespace installer::prep {
 
 enum class Severity { kError, kWarning, kNote };
 
@@ -39,4 +39,4 @@ bool ReadPlainScript(const std::filesystem::path& path, std::vector<installer::S
 // an unreadable script or source folder, 2 for a wrong command line.
 int RunCheck(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,4 +91,4 @@ std::optional<fs::path> FindSource(fs::path dir, const std::vector<std::string>&
   return file;
 }
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -8,7 +8,7 @@
 
 // How the preparation tool finds the files a script names in a source folder: names are 8.3
 // names, found without regard to case, and no name leaves the folder.
-namespace varnholt::prep {
+namespace installer::prep {
 
 // A DOS file name: 1 to 8 characters, optionally a dot and 1 to 3 more; letters, digits and
 // !#$%&'()-@^_`{}~ only.
@@ -30,4 +30,4 @@ std::optional<std::filesystem::path> FindSource(std::filesystem::path dir, const
 // The text in upper case (ASCII letters only).
 std::string Upper(std::string_view s);
 
-}  // namespace varnholt::prep
+}  // namespace installer::prep

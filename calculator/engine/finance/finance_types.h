@@ -20,9 +20,9 @@ enum class PaymentTiming { Advance, Arrears };
 // The five financial registers and the payment timing, as the engine holds them.
 struct Registers {
   double periods = 0;        // n
-  double interest_rate = 0;  // i, percent per period
-  double present_value = 0;  // Pv
-  double future_value = 0;   // Fv
+  double interestRate = 0;  // i, percent per period
+  double presentValue = 0;  // Pv
+  double futureValue = 0;   // Fv
   double payment = 0;        // Pmt
   PaymentTiming timing = PaymentTiming::Advance;
 };
@@ -30,20 +30,20 @@ struct Registers {
 // How far a solver may search. The tolerances are parameters so that the
 // worst case (every bisection step taken) can be measured.
 struct SearchLimits {
-  int iteration_limit = kIterationLimit;
-  double bracket_tolerance = kBracketTolerance;
-  double target_tolerance = kTargetTolerance;
+  int iterationLimit = kIterationLimit;
+  double bracketTolerance = kBracketTolerance;
+  double targetTolerance = kTargetTolerance;
 };
 
 // What a register operation leaves behind. `value` is the register's new
 // value on success and on failure alike (0, or the old value where the
 // operation leaves the register alone). `failed` asks the caller to show the
-// error. `bisection_steps` is set when a bisection ran; the engine copies it
+// error. `bisectionSteps` is set when a bisection ran; the engine copies it
 // into its iteration count.
 struct Outcome {
   double value = 0;
   bool failed = false;
-  std::optional<int> bisection_steps;
+  std::optional<int> bisectionSteps;
 };
 
 // Result of a power with the root rule; `failed` for a negative base.

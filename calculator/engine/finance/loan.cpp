@@ -8,8 +8,8 @@ namespace calculator::finance {
 namespace {
 
 bool LoanRegistersPresent(const Registers& registers) {
-  return registers.periods != 0 && registers.interest_rate >= kMinimumRate &&
-         registers.present_value != 0 && registers.payment != 0;
+  return registers.periods != 0 && registers.interestRate >= kMinimumRate &&
+         registers.presentValue != 0 && registers.payment != 0;
 }
 
 }  // namespace
@@ -27,10 +27,10 @@ std::optional<int> PaymentCount(double value) {
 }
 
 LoanWalk WalkLoan(const Registers& registers, int k) {
-  const double rate = registers.interest_rate;
+  const double rate = registers.interestRate;
   const double payment = registers.payment;
   LoanWalk walk;
-  walk.balance = registers.present_value;
+  walk.balance = registers.presentValue;
   for (int period = 0; period < k; ++period) {
     double interest = 0;
     if (registers.timing == PaymentTiming::Arrears) {
@@ -41,14 +41,14 @@ LoanWalk WalkLoan(const Registers& registers, int k) {
       interest = walk.balance * rate / 100;
       walk.balance = walk.balance + interest;
     }
-    walk.interest_sum += interest;
-    walk.last_interest = interest;
+    walk.interestSum += interest;
+    walk.lastInterest = interest;
     if (!std::isfinite(walk.balance) && period + 1 < k) {
       // An overflowed balance keeps its value for the rest of the walk, and
       // every further period adds the same infinite interest; stopping here
       // keeps a search over many periods and large rates short.
-      walk.last_interest = walk.balance * rate / 100;
-      walk.interest_sum += walk.last_interest;
+      walk.lastInterest = walk.balance * rate / 100;
+      walk.interestSum += walk.lastInterest;
       break;
     }
   }
@@ -60,7 +60,7 @@ BalanceResult LoanBalance(const Registers& registers, double count) {
   const std::optional<int> k = PaymentCount(count);
   if (!k) return {0, 0, true};
   const LoanWalk walk = WalkLoan(registers, *k);
-  return {walk.balance, walk.interest_sum, false};
+  return {walk.balance, walk.interestSum, false};
 }
 
 SplitResult SplitPayment(const Registers& registers, double count) {
@@ -68,7 +68,7 @@ SplitResult SplitPayment(const Registers& registers, double count) {
   const std::optional<int> k = PaymentCount(count);
   if (!k) return {0, 0, true};
   const LoanWalk walk = WalkLoan(registers, *k);
-  return {registers.payment - walk.last_interest, walk.last_interest, false};
+  return {registers.payment - walk.lastInterest, walk.lastInterest, false};
 }
 
 }  // namespace calculator::finance

@@ -14,8 +14,8 @@ std::optional<int> PaymentCount(double value);
 // One walk of the loan over k periods, from a balance of Pv.
 struct LoanWalk {
   double balance = 0;        // B after period k
-  double interest_sum = 0;   // I, the interest of all k periods
-  double last_interest = 0;  // t, the interest of period k; 0 when k < 1
+  double interestSum = 0;   // I, the interest of all k periods
+  double lastInterest = 0;  // t, the interest of period k; 0 when k < 1
 };
 
 // Walks k periods (none when k < 1) with the registers' Pv, i, Pmt and

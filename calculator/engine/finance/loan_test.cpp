@@ -12,8 +12,8 @@ namespace {
 Registers Loan(PaymentTiming timing) {
   Registers registers;
   registers.periods = 12;
-  registers.interest_rate = 1;
-  registers.present_value = 1000;
+  registers.interestRate = 1;
+  registers.presentValue = 1000;
   registers.payment = 100;
   registers.timing = timing;
   return registers;
@@ -42,9 +42,9 @@ TEST(LoanWalk, BalanceAndSplitInBothTimings) {
     PaymentTiming timing;
     double count;
     double balance;
-    double interest_sum;
-    double principal_part;
-    double interest_part;
+    double interestSum;
+    double principalPart;
+    double interestPart;
   };
   const Case cases[] = {
       {PaymentTiming::Arrears, 2, 819.1, 19.1, 90.9, 9.1},
@@ -61,11 +61,11 @@ TEST(LoanWalk, BalanceAndSplitInBothTimings) {
     const BalanceResult balance = LoanBalance(registers, c.count);
     ASSERT_FALSE(balance.failed) << c.count;
     EXPECT_NEAR(balance.balance, c.balance, 1e-9) << c.count;
-    EXPECT_NEAR(balance.interest, c.interest_sum, 1e-9) << c.count;
+    EXPECT_NEAR(balance.interest, c.interestSum, 1e-9) << c.count;
     const SplitResult split = SplitPayment(registers, c.count);
     ASSERT_FALSE(split.failed) << c.count;
-    EXPECT_NEAR(split.principal, c.principal_part, 1e-9) << c.count;
-    EXPECT_NEAR(split.interest, c.interest_part, 1e-9) << c.count;
+    EXPECT_NEAR(split.principal, c.principalPart, 1e-9) << c.count;
+    EXPECT_NEAR(split.interest, c.interestPart, 1e-9) << c.count;
   }
 }
 
@@ -79,12 +79,12 @@ TEST(LoanWalk, BalanceRunsPastTheTermWithoutComparingWithN) {
 TEST(LoanWalk, OverflowingBalanceStaysInfinite) {
   for (PaymentTiming timing : {PaymentTiming::Arrears, PaymentTiming::Advance}) {
     Registers registers = Loan(timing);
-    registers.interest_rate = 5000;
+    registers.interestRate = 5000;
     const LoanWalk walk = WalkLoan(registers, 32767);
     EXPECT_EQ(walk.balance, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(walk.interest_sum, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(walk.last_interest, std::numeric_limits<double>::infinity());
-    registers.present_value = -1000;
+    EXPECT_EQ(walk.interestSum, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(walk.lastInterest, std::numeric_limits<double>::infinity());
+    registers.presentValue = -1000;
     EXPECT_EQ(WalkLoan(registers, 32767).balance, -std::numeric_limits<double>::infinity());
   }
 }
@@ -100,9 +100,9 @@ TEST(LoanWalk, MissingRegistersAndHugeCountsFail) {
   Registers no_periods = Loan(PaymentTiming::Arrears);
   no_periods.periods = 0;
   Registers tiny_rate = Loan(PaymentTiming::Arrears);
-  tiny_rate.interest_rate = 0.0009;
+  tiny_rate.interestRate = 0.0009;
   Registers no_loan = Loan(PaymentTiming::Arrears);
-  no_loan.present_value = 0;
+  no_loan.presentValue = 0;
   const Case cases[] = {
       {"Pmt 0", no_payment, 2},
       {"n 0", no_periods, 2},
@@ -119,7 +119,7 @@ TEST(LoanWalk, MissingRegistersAndHugeCountsFail) {
 
 TEST(LoanWalk, MinimumRateIsAccepted) {
   Registers registers = Loan(PaymentTiming::Arrears);
-  registers.interest_rate = 0.001;
+  registers.interestRate = 0.001;
   EXPECT_FALSE(LoanBalance(registers, 1).failed);
 }
 

@@ -32,9 +32,9 @@ Outcome SolvePeriods(const Registers& registers, const SearchLimits& limits = {}
 // leaves i as it was.
 Outcome SolveRate(const Registers& registers, const SearchLimits& limits = {});
 
-// The annual rate in percent for `interest_rate` per period and
+// The annual rate in percent for `interestRate` per period and
 // `periods_per_year` periods; fails for a negative number of periods. The
 // value may be infinite when the rate overflows.
-Outcome AnnualPercentageRate(double interest_rate, double periods_per_year);
+Outcome AnnualPercentageRate(double interestRate, double periods_per_year);
 
 }  // namespace calculator::finance

@@ -17,9 +17,9 @@ constexpr PaymentTiming kAdvance = PaymentTiming::Advance;
 Registers Make(PaymentTiming timing, double n, double i, double pv, double fv, double pmt) {
   Registers registers;
   registers.periods = n;
-  registers.interest_rate = i;
-  registers.present_value = pv;
-  registers.future_value = fv;
+  registers.interestRate = i;
+  registers.presentValue = pv;
+  registers.futureValue = fv;
   registers.payment = pmt;
   registers.timing = timing;
   return registers;
@@ -97,13 +97,13 @@ TEST(TimeValue, RateFromARemainingBalanceFindsTheRateOfTheWalk) {
   for (PaymentTiming timing : {kArrears, kAdvance}) {
     Registers loan = Make(timing, 12, 1.5, 1000, 0, 50);
     const double balance = LoanBalance(loan, 12).balance;
-    loan.future_value = balance;
-    loan.interest_rate = 0;
+    loan.futureValue = balance;
+    loan.interestRate = 0;
     const Outcome outcome = SolveRate(loan);
     ASSERT_FALSE(outcome.failed);
     EXPECT_NEAR(outcome.value, 1.5, 1e-7);
-    ASSERT_TRUE(outcome.bisection_steps.has_value());
-    EXPECT_GT(*outcome.bisection_steps, 0);
+    ASSERT_TRUE(outcome.bisectionSteps.has_value());
+    EXPECT_GT(*outcome.bisectionSteps, 0);
   }
 }
 
@@ -111,7 +111,7 @@ struct FailureCase {
   std::string what;
   Operation operation;
   Registers registers;
-  double register_after;
+  double registerAfter;
 };
 
 TEST(TimeValue, FailsAndSetsTheRegisterAsTheOperationDefines) {
@@ -160,29 +160,29 @@ TEST(TimeValue, FailsAndSetsTheRegisterAsTheOperationDefines) {
   for (const FailureCase& c : cases) {
     const Outcome outcome = c.operation(c.registers);
     EXPECT_TRUE(outcome.failed) << c.what;
-    EXPECT_EQ(outcome.value, c.register_after) << c.what;
+    EXPECT_EQ(outcome.value, c.registerAfter) << c.what;
   }
 }
 
 TEST(TimeValue, BisectionStopsAfterTheIterationLimit) {
   SearchLimits exhaustive;
-  exhaustive.bracket_tolerance = 0;
-  exhaustive.target_tolerance = 0;
+  exhaustive.bracketTolerance = 0;
+  exhaustive.targetTolerance = 0;
   const Outcome rate = SolveRate(Make(kArrears, 10, 0, 1000, 0, 129.5045), exhaustive);
-  ASSERT_TRUE(rate.bisection_steps.has_value());
-  EXPECT_EQ(*rate.bisection_steps, kIterationLimit + 1);
+  ASSERT_TRUE(rate.bisectionSteps.has_value());
+  EXPECT_EQ(*rate.bisectionSteps, kIterationLimit + 1);
   EXPECT_NEAR(rate.value, 4.99998, 1e-4);
 
   const Outcome periods = SolvePeriods(Make(kArrears, 0, 1, 1000, 0, 100), exhaustive);
-  ASSERT_TRUE(periods.bisection_steps.has_value());
-  EXPECT_EQ(*periods.bisection_steps, kIterationLimit + 1);
+  ASSERT_TRUE(periods.bisectionSteps.has_value());
+  EXPECT_EQ(*periods.bisectionSteps, kIterationLimit + 1);
 }
 
 TEST(TimeValue, OnlySearchesReportBisectionSteps) {
-  EXPECT_FALSE(SolvePeriods(Make(kArrears, 0, 5, 100, 200, 0)).bisection_steps);
-  EXPECT_FALSE(SolvePeriods(Make(kArrears, 7, 1, 1000, 0, 5)).bisection_steps);
-  EXPECT_FALSE(SolveRate(Make(kArrears, 10, 0, 100, 200, 0)).bisection_steps);
-  EXPECT_TRUE(SolvePeriods(Make(kArrears, 0, 1, 1000, 0, 100)).bisection_steps);
+  EXPECT_FALSE(SolvePeriods(Make(kArrears, 0, 5, 100, 200, 0)).bisectionSteps);
+  EXPECT_FALSE(SolvePeriods(Make(kArrears, 7, 1, 1000, 0, 5)).bisectionSteps);
+  EXPECT_FALSE(SolveRate(Make(kArrears, 10, 0, 100, 200, 0)).bisectionSteps);
+  EXPECT_TRUE(SolvePeriods(Make(kArrears, 0, 1, 1000, 0, 100)).bisectionSteps);
 }
 
 TEST(AnnualPercentageRate, CompoundsThePeriodicRate) {

@@ -42,7 +42,7 @@ class ProgramGroupWithProgman : public ::testing::Test {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    dos::InstallMachine(dos::Machine::Open(prefix_));
+    platform::dos::InstallMachine(platform::dos::Machine::Open(prefix_));
     SetStringTable(std::make_shared<MapStringTable>(std::map<std::uint16_t, std::string>{
         {8, "Syntax error in INF file, section [%s], with entry \"%s\"."},
         {45, "Unable to locate or run Program Manager."},
@@ -58,7 +58,7 @@ class ProgramGroupWithProgman : public ::testing::Test {
       for (int i = 0; i < 500 && ProcessAlive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     SetStringTable(nullptr);
-    dos::InstallMachine(nullptr);
+    platform::dos::InstallMachine(nullptr);
   }
 
   test_support::ScratchDir scratch_{"program-group-"};

@@ -10,7 +10,7 @@
 namespace installer {
 namespace {
 
-using dos::testing::TempPrefix;
+using platform::dos::testing::TempPrefix;
 
 std::string Scramble(std::string text) {
   for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) ^ kScriptKey);

@@ -33,7 +33,7 @@ class EngineTest : public ::testing::Test {
   }
 
   std::filesystem::path Host(const std::string& dosPath) const {
-    auto r = dos::CurrentMachine().Resolve(dosPath);
+    auto r = platform::dos::CurrentMachine().Resolve(dosPath);
     EXPECT_TRUE(r.ok()) << dosPath;
     return r.value.host;
   }
@@ -68,7 +68,7 @@ class EngineTest : public ::testing::Test {
     return out.str();
   }
   bool ExistsDos(const std::string& dosPath) const {
-    auto r = dos::CurrentMachine().Resolve(dosPath);
+    auto r = platform::dos::CurrentMachine().Resolve(dosPath);
     return r.ok() && r.value.exists;
   }
   // The file's lines without their CR LF.
@@ -97,7 +97,7 @@ class EngineTest : public ::testing::Test {
   void WriteCompressed(const std::string& dosPath, const std::string& content, const std::string& storedName) {
     auto plain = prefix.root() / "plain.tmp";
     WriteHost(plain, content);
-    ASSERT_EQ(varnholt::formats::host::CompressFile(plain, HostForWrite(dosPath), storedName), 0);
+    ASSERT_EQ(installer::formats::host::CompressFile(plain, HostForWrite(dosPath), storedName), 0);
     std::filesystem::remove(plain);
   }
 
@@ -106,11 +106,11 @@ class EngineTest : public ::testing::Test {
                   const std::string& storedName, std::uint64_t pieceSize) {
     auto plain = prefix.root() / "split.tmp";
     WriteHost(plain, content);
-    varnholt::formats::host::SplitOptions options;
-    options.piece_size = pieceSize;
-    options.stored_name = storedName;
+    installer::formats::host::SplitOptions options;
+    options.pieceSize = pieceSize;
+    options.storedName = storedName;
     for (const auto& d : dosDirs) options.disks.push_back(Host(d));
-    ASSERT_EQ(varnholt::formats::host::SplitFile(plain, Host(dosDirs[0]) / firstPiece, options, nullptr), 0);
+    ASSERT_EQ(installer::formats::host::SplitFile(plain, Host(dosDirs[0]) / firstPiece, options, nullptr), 0);
     std::filesystem::remove(plain);
   }
 
@@ -124,12 +124,12 @@ class EngineTest : public ::testing::Test {
   // Starts in C:\DISK1 with the given command line.
   bool Start(const std::string& commandLine = "") { return StartOf(installer, commandLine); }
   static bool StartOf(Installer& which, const std::string& commandLine = "") {
-    dos::CurrentMachine().SetCurrentDrive('C');
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().SetCurrentDrive('C');
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     return which.Start(commandLine);
   }
 
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   FakeUi ui;
   Installer installer{ui};
 };

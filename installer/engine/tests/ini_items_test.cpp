@@ -45,10 +45,10 @@ TEST_F(IniItemsTest, EveryFieldCountChangesAndLogs) {
                     "Quoted=0 C:\\DEMO\\APP.INI \"Main Window\" Title \"Demo Setup\"\n"
                     "Empty=\n"));
   EXPECT_FALSE(ExistsDos("C:\\DEMO\\OLD.TXT"));
-  EXPECT_EQ(profile::GetPrivateProfileKeys("Gone", "DEMO.INI"), Lines{});
-  EXPECT_EQ(profile::GetPrivateProfileKeys("Keep", "DEMO.INI"), (Lines{"y", "Path"}));
-  EXPECT_EQ(profile::GetPrivateProfileString("Keep", "Path", "", "DEMO.INI"), "c:\\demo");
-  EXPECT_EQ(profile::GetPrivateProfileString("Main Window", "Title", "", "C:\\DEMO\\APP.INI"), "Demo Setup");
+  EXPECT_EQ(platform::profile::GetPrivateProfileKeys("Gone", "DEMO.INI"), Lines{});
+  EXPECT_EQ(platform::profile::GetPrivateProfileKeys("Keep", "DEMO.INI"), (Lines{"y", "Path"}));
+  EXPECT_EQ(platform::profile::GetPrivateProfileString("Keep", "Path", "", "DEMO.INI"), "c:\\demo");
+  EXPECT_EQ(platform::profile::GetPrivateProfileString("Main Window", "Title", "", "C:\\DEMO\\APP.INI"), "Demo Setup");
   EXPECT_EQ(installer.Log().Lines(),
             (Lines{"[.INI FILES]",
                    "Old file=Deleted file \"c:\\demo\\old.txt\"",
@@ -78,7 +78,7 @@ TEST_F(IniItemsTest, WrongFieldCountsStopWithMessage8) {
     ASSERT_EQ(fresh.errors.size(), 1u);
     EXPECT_EQ(fresh.errors[0].text, "Syntax error in INF file, section [INI ITEMS], with entry \"Bad\".");
     EXPECT_EQ(fresh.errors[0].icon, 1002);
-    EXPECT_EQ(profile::GetPrivateProfileKeys("Keep", "DEMO.INI"), (Lines{"a"}));
+    EXPECT_EQ(platform::profile::GetPrivateProfileKeys("Keep", "DEMO.INI"), (Lines{"a"}));
     EXPECT_EQ(run.Log().Lines().size(), 2u);
   }
 }
@@ -113,7 +113,7 @@ TEST_F(IniItemsTest, SequenceAppliesItemsAfterFilesEvenInDebugMode) {
   ASSERT_TRUE(Start());
   installer.RunSequence();
   EXPECT_EQ(ui.completions, 1);
-  EXPECT_EQ(profile::GetPrivateProfileString("Section", "Key", "", "DEMO.INI"), "Value");
+  EXPECT_EQ(platform::profile::GetPrivateProfileString("Section", "Key", "", "DEMO.INI"), "Value");
   EXPECT_EQ(LinesDos("C:\\DEMO\\INSTALL.LOG"),
             (Lines{"[BACKED UP FILES]", "One=c:\\demo\\one.OLD", "", "[.INI FILES]",
                    "Key=Added key \"Key=Value\" in section [Section] of file \"demo.ini\""}));

@@ -116,7 +116,7 @@ TEST_F(InstallFilesTest, BadLinesAreRefusedWithMessage8) {
     ui.errors.clear();
     Installer fresh(ui);
     WriteScript(kHead + "[FILES]\nFine=ONE.TXT 10 0 A 0 1 0 - A\n" + c.line + c.more);
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(fresh.Start(""));
     EXPECT_FALSE(fresh.InstallFiles()) << c.line;
     ASSERT_EQ(ui.errors.size(), 1u) << c.line;
@@ -315,7 +315,7 @@ TEST_F(InstallFilesTest, UnselectedComponentsAreLeftAlone) {
 TEST_F(InstallFilesTest, FilesInUseAreRetriedOrAborted) {
   WriteDos("C:\\DISK1\\ONE.TXT", "new");
   WriteDos("C:\\DEMO\\ONE.TXT", "old");
-  int handle = DosFileOpen("C:\\DEMO\\ONE.TXT", dos::kOpenRead | dos::kShareDenyAll);
+  int handle = DosFileOpen("C:\\DEMO\\ONE.TXT", platform::dos::kOpenRead | platform::dos::kShareDenyAll);
   ASSERT_GE(handle, 0);
   ui.retryAnswers = {true, false};
   EXPECT_FALSE(Install("One=ONE.TXT 10 0 A 0 1 0 - A\n"));
@@ -331,8 +331,8 @@ TEST_F(InstallFilesTest, ReadOnlySourcesGiveReadOnlyFilesExceptFromCdRom) {
   WriteDos("A:\\FLOPPY.TXT", "floppy");
   WriteDos("D:\\CDROM.TXT", "cd");
   WriteDos("C:\\DEMO\\CDROM.TXT", "old read-only");
-  ASSERT_EQ(ChangeAttributes("C:\\DEMO\\CDROM.TXT", dos::kAttrReadOnly), 0);
-  ASSERT_EQ(ChangeAttributes("A:\\FLOPPY.TXT", dos::kAttrReadOnly), 0);
+  ASSERT_EQ(ChangeAttributes("C:\\DEMO\\CDROM.TXT", platform::dos::kAttrReadOnly), 0);
+  ASSERT_EQ(ChangeAttributes("A:\\FLOPPY.TXT", platform::dos::kAttrReadOnly), 0);
   std::filesystem::permissions(Host("D:\\CDROM.TXT"), std::filesystem::perms::owner_read);
   ASSERT_TRUE(IsReadOnly("D:\\CDROM.TXT"));
   ui.diskAnswers = {std::string("A:\\"), std::string("D:\\")};

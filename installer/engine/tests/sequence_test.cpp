@@ -164,7 +164,7 @@ TEST_F(SequenceTest, HookResultsBeforeTheDialogs) {
     fresh.directorySteps = {{kButtonCustom, std::nullopt}};
     fresh.componentsSteps = {{kButtonOk, {0}}};
     Installer run(fresh);
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(run.Start(""));
     run.RunSequence();
     EXPECT_EQ(fresh.events, c.events) << c.results;
@@ -206,7 +206,7 @@ TEST_F(SequenceTest, DirectoryFormsAndValidationAgainstFreeSpace) {
     fresh.directorySteps = {{kButtonContinue, std::string("  E:\\APP  ")},
                             {kButtonContinue, std::string("C:\\PROGRAMS\\DEMO")}};
     Installer run(fresh);
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(run.Start(""));
     run.RunSequence();
     ASSERT_EQ(fresh.directoryRequests.size(), 1u);
@@ -301,7 +301,7 @@ TEST_F(SequenceTest, SkippedGroupStillSucceedsAndNoShellMeansNoGroup) {
   FakeUi fresh;
   fresh.groupAnswers = {std::nullopt};
   Installer run(fresh, &groups);
-  dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(run.Start(""));
   run.RunSequence();
   EXPECT_EQ(StageNumbers(), (std::vector<int>{10, 20, 50, 60, 60, 60, 70, 80, 100, 110, 130}));
@@ -321,7 +321,7 @@ TEST_F(SequenceTest, ReadmeIsCutAndShownInTheChosenForm) {
   FakeUi fresh;
   Installer run(fresh);
   WriteScript(kApplication + "README FILE=MISSING.TXT\n[FILES]\nLong=LONG.TXT 20000 0 A 0 1 0 - A\n");
-  dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(run.Start(""));
   run.RunSequence();
   EXPECT_TRUE(fresh.readmes.empty());
@@ -335,9 +335,9 @@ TEST_F(SequenceTest, ExistingGroupsComeFromTheShellsGroupFiles) {
   group += std::string("Accessories\0junk", 16);
   WriteDos("C:\\WINDOWS\\ACCESSOR.GRP", group);
   WriteDos("C:\\WINDOWS\\SHORT.GRP", "tiny");
-  profile::WritePrivateProfileString("Groups", "Group1", "C:\\WINDOWS\\ACCESSOR.GRP", "PROGMAN.INI");
-  profile::WritePrivateProfileString("Groups", "Group2", "C:\\WINDOWS\\MISSING.GRP", "PROGMAN.INI");
-  profile::WritePrivateProfileString("Groups", "Group3", "C:\\WINDOWS\\SHORT.GRP", "PROGMAN.INI");
+  platform::profile::WritePrivateProfileString("Groups", "Group1", "C:\\WINDOWS\\ACCESSOR.GRP", "PROGMAN.INI");
+  platform::profile::WritePrivateProfileString("Groups", "Group2", "C:\\WINDOWS\\MISSING.GRP", "PROGMAN.INI");
+  platform::profile::WritePrivateProfileString("Groups", "Group3", "C:\\WINDOWS\\SHORT.GRP", "PROGMAN.INI");
   EXPECT_EQ(ExistingProgramGroups(), (Lines{"Accessories"}));
 }
 

@@ -106,7 +106,7 @@ TEST_F(EngineTest, StartFailuresShowTheirMessage) {
     FakeUi fresh;
     fresh.backdropLoads = false;
     Installer failing(fresh);
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     EXPECT_FALSE(failing.Start("")) << c.message;
     ASSERT_EQ(fresh.errors.size(), 1u) << c.message;
     EXPECT_EQ(fresh.errors[0].text, c.message);
@@ -141,7 +141,7 @@ TEST_F(EngineTest, CustomLibraryIsLoadedFromAPrivateCopyAndRemovedAtTheEnd) {
   {
     FakeUi hookUi;
     Installer withHook(hookUi);
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(withHook.Start(""));
     auto copies = TempCopies(prefix.c());
     ASSERT_EQ(copies.size(), 1u);
@@ -175,7 +175,7 @@ TEST_F(EngineTest, LibraryWithoutTheHookIsRefusedAndItsCopyDeleted) {
     WriteScript(kApplication + "INSTALL DLL=" + name + "\n");
     FakeUi fresh;
     Installer failing(fresh);
-    dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
     EXPECT_FALSE(failing.Start("")) << name;
     ASSERT_EQ(fresh.errors.size(), 1u);
     EXPECT_EQ(fresh.errors[0].text.substr(0, 37), "Unable to locate or access custom DLL") << name;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t count) {
   std::size_t n = std::min(count, size_ - pos_);
@@ -21,4 +21,4 @@ StreamStatus CopyStream(ByteSource& source, ByteSink& sink, std::vector<std::uin
   }
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // How a pass over a stream ended.
 enum class StreamStatus { kOk, kReadFailed, kWriteFailed };
@@ -50,4 +50,4 @@ class MemorySink final : public ByteSink {
 // Copies source to sink until the source ends, through the given buffer.
 StreamStatus CopyStream(ByteSource& source, ByteSink& sink, std::vector<std::uint8_t>& buffer);
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -14,9 +14,9 @@
 #include "installer/support/formats/lzss.h"
 #include "platform/files/little_endian.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
-using files::Le32;
+using platform::files::Le32;
 
 std::string StoredName(const std::uint8_t* field) {
   std::size_t n = 0;
@@ -101,8 +101,8 @@ ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem
 }
 
 ResultCode CompressFile(const std::filesystem::path& source, const std::filesystem::path& dest,
-                        const std::string& stored_name) {
-  if (stored_name.size() >= kStoredNameField || !IsPlainFileName(stored_name)) {
+                        const std::string& storedName) {
+  if (storedName.size() >= kStoredNameField || !IsPlainFileName(storedName)) {
     return kWrongParameter;
   }
   if (IsSameFile(source, dest)) return kSameFile;
@@ -117,7 +117,7 @@ ResultCode CompressFile(const std::filesystem::path& source, const std::filesyst
 
   std::uint8_t header[kCompressedHeaderSize] = {};
   std::memcpy(header, kCompressedMagic, kMagicSize);
-  std::memcpy(header + kMagicSize, stored_name.data(), stored_name.size());
+  std::memcpy(header + kMagicSize, storedName.data(), storedName.size());
   FdSource reader(in.get());
   FdSink writer(out.fd());
   LzssEncodeResult result;
@@ -136,9 +136,9 @@ ResultCode CompressFile(const std::filesystem::path& source, const std::filesyst
     case StreamStatus::kWriteFailed:
       return WriteFailureCode(writer, kWriteError);
   }
-  if (result.input_size > 0xFFFFFFFFu) return kWrongParameter;
+  if (result.inputSize > 0xFFFFFFFFu) return kWrongParameter;
   // The size read may differ from what stat said if the file changed meanwhile.
-  std::uint32_t size = static_cast<std::uint32_t>(result.input_size);
+  std::uint32_t size = static_cast<std::uint32_t>(result.inputSize);
   std::uint8_t size_bytes[4] = {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
                                 static_cast<std::uint8_t>(size >> 16),
                                 static_cast<std::uint8_t>(size >> 24)};
@@ -150,4 +150,4 @@ ResultCode CompressFile(const std::filesystem::path& source, const std::filesyst
 }
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -8,7 +8,7 @@
 #include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // "ZANLZSS2" header: magic, the NUL-terminated 8.3 name in 13 bytes, the expanded size (32 bits,
 // little-endian); the LZSS stream follows at offset 25.
@@ -44,10 +44,10 @@ namespace host {
 ResultCode ReadCompressedName(std::string& name, const std::filesystem::path& path);
 ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem::path& dest);
 
-// Writes `dest` as a compressed copy of `source` that stores `stored_name` (at most 12
+// Writes `dest` as a compressed copy of `source` that stores `storedName` (at most 12
 // characters, a plain file name) and carries the source's modification time.
 ResultCode CompressFile(const std::filesystem::path& source, const std::filesystem::path& dest,
-                        const std::string& stored_name);
+                        const std::string& storedName);
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

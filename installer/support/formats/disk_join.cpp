@@ -3,27 +3,27 @@
 #include "installer/support/formats/host_file.h"
 #include "installer/support/formats/split_file.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 class PromptingPieceFinder final : public PieceFinder {
  public:
   PromptingPieceFinder(const std::string& first_piece, JoinContext& context)
-      : first_piece_(first_piece), context_(context) {}
+      : firstPiece_(first_piece), context_(context) {}
 
   void Busy(bool on) override { context_.prompt.SetBusy(on); }
 
   bool Find(int number, std::string& sought) override {
-    const std::string name = NamePartOf(PieceFileName(first_piece_, number));
+    const std::string name = NamePartOf(PieceFileName(firstPiece_, number));
     InstallerPaths& paths = context_.paths;
     std::string candidate = Candidate(name);
     while (!paths.IsExistingFile(candidate)) {
-      std::string label = context_.disk_label
-                              ? context_.disk_label(std::to_string(context_.disk_number + number))
+      std::string label = context_.diskLabel
+                              ? context_.diskLabel(std::to_string(context_.diskNumber + number))
                               : std::string();
-      std::string dir = context_.source_path.substr(0, 255);
+      std::string dir = context_.sourcePath.substr(0, 255);
       if (context_.prompt.AskForDisk(context_.caption, label, dir) != 1) break;
-      context_.source_path = dir;
+      context_.sourcePath = dir;
       candidate = Candidate(name);
     }
     context_.prompt.PumpMessages();
@@ -34,12 +34,12 @@ class PromptingPieceFinder final : public PieceFinder {
  private:
   std::string Candidate(const std::string& name) {
     InstallerPaths& paths = context_.paths;
-    std::string dir = context_.source_path;
+    std::string dir = context_.sourcePath;
     if (!context_.subdirectory.empty()) dir = paths.Join(dir, context_.subdirectory);
     return paths.Join(dir, name);
   }
 
-  std::string first_piece_;
+  std::string firstPiece_;
   JoinContext& context_;
 };
 
@@ -52,11 +52,11 @@ ResultCode JoinSplitFile(std::string& first_piece, const std::string& dest_dir, 
       JoinPieces(paths, PieceFileName(first_piece, 0),
                  [&](const std::string& name) { return paths.Join(dest_dir, name); }, finder);
   if (outcome.code == kOk) {
-    first_piece = paths.Join(dest_dir, outcome.joined_name);
-  } else if (outcome.code == kFileNotFound && !outcome.missing_piece.empty()) {
-    first_piece = outcome.missing_piece;
+    first_piece = paths.Join(dest_dir, outcome.joinedName);
+  } else if (outcome.code == kFileNotFound && !outcome.missingPiece.empty()) {
+    first_piece = outcome.missingPiece;
   }
   return outcome.code;
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

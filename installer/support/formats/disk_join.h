@@ -8,7 +8,7 @@
 #include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // The disk prompt (dialog 210) that the installer's UI shows when a piece is missing: the disk's
 // label and the source directory, which the user may change. Returns 1 for OK (`source_dir` then
@@ -37,10 +37,10 @@ class InstallerPaths : public FilePort {
 
 // What a join needs of the file installation at the moment a piece is sought.
 struct JoinContext {
-  std::string& source_path;  // the installation's source directory; the prompt may change it
+  std::string& sourcePath;  // the installation's source directory; the prompt may change it
   std::string subdirectory;  // the entry's [DIRECTORIES] value, possibly empty
-  long disk_number = 0;      // the entry's [DISKS] key
-  std::function<std::string(const std::string& key)> disk_label;  // [DISKS] value, "" if absent
+  long diskNumber = 0;      // the entry's [DISKS] key
+  std::function<std::string(const std::string& key)> diskLabel;  // [DISKS] value, "" if absent
   std::string caption;       // the main window's caption, for the prompt
   DiskPromptPort& prompt;
   InstallerPaths& paths;
@@ -52,4 +52,4 @@ struct JoinContext {
 // (result 2) the path under which it was sought; otherwise it is left alone.
 ResultCode JoinSplitFile(std::string& first_piece, const std::string& dest_dir, JoinContext& context);
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -7,45 +7,45 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_time.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 ResultCode ReadCompressedName(std::string& name, const std::string& path) {
-  DosFilePort files(dos::CurrentMachine());
+  DosFilePort files(platform::dos::CurrentMachine());
   return ReadCompressedName(files, name, path);
 }
 
 ResultCode ExpandFile(const std::string& source, const std::string& dest) {
   ResultCode code;
   try {
-    DosFilePort files(dos::CurrentMachine());
+    DosFilePort files(platform::dos::CurrentMachine());
     code = ExpandFile(files, source, dest);
   } catch (const std::bad_alloc&) {
     code = kNotEnoughMemory;
   }
-  dos::LastDosError = code;
+  platform::dos::LastDosError = code;
   return code;
 }
 
 bool GetFileInfo(const std::string& path, FileInfo& info) {
-  dos::FindState state;
-  auto found = dos::CurrentMachine().FindFirst(path, 0x3F, state);
+  platform::dos::FindState state;
+  auto found = platform::dos::CurrentMachine().FindFirst(path, 0x3F, state);
   if (!found.ok()) return false;
   info.attributes = found.value.attributes;
   info.dateTime = found.value.stamp.Packed();
   info.size = found.value.size;
   info.name = found.value.name;
-  DosFilePort files(dos::CurrentMachine());
-  if (!(info.attributes & dos::kAttrDirectory)) ApplyStoredNameAndSize(files, path, info);
+  DosFilePort files(platform::dos::CurrentMachine());
+  if (!(info.attributes & platform::dos::kAttrDirectory)) ApplyStoredNameAndSize(files, path, info);
   return true;
 }
 
 std::string FileInfoText(const std::string& path) {
   FileInfo info;
   if (!GetFileInfo(path, info)) return std::string();
-  const dos::CivilTime t = dos::Unpack(dos::DateTime::FromPacked(info.dateTime));
+  const platform::dos::CivilTime t = platform::dos::Unpack(platform::dos::DateTime::FromPacked(info.dateTime));
   const installer::IntlFormats intl = installer::ReadIntlFormats();
   return FileInfoText(installer::DirPart(path), info, installer::FormatDate(intl, t.year, t.month, t.day),
                       installer::FormatTime(intl, t.hour, t.minute, t.second, true));
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -10,7 +10,7 @@
 
 // The installer's operations on compressed and split distribution files, on DOS paths of the
 // current emulated machine.
-namespace varnholt::formats {
+namespace installer::formats {
 
 // Joining a split file: JoinSplitFile of disk_join.h with a DosFilePort of the current machine
 // as the context's paths.
@@ -22,7 +22,7 @@ ResultCode ReadCompressedName(std::string& name, const std::string& path);
 
 // Expands a "ZANLZSS2" file into `dest` with the source's date and time. 6000 for one file,
 // 8 without memory, DOS codes for opening and creating, 11 for a bad header, 29 when reading the
-// data fails, 5 for a full disk. Also stored in dos::LastDosError. A failure leaves nothing new
+// data fails, 5 for a full disk. Also stored in platform::dos::LastDosError. A failure leaves nothing new
 // under `dest`'s name.
 ResultCode ExpandFile(const std::string& source, const std::string& dest);
 
@@ -35,4 +35,4 @@ bool GetFileInfo(const std::string& path, FileInfo& info);
 // when the file does not exist.
 std::string FileInfoText(const std::string& path);
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -6,12 +6,12 @@
 #include "installer/support/file_ops.h"
 #include "installer/support/path_ops.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 class DosInputFile final : public InputFile {
  public:
-  DosInputFile(dos::Machine& machine, int handle) : machine_(machine), handle_(handle) {}
+  DosInputFile(platform::dos::Machine& machine, int handle) : machine_(machine), handle_(handle) {}
   ~DosInputFile() override { machine_.CloseFile(handle_); }
   DosInputFile(const DosInputFile&) = delete;
   DosInputFile& operator=(const DosInputFile&) = delete;
@@ -36,14 +36,14 @@ class DosInputFile final : public InputFile {
   ResultCode error() const override { return error_; }
 
  private:
-  dos::Machine& machine_;
+  platform::dos::Machine& machine_;
   int handle_;
-  ResultCode error_ = dos::kReadError;
+  ResultCode error_ = platform::dos::kReadError;
 };
 
 class DosOutputFile final : public OutputFile {
  public:
-  DosOutputFile(dos::Machine& machine, int handle, std::string temp, std::string target)
+  DosOutputFile(platform::dos::Machine& machine, int handle, std::string temp, std::string target)
       : machine_(machine), handle_(handle), temp_(std::move(temp)), target_(std::move(target)) {}
   ~DosOutputFile() override {
     if (handle_ >= 0) machine_.CloseFile(handle_);
@@ -62,7 +62,7 @@ class DosOutputFile final : public OutputFile {
       }
       written_ += r.value;
       if (r.value < chunk) {
-        short_write_ = true;
+        shortWrite_ = true;
         return false;
       }
       data += chunk;
@@ -71,26 +71,26 @@ class DosOutputFile final : public OutputFile {
     return true;
   }
   void SetStamp(const FileStamp& stamp) override {
-    if (stamp.known) machine_.SetFileTime(handle_, dos::DateTime::FromPacked(stamp.dos));
+    if (stamp.known) machine_.SetFileTime(handle_, platform::dos::DateTime::FromPacked(stamp.dos));
   }
   ResultCode Commit() override {
     ResultCode code = machine_.CloseFile(handle_);
     handle_ = -1;
-    if (code == dos::kOk) code = machine_.ReplaceFile(temp_, target_);
-    if (code == dos::kOk) temp_.clear();
+    if (code == platform::dos::kOk) code = machine_.ReplaceFile(temp_, target_);
+    if (code == platform::dos::kOk) temp_.clear();
     return code;
   }
-  bool short_write() const override { return short_write_; }
+  bool short_write() const override { return shortWrite_; }
   ResultCode error() const override { return error_; }
   std::uint64_t written() const override { return written_; }
 
  private:
-  dos::Machine& machine_;
+  platform::dos::Machine& machine_;
   int handle_;
   std::string temp_;
   std::string target_;
-  bool short_write_ = false;
-  ResultCode error_ = dos::kWriteError;
+  bool shortWrite_ = false;
+  ResultCode error_ = platform::dos::kWriteError;
   std::uint64_t written_ = 0;
 };
 
@@ -101,7 +101,7 @@ bool DosFilePort::SameFile(const std::string& a, const std::string& b) {
 }
 
 std::unique_ptr<InputFile> DosFilePort::OpenRead(const std::string& path, ResultCode& error) {
-  auto r = machine_.OpenFile(path, dos::kOpenRead);
+  auto r = machine_.OpenFile(path, platform::dos::kOpenRead);
   error = r.error;
   if (!r.ok()) return nullptr;
   return std::make_unique<DosInputFile>(machine_, r.value);
@@ -110,8 +110,8 @@ std::unique_ptr<InputFile> DosFilePort::OpenRead(const std::string& path, Result
 std::unique_ptr<OutputFile> DosFilePort::CreateReplacing(const std::string& path, ResultCode& error) {
   // A DOS create fails on a directory or a read-only file of that name.
   auto attributes = machine_.GetAttributes(path);
-  if (attributes.ok() && (attributes.value & (dos::kAttrDirectory | dos::kAttrReadOnly))) {
-    error = dos::kAccessDenied;
+  if (attributes.ok() && (attributes.value & (platform::dos::kAttrDirectory | platform::dos::kAttrReadOnly))) {
+    error = platform::dos::kAccessDenied;
     return nullptr;
   }
   std::string temp;
@@ -134,4 +134,4 @@ std::string DosFilePort::Join(const std::string& dir, const std::string& name) {
   return path;
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -3,13 +3,13 @@
 #include "installer/support/formats/disk_join.h"
 #include "platform/dos/dos_machine.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // The installer's files: DOS paths on the emulated machine, whose drives enforce their free
 // space, write protection and attributes.
 class DosFilePort final : public InstallerPaths {
  public:
-  explicit DosFilePort(dos::Machine& machine) : machine_(machine) {}
+  explicit DosFilePort(platform::dos::Machine& machine) : machine_(machine) {}
 
   bool SameFile(const std::string& a, const std::string& b) override;
   std::unique_ptr<InputFile> OpenRead(const std::string& path, ResultCode& error) override;
@@ -19,7 +19,7 @@ class DosFilePort final : public InstallerPaths {
   std::string Join(const std::string& dir, const std::string& name) override;
 
  private:
-  dos::Machine& machine_;
+  platform::dos::Machine& machine_;
 };
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

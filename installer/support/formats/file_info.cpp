@@ -15,10 +15,10 @@
 #include "platform/dos/dos_time.h"
 #include "platform/files/little_endian.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
-using files::Le32;
+using platform::files::Le32;
 
 }  // namespace
 
@@ -61,10 +61,10 @@ bool GetFileInfo(const std::filesystem::path& path, FileInfo& info) {
   if (::stat(path.c_str(), &st) != 0) return false;
   info = FileInfo();
   info.name = path.filename().string();
-  info.attributes = S_ISDIR(st.st_mode) ? dos::kAttrDirectory : dos::kAttrArchive;
-  if (::access(path.c_str(), W_OK) != 0) info.attributes |= dos::kAttrReadOnly;
+  info.attributes = S_ISDIR(st.st_mode) ? platform::dos::kAttrDirectory : platform::dos::kAttrArchive;
+  if (::access(path.c_str(), W_OK) != 0) info.attributes |= platform::dos::kAttrReadOnly;
   info.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(st.st_size, 0xFFFFFFFFu));
-  info.dateTime = dos::FromHostTime(st.st_mtim.tv_sec).Packed();
+  info.dateTime = platform::dos::FromHostTime(st.st_mtim.tv_sec).Packed();
   HostFilePort files;
   if (!S_ISDIR(st.st_mode)) ApplyStoredNameAndSize(files, path.string(), info);
   return true;
@@ -77,7 +77,7 @@ std::string FileInfoText(const std::filesystem::path& path) {
   std::string directory = path.parent_path().string();
   if (!directory.empty() && directory.back() != '/') directory += '/';
   std::replace(directory.begin(), directory.end(), '/', '\\');
-  const dos::CivilTime t = dos::Unpack(dos::DateTime::FromPacked(info.dateTime));
+  const platform::dos::CivilTime t = platform::dos::Unpack(platform::dos::DateTime::FromPacked(info.dateTime));
   char date[32], time[32];
   std::snprintf(date, sizeof date, "%02d-%02d-%02d", t.month, t.day, t.year % 100);
   std::snprintf(time, sizeof time, "%d:%02d:%02d %s", t.hour % 12 == 0 ? 12 : t.hour % 12, t.minute,
@@ -88,4 +88,4 @@ std::string FileInfoText(const std::filesystem::path& path) {
 }
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

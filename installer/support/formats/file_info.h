@@ -6,7 +6,7 @@
 #include "installer/support/dos_file.h"
 #include "installer/support/formats/file_port.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // The directory record of a file (attributes, packed DOS date and time, size, 8.3 name).
 using FileInfo = installer::FileInfo;
@@ -31,4 +31,4 @@ bool GetFileInfo(const std::filesystem::path& path, FileInfo& info);
 std::string FileInfoText(const std::filesystem::path& path);
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

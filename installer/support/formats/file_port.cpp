@@ -1,6 +1,6 @@
 #include "installer/support/formats/file_port.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 bool ReadExactly(ByteSource& file, std::uint8_t* to, std::size_t count) {
   std::size_t got = 0;
@@ -16,4 +16,4 @@ ResultCode WriteFailureCode(const OutputFile& file, ResultCode short_code) {
   return file.short_write() ? short_code : file.error();
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

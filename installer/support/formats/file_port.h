@@ -7,7 +7,7 @@
 #include "installer/support/formats/byte_stream.h"
 #include "installer/support/formats/result_codes.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // A file's modification time, in the form of the file system it came from.
 struct FileStamp {
@@ -50,4 +50,4 @@ bool ReadExactly(ByteSource& file, std::uint8_t* to, std::size_t count);
 // The result of a failed write: `short_code` for a full disk, else the file's error code.
 ResultCode WriteFailureCode(const OutputFile& file, ResultCode short_code);
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

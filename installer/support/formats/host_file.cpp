@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <random>
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 UniqueFd OpenForReading(const std::filesystem::path& path, int& error) {
   int fd;
@@ -63,14 +63,14 @@ bool FdSink::Write(const std::uint8_t* data, std::size_t count) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-        short_write_ = true;
+        shortWrite_ = true;
       } else {
         error_ = errno;
       }
       return false;
     }
     if (n == 0) {
-      short_write_ = true;
+      shortWrite_ = true;
       return false;
     }
     data += n;
@@ -82,7 +82,7 @@ bool FdSink::Write(const std::uint8_t* data, std::size_t count) {
 
 ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code) {
   if (sink.short_write()) return short_code;
-  return DosCodeOfErrno(sink.error(), dos::IoContext::Write);
+  return DosCodeOfErrno(sink.error(), platform::dos::IoContext::Write);
 }
 
 ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
@@ -126,7 +126,7 @@ ResultCode ReplacingFile::Commit() {
   if (::close(fd) != 0) {
     int error = errno;
     Discard();
-    return DosCodeOfErrno(error, dos::IoContext::Write);
+    return DosCodeOfErrno(error, platform::dos::IoContext::Write);
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     int error = errno;
@@ -163,7 +163,7 @@ class HostInputFile final : public InputFile {
     return stamp;
   }
   ResultCode error() const override {
-    return DosCodeOfErrno(source_.error(), dos::IoContext::Read);
+    return DosCodeOfErrno(source_.error(), platform::dos::IoContext::Read);
   }
 
  private:
@@ -219,4 +219,4 @@ std::string NamePartOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

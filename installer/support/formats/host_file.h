@@ -13,14 +13,14 @@
 #include "platform/dos/dos_codes.h"
 #include "platform/files/unique_fd.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // The DOS error code that stands for a host errno value.
-inline ResultCode DosCodeOfErrno(int error, dos::IoContext context = dos::IoContext::Other) {
-  return dos::ErrorFromErrno(error, context);
+inline ResultCode DosCodeOfErrno(int error, platform::dos::IoContext context = platform::dos::IoContext::Other) {
+  return platform::dos::ErrorFromErrno(error, context);
 }
 
-using files::UniqueFd;
+using platform::files::UniqueFd;
 
 // Opens a file for reading; on failure `error` receives errno.
 UniqueFd OpenForReading(const std::filesystem::path& path, int& error);
@@ -48,13 +48,13 @@ class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
   bool Write(const std::uint8_t* data, std::size_t count) override;
-  bool short_write() const { return short_write_; }
+  bool short_write() const { return shortWrite_; }
   int error() const { return error_; }
   std::uint64_t written() const { return written_; }
 
  private:
   int fd_;
-  bool short_write_ = false;
+  bool shortWrite_ = false;
   int error_ = 0;
   std::uint64_t written_ = 0;
 };
@@ -103,4 +103,4 @@ bool IsPlainFileName(const std::string& name);
 // The file-name part of a path, after the last backslash, slash or colon.
 std::string NamePartOf(const std::string& path);
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 constexpr std::size_t kHistory = kLzssRingSize;
@@ -49,26 +49,26 @@ class Decoder {
   ByteSink& sink_;
   std::unique_ptr<std::uint8_t[]> in_;
   std::unique_ptr<std::uint8_t[]> out_;
-  std::size_t in_pos_ = 0;
-  std::size_t in_end_ = 0;
-  bool at_end_ = false;
-  bool read_failed_ = false;
-  unsigned write_index_ = kLzssFirstWriteIndex;
+  std::size_t inPos_ = 0;
+  std::size_t inEnd_ = 0;
+  bool atEnd_ = false;
+  bool readFailed_ = false;
+  unsigned writeIndex_ = kLzssFirstWriteIndex;
 };
 
 void Decoder::Refill() {
-  if (at_end_ || in_end_ - in_pos_ >= kMaxGroupInput) return;
-  std::memmove(in_.get(), in_.get() + in_pos_, in_end_ - in_pos_);
-  in_end_ -= in_pos_;
-  in_pos_ = 0;
-  while (in_end_ < kMaxGroupInput) {
-    std::ptrdiff_t n = source_.Read(in_.get() + in_end_, kInSize - in_end_);
+  if (atEnd_ || inEnd_ - inPos_ >= kMaxGroupInput) return;
+  std::memmove(in_.get(), in_.get() + inPos_, inEnd_ - inPos_);
+  inEnd_ -= inPos_;
+  inPos_ = 0;
+  while (inEnd_ < kMaxGroupInput) {
+    std::ptrdiff_t n = source_.Read(in_.get() + inEnd_, kInSize - inEnd_);
     if (n <= 0) {
-      read_failed_ = n < 0;
-      at_end_ = true;
+      readFailed_ = n < 0;
+      atEnd_ = true;
       return;
     }
-    in_end_ += static_cast<std::size_t>(n);
+    inEnd_ += static_cast<std::size_t>(n);
   }
 }
 
@@ -88,40 +88,40 @@ inline std::uint8_t* CopyReference(std::uint8_t* op, unsigned b0, unsigned b1, u
 }
 
 std::uint8_t* Decoder::DecodeFullGroup(std::uint8_t* op) {
-  const std::uint8_t* ip = in_.get() + in_pos_;
+  const std::uint8_t* ip = in_.get() + inPos_;
   unsigned flags = *ip++;
   if (flags == 0xFF) {
     std::memcpy(op, ip, 8);
     ip += 8;
     op += 8;
-    write_index_ += 8;
+    writeIndex_ += 8;
   } else {
     for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
       if (flags & 1u) {
         *op++ = *ip++;
-        ++write_index_;
+        ++writeIndex_;
       } else {
-        op = CopyReference(op, ip[0], ip[1], write_index_);
+        op = CopyReference(op, ip[0], ip[1], writeIndex_);
         ip += 2;
       }
     }
   }
-  in_pos_ = static_cast<std::size_t>(ip - in_.get());
+  inPos_ = static_cast<std::size_t>(ip - in_.get());
   return op;
 }
 
 void Decoder::DecodeLastGroups(std::uint8_t*& op) {
-  while (in_pos_ < in_end_) {
-    unsigned flags = in_[in_pos_++];
+  while (inPos_ < inEnd_) {
+    unsigned flags = in_[inPos_++];
     for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
       if (flags & 1u) {
-        if (in_pos_ >= in_end_) return;
-        *op++ = in_[in_pos_++];
-        ++write_index_;
+        if (inPos_ >= inEnd_) return;
+        *op++ = in_[inPos_++];
+        ++writeIndex_;
       } else {
-        if (in_end_ - in_pos_ < 2) return;
-        op = CopyReference(op, in_[in_pos_], in_[in_pos_ + 1], write_index_);
-        in_pos_ += 2;
+        if (inEnd_ - inPos_ < 2) return;
+        op = CopyReference(op, in_[inPos_], in_[inPos_ + 1], writeIndex_);
+        inPos_ += 2;
       }
     }
   }
@@ -137,7 +137,7 @@ StreamStatus Decoder::Run() {
       op = base;
     }
     Refill();
-    if (in_end_ - in_pos_ >= kMaxGroupInput) {
+    if (inEnd_ - inPos_ >= kMaxGroupInput) {
       op = DecodeFullGroup(op);
       continue;
     }
@@ -147,7 +147,7 @@ StreamStatus Decoder::Run() {
   if (op != base && !sink_.Write(base, static_cast<std::size_t>(op - base))) {
     return StreamStatus::kWriteFailed;
   }
-  return read_failed_ ? StreamStatus::kReadFailed : StreamStatus::kOk;
+  return readFailed_ ? StreamStatus::kReadFailed : StreamStatus::kOk;
 }
 
 // The encoder sees the data as if 4096 spaces stood before it (the ring's initial content), so a
@@ -165,7 +165,7 @@ class MatchFinder {
   // tables; beyond the window the tables stop growing.
   explicit MatchFinder(std::uint64_t positions)
       : slots_(TableSize(positions)),
-        hash_shift_(32 - std::countr_zero(slots_)),
+        hashShift_(32 - std::countr_zero(slots_)),
         head_(slots_, kNone),
         smaller_(new std::uint32_t[slots_]),
         larger_(new std::uint32_t[slots_]) {}
@@ -199,11 +199,11 @@ class MatchFinder {
   std::size_t Slot(std::uint64_t pos) const { return static_cast<std::size_t>(pos) & (slots_ - 1); }
   std::size_t Hash(const std::uint8_t* p) const {
     std::uint32_t v = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-    return (v * 2654435761u) >> hash_shift_;
+    return (v * 2654435761u) >> hashShift_;
   }
 
   std::size_t slots_;
-  int hash_shift_;
+  int hashShift_;
   // Moves origin_ up to a window before `cur`; entries from before it become kNone.
   void Rebase(std::uint64_t cur);
 
@@ -317,8 +317,8 @@ MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t
 class Encoder {
  public:
   Encoder(ByteSource& source, ByteSink& sink)
-      : source_(source), sink_(sink), buf_size_(kHistory + kFirstRead + kSlack),
-        buf_(new std::uint8_t[buf_size_]) {
+      : source_(source), sink_(sink), bufSize_(kHistory + kFirstRead + kSlack),
+        buf_(new std::uint8_t[bufSize_]) {
     std::memset(buf_.get(), kSpace, kHistory);
   }
 
@@ -353,32 +353,32 @@ class Encoder {
   ByteSink& sink_;
   void Grow(std::size_t size);
 
-  std::size_t buf_size_;
+  std::size_t bufSize_;
   std::unique_ptr<std::uint8_t[]> buf_;
   std::uint64_t base_ = 0;           // position of buf_[0]; the data begin at position kHistory
   std::uint64_t filled_ = kHistory;  // end of the data read so far
-  bool input_ended_ = false;
+  bool inputEnded_ = false;
   std::optional<MatchFinder> finder_;
   // Per position of a block: the longest match, then the length chosen there.
   std::vector<std::uint8_t> length_;
   std::vector<std::uint16_t> distance_;
   std::vector<std::uint8_t> out_;
-  std::size_t flag_pos_ = 0;
-  unsigned flag_bit_ = 8;
+  std::size_t flagPos_ = 0;
+  unsigned flagBit_ = 8;
 };
 
 bool Encoder::Fill(std::uint64_t target) {
-  while (!input_ended_ && filled_ < target) {
+  while (!inputEnded_ && filled_ < target) {
     std::size_t used = static_cast<std::size_t>(filled_ - base_);
-    if (used + kSlack == buf_size_) {
+    if (used + kSlack == bufSize_) {
       std::size_t wanted = static_cast<std::size_t>(target - base_);
       Grow(std::min(wanted, 2 * used) + kSlack);
     }
-    std::size_t room = std::min<std::size_t>(buf_size_ - kSlack - used,
+    std::size_t room = std::min<std::size_t>(bufSize_ - kSlack - used,
                                              static_cast<std::size_t>(target - filled_));
     std::ptrdiff_t n = source_.Read(buf_.get() + used, room);
     if (n < 0) return false;
-    if (n == 0) input_ended_ = true;
+    if (n == 0) inputEnded_ = true;
     filled_ += static_cast<std::uint64_t>(n);
   }
   // A comparison may read a few bytes past the data (without using them).
@@ -390,27 +390,27 @@ void Encoder::Grow(std::size_t size) {
   std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[size]);
   std::memcpy(grown.get(), buf_.get(), static_cast<std::size_t>(filled_ - base_));
   buf_ = std::move(grown);
-  buf_size_ = size;
+  bufSize_ = size;
 }
 
 void Encoder::StartMatchFinder() {
   // Strings that begin in the ring's initial spaces reach into the data only from the last 17 of
   // them; every earlier one is 18 spaces, as is the first of these, which is nearer.
   std::uint64_t first = kHistory - kLzssMaxMatch;
-  finder_.emplace(input_ended_ ? filled_ - first : std::uint64_t{2 * kHistory});
+  finder_.emplace(inputEnded_ ? filled_ - first : std::uint64_t{2 * kHistory});
   for (std::uint64_t pos = first; pos < kHistory; ++pos) {
     if (Limit(pos) >= kLzssMinMatch) finder_->Insert(buf_.get(), base_, pos, Limit(pos));
   }
 }
 
 void Encoder::OpenItem(bool literal) {
-  if (flag_bit_ == 8) {
-    flag_pos_ = out_.size();
+  if (flagBit_ == 8) {
+    flagPos_ = out_.size();
     out_.push_back(0);
-    flag_bit_ = 0;
+    flagBit_ = 0;
   }
-  if (literal) out_[flag_pos_] = static_cast<std::uint8_t>(out_[flag_pos_] | (1u << flag_bit_));
-  ++flag_bit_;
+  if (literal) out_[flagPos_] = static_cast<std::uint8_t>(out_[flagPos_] | (1u << flagBit_));
+  ++flagBit_;
 }
 
 void Encoder::EmitLiteral(std::uint8_t byte) {
@@ -475,7 +475,7 @@ bool Encoder::WriteOutput(std::size_t count) {
   if (count == 0) return true;
   if (!sink_.Write(out_.data(), count)) return false;
   out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(count));
-  flag_pos_ -= std::min(flag_pos_, count);
+  flagPos_ -= std::min(flagPos_, count);
   return true;
 }
 
@@ -497,9 +497,9 @@ LzssEncodeResult Encoder::Run() {
     if (end == start) break;
     if (!finder_) StartMatchFinder();
     ParseBlock(start, end);
-    result.input_size += end - start;
+    result.inputSize += end - start;
     // Everything before the open group is final.
-    if (!WriteOutput(flag_bit_ == 8 ? out_.size() : flag_pos_)) {
+    if (!WriteOutput(flagBit_ == 8 ? out_.size() : flagPos_)) {
       result.status = StreamStatus::kWriteFailed;
       return result;
     }
@@ -522,4 +522,4 @@ LzssEncodeResult LzssEncode(ByteSource& source, ByteSink& sink) {
   return encoder->Run();
 }
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

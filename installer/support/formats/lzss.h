@@ -4,7 +4,7 @@
 
 #include "installer/support/formats/byte_stream.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // The LZSS stream of a "ZANLZSS2" file: a ring of 4096 bytes that starts as spaces with the write
 // index at 4078; groups of one flag byte (bit 0 first, 1 = literal) and up to eight items; a
@@ -20,10 +20,10 @@ StreamStatus LzssDecode(ByteSource& source, ByteSink& sink);
 
 struct LzssEncodeResult {
   StreamStatus status = StreamStatus::kOk;
-  std::uint64_t input_size = 0;
+  std::uint64_t inputSize = 0;
 };
 
 // Encodes the whole source with a minimal number of bits for the matches the search finds.
 LzssEncodeResult LzssEncode(ByteSource& source, ByteSink& sink);
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -2,21 +2,21 @@
 
 #include "platform/dos/dos_codes.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // Results share one 16-bit space with the DOS error codes.
-using ResultCode = dos::ErrorCode;
+using ResultCode = platform::dos::ErrorCode;
 
-inline constexpr ResultCode kOk = dos::kOk;
-inline constexpr ResultCode kFileNotFound = dos::kFileNotFound;
-inline constexpr ResultCode kAccessDenied = dos::kAccessDenied;
-inline constexpr ResultCode kNotEnoughMemory = dos::kNotEnoughMemory;
-inline constexpr ResultCode kInvalidFormat = dos::kInvalidFormat;
-inline constexpr ResultCode kReadError = dos::kReadError;
-inline constexpr ResultCode kWriteError = dos::kWriteError;
-inline constexpr ResultCode kOpenDenied = dos::kNetworkAccessDenied;  // 65 "Access denied"
+inline constexpr ResultCode kOk = platform::dos::kOk;
+inline constexpr ResultCode kFileNotFound = platform::dos::kFileNotFound;
+inline constexpr ResultCode kAccessDenied = platform::dos::kAccessDenied;
+inline constexpr ResultCode kNotEnoughMemory = platform::dos::kNotEnoughMemory;
+inline constexpr ResultCode kInvalidFormat = platform::dos::kInvalidFormat;
+inline constexpr ResultCode kReadError = platform::dos::kReadError;
+inline constexpr ResultCode kWriteError = platform::dos::kWriteError;
+inline constexpr ResultCode kOpenDenied = platform::dos::kNetworkAccessDenied;  // 65 "Access denied"
 inline constexpr ResultCode kWrongParameterCount = 1000;
 inline constexpr ResultCode kWrongParameter = 1010;
-inline constexpr ResultCode kSameFile = dos::kSameFile;
+inline constexpr ResultCode kSameFile = platform::dos::kSameFile;
 
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -5,7 +5,7 @@
 #include "installer/support/formats/byte_stream.h"
 #include "installer/support/formats/host_file.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 constexpr std::uint8_t kTab = 9;
@@ -58,4 +58,4 @@ ResultCode ConvertScriptFile(const std::filesystem::path& source, const std::fil
 }
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

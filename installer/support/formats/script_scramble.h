@@ -7,7 +7,7 @@
 
 #include "installer/support/formats/result_codes.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // The one key byte of a scrambled installation script, the same as the script store's. The plain
 // byte 0x81 scrambles to a TAB, which the loader reads as a space: scripts cannot carry it.
@@ -33,4 +33,4 @@ ResultCode ConvertScriptFile(const std::filesystem::path& source, const std::fil
                              ScrambleDirection direction);
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

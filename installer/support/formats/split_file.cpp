@@ -11,14 +11,14 @@
 #include "installer/support/formats/host_file.h"
 #include "platform/files/little_endian.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 18;
 
-using files::Le16;
-using files::Le32;
-using files::PutLe32;
+using platform::files::Le16;
+using platform::files::Le32;
+using platform::files::PutLe32;
 
 // Copies one piece's remaining data; kOk when the piece is exhausted.
 ResultCode CopyPiece(InputFile& piece, OutputFile& joined, std::vector<std::uint8_t>& buffer) {
@@ -79,7 +79,7 @@ JoinOutcome JoinPieces(FilePort& files, const std::string& first_piece, const Jo
     outcome.code = kInvalidFormat;
     return outcome;
   }
-  outcome.joined_name = name;
+  outcome.joinedName = name;
 
   std::unique_ptr<OutputFile> joined = files.CreateReplacing(joined_path(name), error);
   if (!joined) {
@@ -112,7 +112,7 @@ JoinOutcome JoinPieces(FilePort& files, const std::string& first_piece, const Jo
     std::string next;
     if (!finder.Find(number, next)) {
       outcome.code = kFileNotFound;
-      outcome.missing_piece = next;
+      outcome.missingPiece = next;
       return outcome;
     }
     piece = files.OpenRead(next, error);
@@ -158,9 +158,9 @@ ResultCode JoinSplitFile(std::string& first_piece, const std::filesystem::path& 
   JoinOutcome outcome = JoinPieces(
       files, first.string(), [&](const std::string& name) { return (dest_dir / name).string(); }, finder);
   if (outcome.code == kOk) {
-    first_piece = (dest_dir / outcome.joined_name).string();
-  } else if (outcome.code == kFileNotFound && !outcome.missing_piece.empty()) {
-    first_piece = outcome.missing_piece;
+    first_piece = (dest_dir / outcome.joinedName).string();
+  } else if (outcome.code == kFileNotFound && !outcome.missingPiece.empty()) {
+    first_piece = outcome.missingPiece;
   }
   return outcome.code;
 }
@@ -168,10 +168,10 @@ ResultCode JoinSplitFile(std::string& first_piece, const std::filesystem::path& 
 ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem::path& first_piece,
                      const SplitOptions& options, std::vector<std::filesystem::path>* written) {
   const std::string first_name = first_piece.filename().string();
-  const std::string& stored = options.stored_name;
-  const std::vector<std::uint64_t>& sizes = options.piece_sizes;
-  auto piece_limit = [&](std::uint64_t n) { return sizes.empty() ? options.piece_size : sizes[n]; };
-  bool sizes_ok = sizes.empty() ? options.piece_size > kSplitHeaderSize : sizes[0] > kSplitHeaderSize;
+  const std::string& stored = options.storedName;
+  const std::vector<std::uint64_t>& sizes = options.pieceSizes;
+  auto piece_limit = [&](std::uint64_t n) { return sizes.empty() ? options.pieceSize : sizes[n]; };
+  bool sizes_ok = sizes.empty() ? options.pieceSize > kSplitHeaderSize : sizes[0] > kSplitHeaderSize;
   for (std::size_t n = 1; n < sizes.size(); ++n) sizes_ok = sizes_ok && sizes[n] > kContinuationHeaderSize;
   if (stored.empty() || stored.size() > kSplitNameField - 1 || !IsPlainFileName(stored) || !sizes_ok ||
       PieceFileName(first_name, 0) != first_name || first_name.back() != '0') {
@@ -246,4 +246,4 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
 }
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

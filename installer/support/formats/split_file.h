@@ -10,7 +10,7 @@
 #include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 
 // First piece: "ZANSPLIT", version 512 (16 bits), the joined file's name as a length byte and up
 // to 12 characters in a 13-byte field, the total size (32 bits); data from offset 27.
@@ -43,8 +43,8 @@ class PieceFinder {
 
 struct JoinOutcome {
   ResultCode code = kOk;
-  std::string joined_name;   // the name from the first piece's header, once read
-  std::string missing_piece;  // where a missing piece was sought (code 2)
+  std::string joinedName;   // the name from the first piece's header, once read
+  std::string missingPiece;  // where a missing piece was sought (code 2)
 };
 
 // Where the joined file of the given name goes.
@@ -62,11 +62,11 @@ namespace host {
 ResultCode JoinSplitFile(std::string& first_piece, const std::filesystem::path& dest_dir);
 
 struct SplitOptions {
-  std::uint64_t piece_size = 0;  // largest piece file, header included
-  // When given, piece n is at most piece_sizes[n] long (header included) instead of piece_size,
+  std::uint64_t pieceSize = 0;  // largest piece file, header included
+  // When given, piece n is at most pieceSizes[n] long (header included) instead of pieceSize,
   // and the file must fit into the pieces listed.
-  std::vector<std::uint64_t> piece_sizes;
-  std::string stored_name;        // the joined file's name, 1 to 12 characters
+  std::vector<std::uint64_t> pieceSizes;
+  std::string storedName;        // the joined file's name, 1 to 12 characters
   std::vector<std::filesystem::path> disks;  // when given, piece n goes into disks[n]
 };
 
@@ -76,4 +76,4 @@ ResultCode SplitFile(const std::filesystem::path& source, const std::filesystem:
                      const SplitOptions& options, std::vector<std::filesystem::path>* written);
 
 }  // namespace host
-}  // namespace varnholt::formats
+}  // namespace installer::formats

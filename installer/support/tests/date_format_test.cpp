@@ -70,7 +70,7 @@ TEST(FormatDate, Cases) {
 
 TEST(ReadIntlFormats, TakesWinIniValuesCutToTheirBuffers) {
   {
-    dos::testing::TempPrefix p;
+    platform::dos::testing::TempPrefix p;
     p.Write("drive_c/WINDOWS/WIN.INI", "[intl]\r\n");
     const IntlFormats intl = ReadIntlFormats();
     EXPECT_FALSE(intl.twentyFourHour);
@@ -81,7 +81,7 @@ TEST(ReadIntlFormats, TakesWinIniValuesCutToTheirBuffers) {
     EXPECT_EQ(intl.shortDate, "MM-dd-yy");
   }
   {
-    dos::testing::TempPrefix p;
+    platform::dos::testing::TempPrefix p;
     p.Write("drive_c/WINDOWS/WIN.INI",
             "[intl]\r\niTime=1\r\niTLZero=1\r\ns1159=vormittag\r\ns2359=nachmittag\r\nsTime=-x\r\n"
             "sShortDate=dd.MM.yyyy (long)\r\n");
@@ -94,7 +94,7 @@ TEST(ReadIntlFormats, TakesWinIniValuesCutToTheirBuffers) {
     EXPECT_EQ(intl.shortDate, "dd.MM.yyyy");
   }
   {
-    dos::testing::TempPrefix p;
+    platform::dos::testing::TempPrefix p;
     p.Write("drive_c/WINDOWS/WIN.INI", "[intl]\r\nsTime=\r\n");
     EXPECT_EQ(ReadIntlFormats().timeSeparator, ':');
   }

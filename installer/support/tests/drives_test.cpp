@@ -9,7 +9,7 @@ namespace installer {
 namespace {
 
 TEST(Drives, ClassifiedFromTheDrivesIni) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   struct Case {
     char letter;
     int type;
@@ -38,7 +38,7 @@ TEST(Drives, ClassifiedFromTheDrivesIni) {
 }
 
 TEST(Drives, WindowsDriveTypes) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   struct Case {
     char letter;
     int type;
@@ -48,7 +48,7 @@ TEST(Drives, WindowsDriveTypes) {
 }
 
 TEST(Drives, CdRomAndNetworkWinEvenWithoutADisk) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   std::filesystem::remove_all(p.root() / "cdrom");
   std::filesystem::remove_all(p.root() / "net");
   EXPECT_EQ(DriveType('D'), 7);
@@ -56,7 +56,7 @@ TEST(Drives, CdRomAndNetworkWinEvenWithoutADisk) {
 }
 
 TEST(Drives, VolumeLabels) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   EXPECT_EQ(VolumeLabel('D'), "DISTRIBUTIO");  // exactly 11 characters, no dot
   EXPECT_EQ(VolumeLabel('a'), "INSTALL 1");
   EXPECT_EQ(VolumeLabel('C'), "SYSTEM  ");
@@ -65,7 +65,7 @@ TEST(Drives, VolumeLabels) {
 }
 
 TEST(Drives, BytesFree) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   EXPECT_EQ(BytesFreeOnDrive(5), 4096);  // E: with a configured figure
   EXPECT_EQ(BytesFreeOnDrive(17), -1);   // Q: does not exist
   EXPECT_GE(BytesFreeOnDrive(0), 0);     // the current drive, C:

@@ -10,7 +10,7 @@
 namespace installer {
 namespace {
 
-using dos::testing::TempPrefix;
+using platform::dos::testing::TempPrefix;
 
 TEST(FileState, Cases) {
   TempPrefix p;
@@ -45,17 +45,17 @@ TEST(FileState, Cases) {
 TEST(FileQueries, ReadTheDirectoryRecord) {
   TempPrefix p;
   p.Write("drive_c/DATA.BIN", "12345");
-  auto h = p.machine().OpenFile("C:\\DATA.BIN", dos::kOpenReadWrite);
-  dos::DateTime stamp{dos::PackDate(1993, 3, 3), dos::PackTime(10, 20, 30)};
+  auto h = p.machine().OpenFile("C:\\DATA.BIN", platform::dos::kOpenReadWrite);
+  platform::dos::DateTime stamp{platform::dos::PackDate(1993, 3, 3), platform::dos::PackTime(10, 20, 30)};
   p.machine().SetFileTime(h.value, stamp);
   p.machine().CloseFile(h.value);
   EXPECT_EQ(DiskFileSize("C:\\DATA.BIN"), 5u);
   EXPECT_EQ(FileDateTime("C:\\DATA.BIN"), stamp.Packed());
-  EXPECT_EQ(AttributesOf("C:\\DATA.BIN"), dos::kAttrArchive);
+  EXPECT_EQ(AttributesOf("C:\\DATA.BIN"), platform::dos::kAttrArchive);
   EXPECT_FALSE(IsReadOnly("C:\\DATA.BIN"));
-  EXPECT_EQ(ChangeAttributes("C:\\DATA.BIN", dos::kAttrReadOnly | dos::kAttrArchive), 0);
+  EXPECT_EQ(ChangeAttributes("C:\\DATA.BIN", platform::dos::kAttrReadOnly | platform::dos::kAttrArchive), 0);
   EXPECT_TRUE(IsReadOnly("C:\\DATA.BIN"));
-  EXPECT_EQ(AttributesOf("C:\\WINDOWS"), dos::kAttrDirectory);
+  EXPECT_EQ(AttributesOf("C:\\WINDOWS"), platform::dos::kAttrDirectory);
   EXPECT_EQ(DiskFileSize("C:\\WINDOWS"), 0u);
   EXPECT_EQ(LastDosError, 2);
   EXPECT_EQ(AttributesOf("C:\\NONE"), 0);
@@ -148,7 +148,7 @@ class CopyDiskFileTest : public ::testing::Test {
     p.Write("drive_c/SRC/DATA.BIN", std::string(70000, 'd'));
     p.Write("drive_c/SRC/EMPTY.TXT", "");
     for (const char* f : {"C:\\SRC\\DATA.BIN", "C:\\SRC\\EMPTY.TXT"}) {
-      auto h = p.machine().OpenFile(f, dos::kOpenReadWrite);
+      auto h = p.machine().OpenFile(f, platform::dos::kOpenReadWrite);
       p.machine().SetFileTime(h.value, stamp);
       p.machine().CloseFile(h.value);
     }
@@ -161,7 +161,7 @@ class CopyDiskFileTest : public ::testing::Test {
   }
 
   TempPrefix p;
-  dos::DateTime stamp{dos::PackDate(1994, 6, 30), dos::PackTime(17, 45, 12)};
+  platform::dos::DateTime stamp{platform::dos::PackDate(1994, 6, 30), platform::dos::PackTime(17, 45, 12)};
 };
 
 TEST_F(CopyDiskFileTest, CopiesContentAndDateTime) {
@@ -214,7 +214,7 @@ TEST_F(CopyDiskFileTest, ErrorCodes) {
   };
   for (const auto& c : cases) EXPECT_EQ(CopyDiskFile(c.source, c.dest), c.result) << c.source << " " << c.dest;
   p.Write("drive_c/RO.BIN", "ro");
-  ChangeAttributes("C:\\RO.BIN", dos::kAttrReadOnly);
+  ChangeAttributes("C:\\RO.BIN", platform::dos::kAttrReadOnly);
   EXPECT_EQ(CopyDiskFile("C:\\SRC\\DATA.BIN", "C:\\RO.BIN"), 5);
   EXPECT_EQ(std::filesystem::file_size(p.c() / "RO.BIN"), 2u);
   EXPECT_EQ(p.machine().OpenHandleCount(), 0);

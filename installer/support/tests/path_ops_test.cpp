@@ -8,10 +8,10 @@ namespace installer {
 namespace {
 
 TEST(ExpandPath, Cases) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   std::filesystem::create_directories(p.c() / "WORK" / "SUB");
-  ASSERT_EQ(p.machine().ChangeDirectory("C:\\WORK\\SUB"), dos::kOk);
-  ASSERT_EQ(p.machine().SetCurrentDrive('A'), dos::kOk);
+  ASSERT_EQ(p.machine().ChangeDirectory("C:\\WORK\\SUB"), platform::dos::kOk);
+  ASSERT_EQ(p.machine().SetCurrentDrive('A'), platform::dos::kOk);
   struct Case {
     const char* in;
     const char* out;
@@ -168,7 +168,7 @@ TEST(NextToken, WalksTokensIncludingEmptyOnes) {
 }
 
 TEST(EnvValue, ComparesNamesWithExactCase) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   p.machine().SetEnvironment({"PATH=C:\\WINDOWS;C:\\DOS", "PATHX=no", "Temp=C:\\TMP"});
   EXPECT_EQ(EnvValue("PATH"), "C:\\WINDOWS;C:\\DOS");
   EXPECT_EQ(EnvValue("Temp"), "C:\\TMP");

@@ -89,7 +89,7 @@ TEST_F(Readers, TheMeterIsAProgressBarWhoseValueIsReadAndAnnounced) {
 }
 
 TEST_F(Readers, TheDirectoryFieldIsNamedByItsLabel) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS");
   for (const int form : {100, 110}) {
     SCOPED_TRACE(form);

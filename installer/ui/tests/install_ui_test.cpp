@@ -173,7 +173,7 @@ TEST(ProgressDialog, TextsMeterAndCancel) {
 }
 
 TEST(DiskDialog, OkFollowsTextAndCancelKeepsPath) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   InstallWindow window;
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
     EXPECT_EQ(number, 210);
@@ -225,7 +225,7 @@ struct KeyCase {
 // Enter presses the default button and Escape cancels while the path field has the focus; every
 // mnemonic presses its button from any field.
 TEST(KeyboardDirectoryDialog, EnterEscapeAndMnemonics) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS");
   const std::vector<KeyCase> cases = {
       {"Enter in the path field", 100, Qt::Key_Return, Qt::NoModifier, 10},
@@ -262,7 +262,7 @@ TEST(KeyboardDirectoryDialog, EnterEscapeAndMnemonics) {
 
 // With Ctrl held, Enter fills the list from the typed path instead of closing the dialog.
 TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
   InstallWindow window;
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
@@ -289,7 +289,7 @@ TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
 // is taken whole and answered with the DOS path that reaches it; the tooltip names the host
 // folder of whatever the field holds. Text that is no host path keeps to DOS names.
 TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   const std::filesystem::path disk = prefix.c() / "DISKS" / "DISK2";
   std::filesystem::create_directories(disk);
   const QString host = QString::fromStdString(disk.string());
@@ -338,7 +338,7 @@ TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
 // The destination must be writable: a host folder that only the read-only host-root drive
 // reaches is refused with a message that names that drive, and the dialog stays open.
 TEST(DirectoryDialog, AHostFolderOnTheReadOnlyDriveIsRefused) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS");
   InstallWindow window;
   std::string message;
@@ -375,7 +375,7 @@ TEST(DirectoryDialog, AHostFolderOnTheReadOnlyDriveIsRefused) {
 }
 
 TEST(KeyboardDiskDialog, EnterEscapeAndMnemonics) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   const std::vector<KeyCase> cases = {
       {"Enter in the path field", 110, Qt::Key_Return, Qt::NoModifier, 1},
       {"Escape", 110, Qt::Key_Escape, Qt::NoModifier, 2},
@@ -441,7 +441,7 @@ TEST(KeyboardReadme, EnterAndEscapeCloseIt) {
 }
 
 TEST(PathComboBoxTest, BrowsesDownAndUp) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
   QComboBox combo;
   PathComboBox browser(&combo, 255);
@@ -489,7 +489,7 @@ TEST(ReadOnlyViewTest, RefusesTypingAndPasteKeepsText) {
 }
 
 TEST(SingleInstanceTest, SecondStartFindsFirst) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   const std::filesystem::path run = prefix.root() / "run";
   SingleInstance first(run);
   EXPECT_FALSE(first.OtherRunning());
@@ -507,7 +507,7 @@ TEST(SingleInstanceTest, SecondStartFindsFirst) {
 // in the shared temporary folder. That name means nothing now, and a run/ folder that is not
 // the user's own is neither asked nor used.
 TEST(SingleInstanceTest, AnotherUsersSocketIsNotARunningInstaller) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   QLocalServer squatter;
   QLocalServer::removeServer(QString("Varnholt-install-%1").arg(::getuid()));
   ASSERT_TRUE(squatter.listen(QString("Varnholt-install-%1").arg(::getuid())));
@@ -584,7 +584,7 @@ TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
         break;
     }
   });
-  dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(window.Start("INSTALL.INF"));
   EXPECT_TRUE(window.isVisible());
   window.PostStart();
@@ -615,7 +615,7 @@ TEST_F(WholeRun, KeyboardAlone) {
     PressKey(number == 170 ? Qt::Key_Escape : Qt::Key_Return);
     CloseIfStillOpen(dialog, 2);  // as if cancelled, so that the run cannot succeed
   });
-  dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(window.Start("INSTALL.INF"));
   window.PostStart();
   QApplication::exec();

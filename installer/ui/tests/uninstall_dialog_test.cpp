@@ -53,7 +53,7 @@ class UninstallDialogTest : public ::testing::Test {
     return std::filesystem::exists(prefix_.c() / relative);
   }
 
-  dos::testing::TempPrefix prefix_;
+  platform::dos::testing::TempPrefix prefix_;
   UninstallDialog dialog_;
   std::vector<std::string> stages_;
 };

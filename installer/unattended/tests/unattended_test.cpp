@@ -115,15 +115,15 @@ class UnattendedTest : public ::testing::Test {
     WriteHost(disk1 / "TABULON", kProgram);
     WriteHost(disk1 / "RUNME", kRunme);
     WriteHost(prefix_.root() / "readme.tmp", kReadme);
-    namespace fmt = varnholt::formats::host;
-    ASSERT_EQ(fmt::CompressFile(prefix_.root() / "readme.tmp", disk1 / "README.TX_", "README.TXT"),
+    namespace hostfmt = installer::formats::host;
+    ASSERT_EQ(hostfmt::CompressFile(prefix_.root() / "readme.tmp", disk1 / "README.TX_", "README.TXT"),
               0);
     WriteHost(prefix_.root() / "data.tmp", kData);
-    fmt::SplitOptions options;
-    options.piece_size = 3000;
-    options.stored_name = "DATA.DAT";
+    hostfmt::SplitOptions options;
+    options.pieceSize = 3000;
+    options.storedName = "DATA.DAT";
     options.disks = {disk1, disk2};
-    ASSERT_EQ(fmt::SplitFile(prefix_.root() / "data.tmp", disk1 / "DATA.DA0", options, nullptr), 0);
+    ASSERT_EQ(hostfmt::SplitFile(prefix_.root() / "data.tmp", disk1 / "DATA.DA0", options, nullptr), 0);
     ASSERT_TRUE(fs::exists(disk2 / "DATA.DA1"));
     WriteHost(disk2 / "TABULON.HLP", kHelp);
     WriteHost(disk2 / "SAMPLE.TXT", kSample);
@@ -149,7 +149,7 @@ class UnattendedTest : public ::testing::Test {
 
   // The host path of a file of the application directory C:\TABULON, whatever its case.
   fs::path App(const std::string& name) const {
-    auto r = dos::CurrentMachine().Resolve("C:\\TABULON\\" + name);
+    auto r = platform::dos::CurrentMachine().Resolve("C:\\TABULON\\" + name);
     return r.ok() ? r.value.host : prefix_.c() / "TABULON" / name;
   }
   Lines LogLines() const {
@@ -177,7 +177,7 @@ class UnattendedTest : public ::testing::Test {
     WriteHost(Windows() / "PROGMAN.INI", "");
   }
 
-  dos::testing::TempPrefix prefix_;
+  platform::dos::testing::TempPrefix prefix_;
   fs::path media_;
   std::ostringstream messages_;
   std::map<std::string, std::optional<std::string>> savedEnv_;
@@ -221,10 +221,10 @@ TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
         "Tabulon=c:\\tabulon\\TABULON"}) {
     EXPECT_TRUE(HasLine(log, line)) << line << "\n" << ReadHost(App("INSTALL.LOG"));
   }
-  EXPECT_EQ(profile::GetPrivateProfileString("Options", "Home", "", "TABULON.INI"), "c:\\tabulon");
+  EXPECT_EQ(platform::profile::GetPrivateProfileString("Options", "Home", "", "TABULON.INI"), "c:\\tabulon");
 
   EXPECT_EQ(engine::ExistingProgramGroups(), Lines{"Tabulon Tools"});
-  EXPECT_NE(profile::GetPrivateProfileString("Groups", "Group1", "", "PROGMAN.INI"), "");
+  EXPECT_NE(platform::profile::GetPrivateProfileString("Groups", "Group1", "", "PROGMAN.INI"), "");
   bool desktopEntry = false;
   for (const auto& entry : fs::directory_iterator(prefix_.root() / "xdg-data" / "applications")) {
     desktopEntry = desktopEntry || entry.path().extension() == ".desktop";
@@ -505,7 +505,7 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
   EXPECT_TRUE(fs::exists(App("SAMPLE.TXT")));
   EXPECT_FALSE(fs::exists(App("TABULON")));
   EXPECT_TRUE(engine::ExistingProgramGroups().empty());
-  EXPECT_EQ(profile::GetPrivateProfileString("Options", "Home", "(none)", "TABULON.INI"), "(none)");
+  EXPECT_EQ(platform::profile::GetPrivateProfileString("Options", "Home", "(none)", "TABULON.INI"), "(none)");
   // The settings file the installation made is gone with its last key.
   EXPECT_FALSE(fs::exists(Windows() / "TABULON.INI"));
   EXPECT_FALSE(fs::exists(Windows() / "tabulon.ini"));
@@ -605,7 +605,7 @@ TEST_F(UnattendedTest, AHostFolderIsInstalledIntoAndNamedAtTheEnd) {
   fs::create_directories(prefix_.c() / "Apps Here");
   ASSERT_EQ(Run("[Install]\nDirectory=../Apps Here/TAB\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded)
       << Messages();
-  const auto installed = dos::CurrentMachine().Resolve("C:\\APPS HER\\TAB");
+  const auto installed = platform::dos::CurrentMachine().Resolve("C:\\APPS HER\\TAB");
   ASSERT_TRUE(installed.ok() && installed.value.exists) << Messages();
   EXPECT_TRUE(fs::equivalent(installed.value.host.parent_path(), prefix_.c() / "Apps Here"));
   EXPECT_TRUE(fs::exists(installed.value.host / "TABULON") || fs::exists(installed.value.host / "tabulon"));
@@ -622,18 +622,18 @@ TEST(HostFolders, AFolderThatNoDriveReachesNamesTheSectionThatWould) {
   const fs::path& root = scratch.path();
   fs::create_directories(root / "c");
   fs::create_directories(root / "elsewhere");
-  dos::DriveConfig c;
+  platform::dos::DriveConfig c;
   c.letter = 'C';
   c.hostRoot = root / "c";
-  const auto machine = dos::Machine::WithDrives({c}, root);
-  const dos::HostFolderInDos found = dos::HostFolderToDos(*machine, root / "elsewhere", dos::HostAccess::Read);
+  const auto machine = platform::dos::Machine::WithDrives({c}, root);
+  const platform::dos::HostFolderInDos found = platform::dos::HostFolderToDos(*machine, root / "elsewhere", platform::dos::HostAccess::Read);
   EXPECT_FALSE(found.ok());
   EXPECT_NE(found.problem.find("no drive reaches " + (root / "elsewhere").string()), std::string::npos) << found.problem;
   EXPECT_NE(found.problem.find("[D] path=" + (root / "elsewhere").string() + " type=fixed in " +
                                (root / "drives.ini").string()),
             std::string::npos)
       << found.problem;
-  const dos::HostFolderInDos inside = dos::HostFolderToDos(*machine, root / "c" / "NEW", dos::HostAccess::Write);
+  const platform::dos::HostFolderInDos inside = platform::dos::HostFolderToDos(*machine, root / "c" / "NEW", platform::dos::HostAccess::Write);
   EXPECT_TRUE(inside.ok()) << inside.problem;
   EXPECT_EQ(inside.dosPath, "C:\\NEW");
 }
@@ -748,7 +748,7 @@ TEST(InstallArgumentsTest, Forms) {
 }
 
 TEST(MakeRunnableTest, OnlyProgramsGetExecuteBits) {
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   const mode_t mask = ::umask(022);
   struct Case {
     std::string content;
@@ -773,10 +773,10 @@ TEST(MakeRunnableTest, OnlyProgramsGetExecuteBits) {
     const fs::path file = prefix.root() / ("file" + std::to_string(n++));
     std::ofstream(file, std::ios::binary) << c.content;
     fs::permissions(file, fs::perms(0644));
-    EXPECT_EQ(dos::MakeRunnableIfProgram(file), c.program) << n;
+    EXPECT_EQ(platform::dos::MakeRunnableIfProgram(file), c.program) << n;
     EXPECT_EQ(ModeOf(file), c.program ? 0755u : 0644u) << n;
   }
-  EXPECT_FALSE(dos::MakeRunnableIfProgram(prefix.root() / "missing"));
+  EXPECT_FALSE(platform::dos::MakeRunnableIfProgram(prefix.root() / "missing"));
   ::umask(mask);
 }
 

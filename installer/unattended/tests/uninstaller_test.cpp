@@ -109,8 +109,8 @@ class UninstallerTest : public engine::testing::EngineTest {
     WriteDos("C:\\DISK1\\KEEP.TXT", "new");
     WriteDos("C:\\DISK1\\SHARED.DLL", "dll!");
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
-    profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
+    platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
+    platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
     WriteScript(kScript);
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
   }
@@ -150,7 +150,7 @@ class UninstallerTest : public engine::testing::EngineTest {
 
   std::string Ini(const std::string& section, const std::string& key,
                   const std::string& file = "WIN.INI") {
-    return profile::GetPrivateProfileString(section, key, "(none)", file);
+    return platform::profile::GetPrivateProfileString(section, key, "(none)", file);
   }
 
   platform::progman::XdgDirectories xdg_{prefix.root() / "xdg" / "data",
@@ -227,7 +227,7 @@ TEST_F(UninstallerTest, RemovingPutsTheMachineBackAsItWasAndASecondRunChangesNot
 TEST_F(UninstallerTest, WhatTheUserChangedStaysAndIsNamedUnlessToldOtherwise) {
   Install();
   WriteDos("C:\\APPS\\DEMO\\BASE.TXT", "edited by the user");
-  profile::WritePrivateProfileString("Desktop", "Wallpaper", "mine.bmp", "WIN.INI");
+  platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "mine.bmp", "WIN.INI");
   WriteDos("C:\\APPS\\DEMO\\NOTES.TXT", "the user's own");
 
   ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
@@ -361,7 +361,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
                  "[AddItem(/opt/bin/varnholt-install --uninstall c:\\other, Remove Other)]");
   shell_.Terminate();
   WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
-  profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI");
+  platform::profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI");
   WriteDos("C:\\EVIL\\EVIL.EXE", "evil");
   const auto digest = [&](const std::string& path) { return *DigestOfDosFile(path); };
 
@@ -424,7 +424,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
          EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"));
        }},
       {"a deleted key that is there again stays", nullptr,
-       [&] { profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI"); },
+       [&] { platform::profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI"); },
        [&] {
          EXPECT_EQ(Ini("Old", "Key", "DEMO.INI"), "mine");
          EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "[Old] Key in DEMO.INI: the key is there again"));
@@ -480,8 +480,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
     ui = engine::testing::FakeUi{};
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
-    profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
+    platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
+    platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
     shell_.Execute("[CreateGroup(Demo)][DeleteGroup(Demo)]");
     shell_.Terminate();
     Install();

@@ -11,7 +11,7 @@
 #include "platform/files/little_endian.h"
 #include "tests/support/scratch_dir.h"
 
-namespace bitmap {
+namespace platform::bitmap {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,11 +22,11 @@ constexpr HeaderRules kSigned{SizeFields::Signed32Bits, 32768, false};
 // A 1-bit picture of width x height whose rows are all 0xFF bytes (every pixel index 1).
 std::string OneBitBitmap(std::uint32_t width, std::uint32_t height, std::uint32_t rowsHeld) {
   std::string s(54 + 8, '\0');
-  files::PutLe32(s, 14, 40);
-  files::PutLe32(s, 18, width);
-  files::PutLe32(s, 22, height);
-  files::PutLe16(s, 26, 1);
-  files::PutLe16(s, 28, 1);
+  platform::files::PutLe32(s, 14, 40);
+  platform::files::PutLe32(s, 18, width);
+  platform::files::PutLe32(s, 22, height);
+  platform::files::PutLe16(s, 26, 1);
+  platform::files::PutLe16(s, 28, 1);
   s[54 + 4] = s[54 + 5] = s[54 + 6] = static_cast<char>(0xFF);  // colour 1 is white
   s += std::string(static_cast<std::size_t>(BitmapStride(width & 0xFFFF, 1)) * rowsHeld, static_cast<char>(0xFF));
   return s;
@@ -41,11 +41,11 @@ TEST(BitmapDecoder, HeaderRulesDecideSizesAndCompression) {
     DecodeStatus signedSizes;
   };
   std::string compressed = OneBitBitmap(3, 2, 2);
-  files::PutLe32(compressed, 30, 1);
+  platform::files::PutLe32(compressed, 30, 1);
   std::string deep = OneBitBitmap(3, 2, 2);
-  files::PutLe16(deep, 28, 24);
+  platform::files::PutLe16(deep, 28, 24);
   std::string coreHeader = OneBitBitmap(3, 2, 2);
-  files::PutLe32(coreHeader, 14, 12);
+  platform::files::PutLe32(coreHeader, 14, 12);
   const Case cases[] = {
       {"plain", OneBitBitmap(3, 2, 2), DecodeStatus::Ok, DecodeStatus::Ok},
       {"width over 16 bits", OneBitBitmap(0x10003, 2, 2), DecodeStatus::Ok, DecodeStatus::Refused},
@@ -78,14 +78,14 @@ class BitmapReaderTest : public ::testing::Test {
 // bytes decode, whatever follows the rows, and rows the file lacks stay index 0.
 TEST_F(BitmapReaderTest, ReadsRegularFilesOnlyAndNoMoreThanThePictureUses) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo.bmp").c_str(), 0600), 0);
-  EXPECT_EQ(ReadBitmapFile(dir_ / "fifo.bmp", kSigned).open, files::OpenStatus::NotRegular);
-  EXPECT_EQ(ReadBitmapFile("/dev/zero", kSigned).open, files::OpenStatus::NotRegular);
-  EXPECT_EQ(ReadBitmapFile(dir_ / "none.bmp", kSigned).open, files::OpenStatus::Missing);
+  EXPECT_EQ(ReadBitmapFile(dir_ / "fifo.bmp", kSigned).open, platform::files::OpenStatus::NotRegular);
+  EXPECT_EQ(ReadBitmapFile("/dev/zero", kSigned).open, platform::files::OpenStatus::NotRegular);
+  EXPECT_EQ(ReadBitmapFile(dir_ / "none.bmp", kSigned).open, platform::files::OpenStatus::Missing);
 
   const std::string picture = OneBitBitmap(5, 3, 3);
   std::ofstream(dir_ / "long.bmp", std::ios::binary) << picture << std::string(100000, 'x');
   const FileReadResult whole = ReadBitmapFile(dir_ / "long.bmp", kMasked);
-  ASSERT_EQ(whole.open, files::OpenStatus::Ok);
+  ASSERT_EQ(whole.open, platform::files::OpenStatus::Ok);
   ASSERT_EQ(whole.decoded.status, DecodeStatus::Ok);
   EXPECT_EQ(whole.decoded.bitmap.indices, DecodeBitmap(picture, kMasked).bitmap.indices);
   EXPECT_EQ(whole.decoded.bitmap.indices, std::vector<std::uint8_t>(15, 1));
@@ -98,4 +98,4 @@ TEST_F(BitmapReaderTest, ReadsRegularFilesOnlyAndNoMoreThanThePictureUses) {
 }
 
 }  // namespace
-}  // namespace bitmap
+}  // namespace platform::bitmap

@@ -13,7 +13,7 @@
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "tests/support/scratch_dir.h"
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 using testing::TempPrefix;
@@ -354,9 +354,9 @@ TEST(DosMachine, EnvironmentHoldsDosPaths) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 TEST(DosMachine, TempBesideReplacesTheTargetInOneStep) {
@@ -395,4 +395,4 @@ TEST(DosMachine, TempBesideNeverFollowsALinkUnderItsName) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 TEST(DosNames, CutTo83KeepsEightAndThree) {
@@ -40,4 +40,4 @@ TEST(DosNames, PatternMatchingFollowsElevenCharacterFields) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

@@ -8,7 +8,7 @@
 #include "platform/dos/dos_machine.h"
 #include "tests/support/scratch_dir.h"
 
-namespace dos::testing {
+namespace platform::dos::testing {
 
 // A temporary prefix with one drive of each kind, installed as the current machine.
 //   A: 1.44 MB diskette, label "INSTALL 1"      B: mapped to A:
@@ -55,4 +55,4 @@ class TempPrefix {
   std::filesystem::path root_;
 };
 
-}  // namespace dos::testing
+}  // namespace platform::dos::testing

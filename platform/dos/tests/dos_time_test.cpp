@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 // Host times in the tests are UTC seconds; the local zone is UTC while this lives.
@@ -79,4 +79,4 @@ TEST(DosTime, HostTimeRoundTripsAtTwoSecondResolution) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

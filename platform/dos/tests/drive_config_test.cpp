@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 TEST(DrivesIni, ParsesSectionsKeysAndComments) {
@@ -92,4 +92,4 @@ TEST(DrivesIni, TheConfiguredSearchPathComesFromTheEnvironmentSection) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

@@ -11,7 +11,7 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,4 +140,4 @@ TEST(HeldPaths, KeptFoldersFollowTheMachinesOwnChanges) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

@@ -14,7 +14,7 @@
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "tests/support/scratch_dir.h"
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,4 +179,4 @@ TEST(NameIndex, MachineSeesItsOwnChangesAndChangesBehindItsBack) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

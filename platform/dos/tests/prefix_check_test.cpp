@@ -12,7 +12,7 @@
 
 #include "tests/support/scratch_dir.h"
 
-namespace dos {
+namespace platform::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ TEST_F(PrefixCheck, ARunFolderThatIsALinkIsRefused) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace platform::dos

@@ -9,7 +9,7 @@
 
 #include "tests/support/scratch_dir.h"
 
-namespace files {
+namespace platform::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,4 +64,4 @@ TEST_F(AtomicWriteTest, FailuresLeaveTheOldFileAndReportTheReason) {
 }
 
 }  // namespace
-}  // namespace files
+}  // namespace platform::files

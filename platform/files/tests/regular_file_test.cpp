@@ -8,7 +8,7 @@
 
 #include "tests/support/scratch_dir.h"
 
-namespace files {
+namespace platform::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,4 +42,4 @@ TEST_F(RegularFileTest, OnlyRegularFilesUpToTheLimitAreRead) {
 }
 
 }  // namespace
-}  // namespace files
+}  // namespace platform::files

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace files {
+namespace platform::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,4 +62,4 @@ TEST(UserFolders, HomeIsAnAbsoluteHomeElseThePasswordDatabase) {
 }
 
 }  // namespace
-}  // namespace files
+}  // namespace platform::files

@@ -12,7 +12,7 @@
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/profile/ini_document.h"
 
-namespace profile {
+namespace platform::profile {
 namespace {
 
 std::string Read(const std::filesystem::path& p) {
@@ -23,7 +23,7 @@ std::string Read(const std::filesystem::path& p) {
 }
 
 TEST(Profile, ReadsWithoutRegardToCaseAndTrimsValues) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   p.Write("drive_c/APP/APP.INI", "; comment\r\n[Options]\r\n  Colour = Blue  \r\nquoted=\"  x  \"\r\n[Other]\nkey=2\n");
   EXPECT_EQ(GetPrivateProfileString("OPTIONS", "colour", "none", "C:\\APP\\APP.INI"), "Blue");
   EXPECT_EQ(GetPrivateProfileString("options", "QUOTED", "", "C:\\APP\\APP.INI"), "  x  ");
@@ -37,7 +37,7 @@ TEST(Profile, ReadsWithoutRegardToCaseAndTrimsValues) {
 }
 
 TEST(Profile, BareNamesLiveInTheWindowsDirectory) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   EXPECT_TRUE(WritePrivateProfileString("Settings", "Size", "12", "MYAPP.INI"));
   EXPECT_EQ(Read(p.c() / "WINDOWS" / "MYAPP.INI"), "[Settings]\r\nSize=12\r\n");
   EXPECT_EQ(GetPrivateProfileString("settings", "size", "", "C:\\WINDOWS\\MYAPP.INI"), "12");
@@ -47,7 +47,7 @@ TEST(Profile, BareNamesLiveInTheWindowsDirectory) {
 }
 
 TEST(Profile, WritesCreateReplaceAndDelete) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   p.Write("drive_c/A.INI", "[one]\r\na=1\r\nb=2\r\n\r\n[two]\r\nc=3\r\n");
   const char* file = "C:\\A.INI";
   EXPECT_TRUE(WritePrivateProfileString("ONE", "B", "20", file));
@@ -66,7 +66,7 @@ TEST(Profile, WritesCreateReplaceAndDelete) {
 }
 
 TEST(Profile, WriteFailsOnAWriteProtectedDisk) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "R:\\A.INI"));
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "C:\\MISSING\\A.INI"));
 }
@@ -74,7 +74,7 @@ TEST(Profile, WriteFailsOnAWriteProtectedDisk) {
 // A changed file keeps what the user gave it: its mode, its owner, its line ends; a symbolic
 // link stays a link and its target is replaced whole, beside itself.
 TEST(Profile, WritesKeepModeOwnerLineEndsAndLinks) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   const auto dir = p.c() / "APP";
   p.Write("drive_c/APP/PRIVATE.INI", "[s]\nold=1\n");
   std::filesystem::permissions(dir / "PRIVATE.INI", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -116,7 +116,7 @@ TEST(IniDocument, KeepsTheLineEndOfItsFirstLine) {
 
 // Two processes that add keys to one file at the same time: every key of both is there.
 TEST(Profile, ConcurrentWritersLoseNoKey) {
-  dos::testing::TempPrefix p;
+  platform::dos::testing::TempPrefix p;
   constexpr int kKeys = 150;
   std::vector<pid_t> children;
   for (const char* who : {"first", "second"}) {
@@ -140,4 +140,4 @@ TEST(Profile, ConcurrentWritersLoseNoKey) {
 }
 
 }  // namespace
-}  // namespace profile
+}  // namespace platform::profile

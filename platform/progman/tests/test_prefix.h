@@ -13,7 +13,7 @@
 
 namespace platform::progman::testing {
 
-// A temporary prefix, made the current dos::Machine, with its own XDG data and config
+// A temporary prefix, made the current platform::dos::Machine, with its own XDG data and config
 // directories; removed at the end.
 class TemporaryPrefix {
  public:
@@ -21,9 +21,9 @@ class TemporaryPrefix {
     prefix_ = root_ / "prefix";
     std::filesystem::create_directories(prefix_ / "drive_c" / "WINDOWS");
     xdg_ = {root_ / "data", root_ / "config"};
-    dos::InstallMachine(dos::Machine::Open(prefix_));
+    platform::dos::InstallMachine(platform::dos::Machine::Open(prefix_));
   }
-  ~TemporaryPrefix() { dos::InstallMachine(nullptr); }
+  ~TemporaryPrefix() { platform::dos::InstallMachine(nullptr); }
   TemporaryPrefix(const TemporaryPrefix&) = delete;
   TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
 

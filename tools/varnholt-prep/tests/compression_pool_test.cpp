@@ -8,7 +8,7 @@
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,4 +72,4 @@ TEST(CompressionPool, DroppingAPoolWithOpenJobsWaitsForTheRunningOnes) {
 }
 
 }  // namespace
-}  // namespace varnholt::prep
+}  // namespace installer::prep

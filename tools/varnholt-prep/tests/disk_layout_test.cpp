@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 DiskItem File(const std::string& line, long disk, const std::string& name, std::uint64_t size, bool split = false,
@@ -13,8 +13,8 @@ DiskItem File(const std::string& line, long disk, const std::string& name, std::
   item.line = line;
   item.owner = owner.empty() ? line : owner;
   item.disk = disk;
-  item.disk_key = std::to_string(disk);
-  item.disk_name = name;
+  item.diskKey = std::to_string(disk);
+  item.diskName = name;
   item.size = size;
   item.split = split;
   return item;
@@ -23,13 +23,13 @@ DiskItem File(const std::string& line, long disk, const std::string& name, std::
 TEST(DiskLayout, SplitFilesFillTheRoomLeftAndGoOnDiskByDisk) {
   DiskLayout layout(1000, [](const std::string&) { return true; });
   DiskItem script = File("INSTALL.INF", 1, "INSTALL.INF", 300);
-  script.disk_key.clear();  // the first prompt has its own text
+  script.diskKey.clear();  // the first prompt has its own text
   ASSERT_FALSE(layout.Place(script));
   DiskItem big = File("[FILES] Big", 1, "BIG.EX0", 2000, true);
   ASSERT_FALSE(layout.Place(big));
   // 700 bytes left on disk 1 hold the 27-byte header and 673 bytes; disk 2 a full piece of
   // 992 bytes after its 8-byte header; the rest on disk 3.
-  EXPECT_EQ(big.piece_sizes, (std::vector<std::uint64_t>{700, 1000, 8 + 2000 - 673 - 992}));
+  EXPECT_EQ(big.pieceSizes, (std::vector<std::uint64_t>{700, 1000, 8 + 2000 - 673 - 992}));
   DiskItem small = File("[FILES] Small", 3, "SMALL.TXT", 100);
   ASSERT_FALSE(layout.Place(small));
   EXPECT_EQ(layout.Summary(),
@@ -74,4 +74,4 @@ TEST(DiskLayout, RefusalsNameTheLineAndTheSizes) {
 }
 
 }  // namespace
-}  // namespace varnholt::prep
+}  // namespace installer::prep

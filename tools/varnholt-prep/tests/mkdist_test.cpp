@@ -20,7 +20,7 @@
 #include "platform/dos/dos_machine.h"
 #include "tools/varnholt-prep/prep_commands.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,13 +95,13 @@ Outcome Build(const Sources& s, const fs::path& out, const std::string& disk_siz
 
 // The lines of a scrambled script as the installer loads them.
 std::vector<std::string> InstallerLines(const fs::path& inf) {
-  std::vector<dos::DriveConfig> drives(1);
+  std::vector<platform::dos::DriveConfig> drives(1);
   drives[0].letter = 'D';
   drives[0].hostRoot = inf.parent_path();
-  dos::InstallMachine(dos::Machine::WithDrives(drives, inf.parent_path()));
+  platform::dos::InstallMachine(platform::dos::Machine::WithDrives(drives, inf.parent_path()));
   installer::ScriptStore store;
   EXPECT_EQ(store.Load("D:\\" + inf.filename().string(), true), 0);
-  dos::InstallMachine(nullptr);
+  platform::dos::InstallMachine(nullptr);
   return store.Lines();
 }
 
@@ -294,11 +294,11 @@ TEST(Mkdist, TheWorkFolderOfAKilledRunIsRemovedByTheNext) {
 
 TEST(Mkdist, SameFileForTwoDestinationsIsStoredOnceAndLfEndsALine) {
   Sources s;
-  std::string lf_script;
+  std::string lfScript;
   for (char c : kScript + "Copy for Windows=readme.txt 0 0 W 0 1 0 P B\r\n") {
-    if (c != '\r') lf_script += c;
+    if (c != '\r') lfScript += c;
   }
-  s.Script(lf_script);
+  s.Script(lfScript);
   ScratchDir out;
   Outcome o = Build(s, out.path());
   ASSERT_EQ(o.status, 0) << o.err;
@@ -425,4 +425,4 @@ TEST(Mkdist, FailureLeavesNoNewFolder) {
 }
 
 }  // namespace
-}  // namespace varnholt::prep
+}  // namespace installer::prep

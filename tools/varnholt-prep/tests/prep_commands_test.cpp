@@ -8,7 +8,7 @@
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 using formats::test::Bytes;
@@ -146,4 +146,4 @@ TEST(VarnholtPrep, FailuresNameTheProblem) {
 }
 
 }  // namespace
-}  // namespace varnholt::prep
+}  // namespace installer::prep

@@ -6,7 +6,7 @@
 
 #include "tools/varnholt-prep/prep_commands.h"
 
-namespace varnholt::prep::test {
+namespace installer::prep::test {
 
 // The exit status and the two output streams of one run of the tool.
 struct Outcome {
@@ -21,4 +21,4 @@ inline Outcome RunTool(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-}  // namespace varnholt::prep::test
+}  // namespace installer::prep::test

@@ -6,7 +6,7 @@
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
 
-namespace varnholt::prep {
+namespace installer::prep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -292,4 +292,4 @@ TEST_F(ScriptCheck, CommandLine) {
 }
 
 }  // namespace
-}  // namespace varnholt::prep
+}  // namespace installer::prep

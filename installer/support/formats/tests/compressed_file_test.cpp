@@ -7,7 +7,7 @@
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using test::Bytes;
@@ -235,4 +235,4 @@ TEST(DosNameOf, CutsToUpperCaseEightDotThree) {
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

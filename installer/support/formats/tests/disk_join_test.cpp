@@ -10,7 +10,7 @@
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using test::Bytes;
@@ -51,22 +51,22 @@ class ScriptedPrompt final : public DiskPromptPort {
     return 1;
   }
   void PumpMessages() override { ++pumped; }
-  void SetBusy(bool on) override { busy += on ? 1 : -1; ++busy_calls; }
+  void SetBusy(bool on) override { busy += on ? 1 : -1; ++busyCalls; }
   std::deque<std::string> answers;
   std::vector<std::string> asked;
   int pumped = 0;
   int busy = 0;
-  int busy_calls = 0;
+  int busyCalls = 0;
 };
 
 struct Distribution {
   ScratchDir disk1, disk2, disk3, dest;
   Bytes data = test::MixedData(5000, 21);
-  std::string source_path = disk1.path().string();
+  std::string sourcePath = disk1.path().string();
   HostPaths paths;
   ScriptedPrompt prompt;
   std::map<std::string, std::string> disks = {{"3", "Tabulon disk 3"}, {"4", "Tabulon disk 4"}};
-  JoinContext context{source_path, "", 2, [this](const std::string& key) {
+  JoinContext context{sourcePath, "", 2, [this](const std::string& key) {
                         auto it = disks.find(key);
                         return it == disks.end() ? std::string() : it->second;
                       },
@@ -78,8 +78,8 @@ struct Distribution {
     ScratchDir work;
     test::WriteBytes(work / "data.bin", data);
     host::SplitOptions options;
-    options.piece_size = 2000;
-    options.stored_name = "DATA.BIN";
+    options.pieceSize = 2000;
+    options.storedName = "DATA.BIN";
     std::filesystem::create_directories(disk2 / sub);
     std::filesystem::create_directories(disk3 / sub);
     options.disks = {disk1.path(), disk2.path() / sub, disk3.path() / sub};
@@ -97,10 +97,10 @@ TEST(DiskJoin, PromptsForEachMissingPieceWithItsDisksLabel) {
   EXPECT_EQ(s.prompt.asked,
             (std::vector<std::string>{"Tabulon Distribution|Tabulon disk 3|" + s.disk1.path().string(),
                                       "Tabulon Distribution|Tabulon disk 4|" + s.disk2.path().string()}));
-  EXPECT_EQ(s.source_path, s.disk3.path().string());
+  EXPECT_EQ(s.sourcePath, s.disk3.path().string());
   EXPECT_EQ(s.prompt.pumped, 2);
   EXPECT_EQ(s.prompt.busy, 0);
-  EXPECT_EQ(s.prompt.busy_calls, 6);  // on and off around each of the three pieces
+  EXPECT_EQ(s.prompt.busyCalls, 6);  // on and off around each of the three pieces
 }
 
 TEST(DiskJoin, PiecesInTheSourceDirectoryNeedNoPrompt) {
@@ -124,7 +124,7 @@ TEST(DiskJoin, CancelEndsWithTwoAndNamesTheMissingPiece) {
 
 TEST(DiskJoin, AWrongDirectoryAsksAgainWithAnEmptyLabelForAnUnknownDisk) {
   Distribution s;
-  s.context.disk_number = 7;
+  s.context.diskNumber = 7;
   s.prompt.answers = {"/nonexistent", s.disk2.path().string(), s.disk3.path().string()};
   std::string first = (s.disk1 / "DATA.BI0").string();
   EXPECT_EQ(JoinSplitFile(first, s.dest.path().string(), s.context), kOk);
@@ -133,4 +133,4 @@ TEST(DiskJoin, AWrongDirectoryAsksAgainWithAnEmptyLabelForAnUnknownDisk) {
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

@@ -8,7 +8,7 @@
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/profile/profile.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using test::Bytes;
@@ -29,24 +29,24 @@ class DistributionFilesTest : public ::testing::Test {
     return info.dateTime;
   }
 
-  dos::testing::TempPrefix prefix;
+  platform::dos::testing::TempPrefix prefix;
   test_support::ScratchDir work;
   Bytes data = test::MixedData(30000, 17);
 };
 
 TEST_F(DistributionFilesTest, ExpandFileOnDosPaths) {
   EXPECT_EQ(ExpandFile("C:\\DIST\\DATA.BI_", "C:\\APP\\DATA.BIN"), kOk);
-  EXPECT_EQ(dos::LastDosError, 0);
+  EXPECT_EQ(platform::dos::LastDosError, 0);
   EXPECT_EQ(test::ReadBytes(prefix.c() / "APP" / "DATA.BIN"), data);
   EXPECT_EQ(StampOf("C:\\APP\\DATA.BIN"), StampOf("C:\\DIST\\DATA.BI_"));
   EXPECT_EQ(ExpandFile("c:\\dist\\data.bi_", "C:\\DIST\\DATA.BI_"), kSameFile);
   EXPECT_EQ(ExpandFile("C:\\DIST\\NONE.BI_", "C:\\APP\\X"), 2);
-  EXPECT_EQ(dos::LastDosError, 2);
+  EXPECT_EQ(platform::dos::LastDosError, 2);
 }
 
 TEST_F(DistributionFilesTest, FullDiskAndWriteProtectionLeaveNoFile) {
   EXPECT_EQ(ExpandFile("C:\\DIST\\DATA.BI_", "E:\\DATA.BIN"), kAccessDenied);
-  EXPECT_EQ(dos::LastDosError, kAccessDenied);
+  EXPECT_EQ(platform::dos::LastDosError, kAccessDenied);
   EXPECT_TRUE(std::filesystem::is_empty(prefix.root() / "ramdisk"));
   EXPECT_EQ(ExpandFile("C:\\DIST\\DATA.BI_", "R:\\DATA.BIN"), 19);
 }
@@ -77,8 +77,8 @@ class OneAnswerPrompt final : public DiskPromptPort {
 
 TEST_F(DistributionFilesTest, JoinSplitFileAcrossDrivesWithThePrompt) {
   host::SplitOptions options;
-  options.piece_size = 20000;
-  options.stored_name = "DATA.BIN";
+  options.pieceSize = 20000;
+  options.storedName = "DATA.BIN";
   std::filesystem::create_directories(prefix.root() / "floppy_a" / "SUB");
   std::filesystem::create_directories(prefix.c() / "DISK2" / "SUB");
   options.disks = {prefix.root() / "floppy_a", prefix.c() / "DISK2" / "SUB"};
@@ -86,7 +86,7 @@ TEST_F(DistributionFilesTest, JoinSplitFileAcrossDrivesWithThePrompt) {
 
   std::string source = "A:\\";
   OneAnswerPrompt prompt("C:\\DISK2");
-  DosFilePort files(dos::CurrentMachine());
+  DosFilePort files(platform::dos::CurrentMachine());
   JoinContext context{source, "SUB", 1, [](const std::string& key) { return "Disk " + key; },
                       "Setup", prompt, files};
   std::string first = "A:\\DATA.BI0";
@@ -103,13 +103,13 @@ TEST_F(DistributionFilesTest, JoinSplitFileAcrossDrivesWithThePrompt) {
 
 TEST_F(DistributionFilesTest, FileInfoTextShowsTheInstalledFile) {
   host::SplitOptions options;
-  options.piece_size = 5000;
-  options.stored_name = "DATA.BI_";
+  options.pieceSize = 5000;
+  options.storedName = "DATA.BI_";
   ASSERT_EQ(host::SplitFile(prefix.c() / "DIST" / "DATA.BI_", prefix.c() / "DIST" / "DATA.BI0", options,
                             nullptr),
             kOk);
-  profile::WriteProfileString("intl", "sShortDate", "dd.MM.yyyy");
-  profile::WriteProfileString("intl", "iTime", "1");
+  platform::profile::WriteProfileString("intl", "sShortDate", "dd.MM.yyyy");
+  platform::profile::WriteProfileString("intl", "iTime", "1");
   std::string text = FileInfoText("C:\\DIST\\DATA.BI0");
   FileInfo info;
   ASSERT_TRUE(GetFileInfo("C:\\DIST\\DATA.BI0", info));
@@ -121,4 +121,4 @@ TEST_F(DistributionFilesTest, FileInfoTextShowsTheInstalledFile) {
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

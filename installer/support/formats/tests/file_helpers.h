@@ -16,7 +16,7 @@
 
 // Byte files for the format tests: write, read, join and date them; a file size limit that
 // stands in for a full disk. Scratch folders come from test_support::ScratchDir.
-namespace varnholt::formats::test {
+namespace installer::formats::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -54,7 +54,7 @@ inline std::time_t Mtime(const std::filesystem::path& path) {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &old_);
     struct rlimit limit = old_;
     limit.rlim_cur = bytes;
@@ -62,12 +62,12 @@ class FileSizeLimit {
   }
   ~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
+    std::signal(SIGXFSZ, oldHandler_);
   }
 
  private:
   struct rlimit old_ {};
-  void (*old_handler_)(int) = nullptr;
+  void (*oldHandler_)(int) = nullptr;
 };
 
-}  // namespace varnholt::formats::test
+}  // namespace installer::formats::test

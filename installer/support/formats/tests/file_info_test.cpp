@@ -6,7 +6,7 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/support/formats/tests/file_helpers.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using test::Bytes;
@@ -45,8 +45,8 @@ TEST(GetFileInfo, StoredNamesAndSizesReplaceTheDirectorys) {
   test::WriteBytes(dir / "packed.bi_", Bytes(5000, 2));
   ASSERT_EQ(host::CompressFile(dir / "packed.bi_", dir / "P.BI_", "PACKED.BIN"), kOk);
   host::SplitOptions options;
-  options.piece_size = 100;
-  options.stored_name = "PACKED.BI_";
+  options.pieceSize = 100;
+  options.storedName = "PACKED.BI_";
   ASSERT_EQ(host::SplitFile(dir / "P.BI_", dir / "P.BI0", options, nullptr), kOk);
   // A first piece cut inside its size field keeps the name it could read and its own size.
   test::WriteBytes(dir / "CUT.BI0",
@@ -75,4 +75,4 @@ TEST(GetFileInfo, StoredNamesAndSizesReplaceTheDirectorys) {
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

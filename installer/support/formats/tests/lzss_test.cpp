@@ -11,7 +11,7 @@
 
 #include "installer/support/formats/tests/test_data.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -20,10 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 class TrickleSource final : public ByteSource {
  public:
   TrickleSource(const Bytes& data, std::size_t step, std::size_t fail_after = SIZE_MAX)
-      : data_(data), step_(step), fail_after_(fail_after) {}
+      : data_(data), step_(step), failAfter_(fail_after) {}
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override {
-    if (pos_ >= fail_after_) return -1;
-    std::size_t n = std::min({count, step_, data_.size() - pos_, fail_after_ - pos_});
+    if (pos_ >= failAfter_) return -1;
+    std::size_t n = std::min({count, step_, data_.size() - pos_, failAfter_ - pos_});
     std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer);
     pos_ += n;
     return static_cast<std::ptrdiff_t>(n);
@@ -32,7 +32,7 @@ class TrickleSource final : public ByteSource {
  private:
   const Bytes& data_;
   std::size_t step_;
-  std::size_t fail_after_;
+  std::size_t failAfter_;
   std::size_t pos_ = 0;
 };
 
@@ -48,7 +48,7 @@ Bytes Encode(const Bytes& data) {
   MemorySink sink;
   LzssEncodeResult result = LzssEncode(source, sink);
   EXPECT_EQ(result.status, StreamStatus::kOk);
-  EXPECT_EQ(result.input_size, data.size());
+  EXPECT_EQ(result.inputSize, data.size());
   return sink.bytes;
 }
 
@@ -280,4 +280,4 @@ TEST(LzssEncode, LeadingSpacesAreTakenFromTheInitialRing) {
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

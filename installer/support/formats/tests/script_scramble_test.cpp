@@ -4,7 +4,7 @@
 
 #include "installer/support/formats/tests/file_helpers.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using test::Bytes;
@@ -47,4 +47,4 @@ TEST(ScriptScramble, FilesRoundTrip) {
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

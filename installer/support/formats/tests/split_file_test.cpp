@@ -5,7 +5,7 @@
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 
-namespace varnholt::formats {
+namespace installer::formats {
 namespace {
 
 using test::Bytes;
@@ -160,8 +160,8 @@ TEST(JoinSplitFile, FullDiskGivesThirtyAndNoFile) {
   Bytes data = test::MixedData(400000, 4);
   WriteBytes(work / "big.bin", data);
   host::SplitOptions options;
-  options.piece_size = 100000;
-  options.stored_name = "BIG.BIN";
+  options.pieceSize = 100000;
+  options.storedName = "BIG.BIN";
   ASSERT_EQ(host::SplitFile(work / "big.bin", src / "BIG.BI0", options, nullptr), kOk);
   std::string path = (src / "BIG.BI0").string();
   {
@@ -174,26 +174,26 @@ TEST(JoinSplitFile, FullDiskGivesThirtyAndNoFile) {
 TEST(SplitFile, RoundTripsWithPiecesNoLargerThanAsked) {
   test_support::ScratchDir work;
   for (std::size_t size : {1, 72, 73, 74, 1000, 65536, 1000000}) {
-    for (std::uint64_t piece_size : {100, 4096, 300000}) {
+    for (std::uint64_t pieceSize : {100, 4096, 300000}) {
       test_support::ScratchDir src, dst;
       Bytes data = test::MixedData(size, static_cast<unsigned>(size));
       WriteBytes(work / "data.bin", data);
       test::SetMtime(work / "data.bin", 750000000);
       host::SplitOptions options;
-      options.piece_size = piece_size;
-      options.stored_name = "DATA.BIN";
+      options.pieceSize = pieceSize;
+      options.storedName = "DATA.BIN";
       std::vector<std::filesystem::path> written;
-      std::uint64_t pieces = size <= piece_size - 27 ? 1 : 1 + (size - (piece_size - 27) + piece_size - 9) / (piece_size - 8);
+      std::uint64_t pieces = size <= pieceSize - 27 ? 1 : 1 + (size - (pieceSize - 27) + pieceSize - 9) / (pieceSize - 8);
       if (pieces > 1000) {
         EXPECT_EQ(host::SplitFile(work / "data.bin", src / "DATA.BI0", options, &written), kWrongParameter);
         continue;
       }
       ASSERT_EQ(host::SplitFile(work / "data.bin", src / "DATA.BI0", options, &written), kOk);
       EXPECT_EQ(written.size(), pieces);
-      for (const auto& p : written) EXPECT_LE(std::filesystem::file_size(p), piece_size);
+      for (const auto& p : written) EXPECT_LE(std::filesystem::file_size(p), pieceSize);
       std::string path = (src / "DATA.BI0").string();
-      ASSERT_EQ(host::JoinSplitFile(path, dst.path()), kOk) << size << " " << piece_size;
-      EXPECT_EQ(ReadBytes(dst / "DATA.BIN"), data) << size << " " << piece_size;
+      ASSERT_EQ(host::JoinSplitFile(path, dst.path()), kOk) << size << " " << pieceSize;
+      EXPECT_EQ(ReadBytes(dst / "DATA.BIN"), data) << size << " " << pieceSize;
       EXPECT_EQ(test::Mtime(dst / "DATA.BIN"), 750000000);
     }
   }
@@ -204,8 +204,8 @@ TEST(SplitFile, PiecesGoOntoTheirDisks) {
   Bytes data = test::MixedData(250, 1);
   WriteBytes(work / "f.bin", data);
   host::SplitOptions options;
-  options.piece_size = 108;
-  options.stored_name = "F.BIN";
+  options.pieceSize = 108;
+  options.storedName = "F.BIN";
   options.disks = {d1.path(), d2.path(), d3.path()};
   ASSERT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kOk);
   EXPECT_EQ(d1.Names(), std::vector<std::string>{"F.BI0"});
@@ -223,13 +223,13 @@ TEST(SplitFile, PiecesOfGivenSizes) {
   Bytes data = test::MixedData(250, 2);
   WriteBytes(work / "f.bin", data);
   host::SplitOptions options;
-  options.stored_name = "F.BIN";
+  options.storedName = "F.BIN";
   options.disks = {d1.path(), d2.path(), d3.path()};
-  options.piece_sizes = {40, 200, 9};
+  options.pieceSizes = {40, 200, 9};
   EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
-  options.piece_sizes = {28, 8, 500};
+  options.pieceSizes = {28, 8, 500};
   EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
-  options.piece_sizes = {40, 200, 500};
+  options.pieceSizes = {40, 200, 500};
   ASSERT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kOk);
   EXPECT_EQ(std::filesystem::file_size(d1 / "F.BI0"), 40u);
   EXPECT_EQ(std::filesystem::file_size(d2 / "F.BI1"), 200u);
@@ -246,17 +246,17 @@ TEST(SplitFile, RefusesWhatCannotBeJoined) {
   WriteBytes(work / "f.bin", Bytes(100, 1));
   WriteBytes(work / "empty", {});
   host::SplitOptions options;
-  options.piece_size = 50;
-  options.stored_name = "F.BIN";
+  options.pieceSize = 50;
+  options.storedName = "F.BIN";
   EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BIN", options, nullptr), kWrongParameter);
   EXPECT_EQ(host::SplitFile(work / "empty", work / "F.BI0", options, nullptr), kWrongParameter);
-  options.piece_size = 27;
+  options.pieceSize = 27;
   EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
-  options.piece_size = 50;
-  options.stored_name = "../F.BIN";
+  options.pieceSize = 50;
+  options.storedName = "../F.BIN";
   EXPECT_EQ(host::SplitFile(work / "f.bin", work / "F.BI0", options, nullptr), kWrongParameter);
   EXPECT_EQ(work.Names(), (std::vector<std::string>{"empty", "f.bin"}));
 }
 
 }  // namespace
-}  // namespace varnholt::formats
+}  // namespace installer::formats

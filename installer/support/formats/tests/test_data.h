@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace varnholt::formats::test {
+namespace installer::formats::test {
 
 // Deterministic data that mixes words, numbers, repeated records and random bytes, so that both
 // literals and references of every length and distance occur.
@@ -40,4 +40,4 @@ inline std::vector<std::uint8_t> MixedData(std::size_t size, unsigned seed) {
   return out;
 }
 
-}  // namespace varnholt::formats::test
+}  // namespace installer::formats::test
