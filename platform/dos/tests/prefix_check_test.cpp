@@ -1,6 +1,7 @@
 #include "platform/dos/prefix_check.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/scratch_dir.h"
 
 namespace platform::dos {
@@ -19,22 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 12345;
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedVariable;
 
 class PrefixCheck : public ::testing::Test {
  protected:

@@ -6,27 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scoped_variable.h"
+
 namespace platform::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedVariable;
 
 TEST(UserFolders, AnXdgVariableCountsOnlyWhenAbsolute) {
   struct Case {
