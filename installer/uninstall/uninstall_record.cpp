@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <charconv>
 
 #include "platform/dos/dos_names.h"
@@ -13,21 +14,9 @@ namespace {
 constexpr std::string_view kHeader = "VARNHOLT UNINSTALL RECORD 1";
 constexpr std::string_view kJournalHeader = "VARNHOLT UNINSTALL JOURNAL 1";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kHex[] = "0123456789abcdef";
 
 std::string Escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '%') {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return platform::text::PercentEscaped(text, platform::text::HexDigits::Lower);
 }
 
 // A record line never holds a raw control byte: the writer escapes them all.
@@ -94,9 +83,9 @@ std::string Line(std::initializer_list<std::string> fields) {
 
 std::string HexCrc(std::string_view bytes) {
   const std::uint32_t sum = Crc32(bytes);
-  std::string crc(8, '0');
-  for (int i = 0; i < 8; ++i) crc[static_cast<std::size_t>(i)] = kHex[(sum >> (28 - 4 * i)) & 15];
-  return crc;
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(sum));
+  return std::string(crc, 8);
 }
 
 std::string FileEntry(const InstalledFile& file) {

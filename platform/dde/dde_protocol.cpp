@@ -25,21 +25,6 @@ std::string_view VerbOf(RequestKind kind) {
   return {};
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '%') {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-}
-
 }  // namespace
 
 Request ParseRequestLine(std::string_view line) {
@@ -81,9 +66,9 @@ std::string EncodeListing(const std::vector<ListedItem>& items) {
   std::string line(kReplyOk);
   for (const ListedItem& item : items) {
     line += '\t';
-    AppendEscaped(line, item.name);
+    platform::text::AppendPercentEscaped(line, item.name, platform::text::HexDigits::Upper);
     line += '\t';
-    AppendEscaped(line, item.commandLine);
+    platform::text::AppendPercentEscaped(line, item.commandLine, platform::text::HexDigits::Upper);
   }
   return line;
 }

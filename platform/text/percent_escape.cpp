@@ -18,6 +18,27 @@ bool IsControlByte(char c) {
 
 }  // namespace
 
+void AppendPercentEscaped(std::string& out, std::string_view text, HexDigits digits) {
+  const char* hex = digits == HexDigits::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (const char c : text) {
+    if (IsControlByte(c) || c == '%') {
+      const auto u = static_cast<unsigned char>(c);
+      out += '%';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string PercentEscaped(std::string_view text, HexDigits digits) {
+  std::string out;
+  out.reserve(text.size());
+  AppendPercentEscaped(out, text, digits);
+  return out;
+}
+
 std::optional<std::string> PercentUnescaped(std::string_view text, RawControlBytes raw) {
   std::string out;
   out.reserve(text.size());

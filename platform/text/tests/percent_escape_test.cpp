@@ -34,5 +34,15 @@ TEST(PercentUnescaped, EscapesAndTheirFaults) {
   }
 }
 
+TEST(PercentEscaped, WritesEveryControlByteAndPercentInTheFormatsCase) {
+  using namespace std::string_literals;
+  const std::string raw = "a%b\t\x1f\x7f\xe9 \0z"s;
+  EXPECT_EQ(PercentEscaped(raw, HexDigits::Lower), "a%25b%09%1f%7f\xe9 %00z");
+  EXPECT_EQ(PercentEscaped(raw, HexDigits::Upper), "a%25b%09%1F%7F\xe9 %00z");
+  for (const HexDigits digits : {HexDigits::Lower, HexDigits::Upper}) {
+    EXPECT_EQ(PercentUnescaped(PercentEscaped(raw, digits), RawControlBytes::Refused), raw);
+  }
+}
+
 }  // namespace
 }  // namespace platform::text
