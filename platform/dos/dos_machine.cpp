@@ -149,7 +149,7 @@ Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPa
   if (!held.ok()) return R::Fail(held.error);
   HeldDirectory& folder = *held.value;
   if (ErrorCode w = CheckWritable(dir[0])) return R::Fail(w);
-  platform::files::RemoveLeftovers(folder.host, "~");
+  platform::files::RemoveLeftovers(folder.fd.get(), folder.host, "~");
   if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
   std::string name;
   auto fd = CreateUniqueFile(folder, "~VH", O_RDWR, name);

@@ -1,8 +1,12 @@
 #include "platform/files/temporaries.h"
 
+#include "platform/files/unique_fd.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -54,12 +58,8 @@ pid_t OwnProcessId() {
 
 std::string OwnerMark() { return ProgramName() + " " + std::to_string(OwnProcessId()); }
 
-// The marked entry belongs to a dead run of this program.
-bool LeftOverByDeadRun(const fs::path& path) {
-  char value[256];
-  ssize_t n = ::lgetxattr(path.c_str(), kOwnerAttribute, value, sizeof value);
-  if (n <= 0) return false;
-  std::string_view mark(value, static_cast<std::size_t>(n));
+// The mark names a dead run of this program.
+bool MarkOfDeadRun(std::string_view mark) {
   std::size_t space = mark.rfind(' ');
   if (space == std::string_view::npos || mark.substr(0, space) != ProgramName()) return false;
   pid_t pid = 0;
@@ -69,6 +69,51 @@ bool LeftOverByDeadRun(const fs::path& path) {
   if (pid == OwnProcessId()) return false;
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
+
+// The entry `name` of the held folder is a file or folder (never a link, device or pipe, which
+// are not opened) that a dead run of this program marked.
+bool IsLeftOverByDeadRun(int folder, const char* name) {
+  struct stat st {};
+  if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const bool isFolder = S_ISDIR(st.st_mode);
+  if (!isFolder && !S_ISREG(st.st_mode)) return false;
+  UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0)));
+  if (!fd) return false;
+  char value[256];
+  ssize_t n = ::fgetxattr(fd.get(), kOwnerAttribute, value, sizeof value);
+  return n > 0 && MarkOfDeadRun(std::string_view(value, static_cast<std::size_t>(n)));
+}
+
+// The names in a held folder, read through a descriptor of its own so that `folder` keeps its
+// position and stays open.
+std::vector<std::string> EntryNames(int folder) {
+  std::vector<std::string> names;
+  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return names;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Removes the entry and, for a folder, what it holds, each step relative to the folder above:
+// a link met on the way is removed as a link.
+void RemoveEntryAt(int folder, const std::string& name, int depthLeft) {
+  if (::unlinkat(folder, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depthLeft == 0) return;
+  UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!inner) return;
+  for (const std::string& held : EntryNames(inner.get())) RemoveEntryAt(inner.get(), held, depthLeft - 1);
+  ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+constexpr int kLeftoverDepth = 16;
 
 void RemoveListed(Registry& registry) {
   for (const fs::path& path : registry.listed) {
@@ -165,22 +210,19 @@ void DropTemporary(const fs::path& path, const fs::path& entry) {
 void ForgetTemporary(const fs::path& path) { TakeOffList(path); }
 
 void RemoveLeftovers(const fs::path& folder, std::string_view namePrefix) {
+  UniqueFd held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (held) RemoveLeftovers(held.get(), folder, namePrefix);
+}
+
+void RemoveLeftovers(int folder, const fs::path& folderName, std::string_view namePrefix) {
   {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    if (!registry.swept.insert(folder.string() + "\n" + std::string(namePrefix)).second) return;
+    if (!registry.swept.insert(folderName.string() + "\n" + std::string(namePrefix)).second) return;
   }
-  std::error_code ec;
-  std::vector<fs::path> leftovers;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, namePrefix.size(), namePrefix) == 0 && LeftOverByDeadRun(it->path())) {
-      leftovers.push_back(it->path());
-    }
-  }
-  for (const fs::path& path : leftovers) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+  for (const std::string& name : EntryNames(folder)) {
+    if (name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
+    if (IsLeftOverByDeadRun(folder, name.c_str())) RemoveEntryAt(folder, name, kLeftoverDepth);
   }
 }
 

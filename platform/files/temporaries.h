@@ -30,7 +30,11 @@ void DropTemporary(const std::filesystem::path& path, const std::filesystem::pat
 void ForgetTemporary(const std::filesystem::path& path);
 
 // Removes, once per folder and run, the marked leftovers of dead runs of this program among
-// the folder's entries whose names begin with `namePrefix`.
+// the folder's entries whose names begin with `namePrefix`. The folder is opened once; each
+// entry is checked and removed relative to it, never through a link.
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view namePrefix);
+// The same in a folder already held open; `folderName` tells the folders apart for the
+// once-per-run rule.
+void RemoveLeftovers(int folder, const std::filesystem::path& folderName, std::string_view namePrefix);
 
 }  // namespace platform::files
