@@ -123,21 +123,23 @@ ScriptStore::ScriptStore(const std::vector<ScriptLine>& lines) {
 ScriptStore::~ScriptStore() = default;
 
 std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
-  int handle = DosFileOpen(file, platform::dos::kOpenRead);
-  if (handle < 0) return LastDosError;
+  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  auto opened = OpenDosFile(m, file, platform::dos::kOpenRead);
+  if (!opened.ok()) return opened.error;
+  const int handle = opened.value;
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, kStreamBuffer> chunk{};
   std::uint16_t error = 0;
   for (;;) {
-    std::int32_t got = DosFileRead(handle, chunk.data(), kStreamBuffer);
-    if (got < 0) {
-      error = LastDosError;
+    auto got = ReadDosHandle(m, handle, std::as_writable_bytes(std::span(chunk)));
+    if (!got.ok()) {
+      error = got.error;
       break;
     }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    if (got.value == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got.value);
   }
-  platform::dos::CurrentMachine().CloseFile(handle);
+  CloseDosHandle(m, handle);
   for (ScriptLine& line : ParseScriptLines(bytes, scrambled, error != 0)) {
     lines_.push_back(std::move(line.text));
     numbers_.push_back(line.number);

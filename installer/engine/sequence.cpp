@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 
 #include "installer/engine/installer.h"
 #include "installer/support/dos_file.h"
@@ -167,11 +168,13 @@ std::optional<std::string> ReadReadme(std::string_view path) {
   std::uint32_t size = DiskFileSize(path);
   std::uint32_t bufferSize = size >= 15999 ? 16000 : size + 1;
   std::string text(bufferSize - 1, '\0');
-  int handle = DosFileOpen(path, 0);
-  if (handle < 0) return std::string();
-  std::int32_t got = text.empty() ? 0 : DosFileRead(handle, text.data(), static_cast<std::uint32_t>(text.size()));
-  DosFileClose(handle);
-  if (got != static_cast<std::int32_t>(text.size())) return std::string();
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  auto opened = OpenDosFile(machine, path, platform::dos::kOpenRead);
+  if (!opened.ok()) return std::string();
+  auto got = text.empty() ? DosResult<std::uint32_t>::Of(0)
+                          : ReadDosHandle(machine, opened.value, std::as_writable_bytes(std::span(text)));
+  CloseDosHandle(machine, opened.value);
+  if (!got.ok() || got.value != text.size()) return std::string();
   // The text control ends the text at its first NUL.
   text.resize(std::char_traits<char>::length(text.c_str()));
   return text;
@@ -179,22 +182,32 @@ std::optional<std::string> ReadReadme(std::string_view path) {
 
 std::vector<std::string> ExistingProgramGroups() {
   std::vector<std::string> groups;
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   for (int n = 0; n < 64; ++n) {
     std::string file = platform::profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
     if (file.empty()) continue;
-    int handle = DosFileOpen(file, 0);
-    if (handle < 0) continue;
+    auto opened = OpenDosFile(machine, file, platform::dos::kOpenRead);
+    if (!opened.ok()) continue;
+    const int handle = opened.value;
+    auto reaches = [&](std::uint32_t offset) {
+      auto at = SeekDosHandle(machine, handle, static_cast<std::int32_t>(offset), platform::dos::kSeekStart);
+      return at.ok() && at.value == offset;
+    };
+    auto readsAll = [&](std::span<std::byte> into) {
+      auto got = ReadDosHandle(machine, handle, into);
+      return got.ok() && got.value == into.size();
+    };
     unsigned char word[2] = {};
     std::string name;
-    if (DosFileSeek(handle, 22, 0) == 22 && DosFileRead(handle, word, 2) == 2) {
-      std::int32_t offset = word[0] | (word[1] << 8);
+    if (reaches(22) && readsAll(std::as_writable_bytes(std::span(word)))) {
+      const std::uint32_t offset = word[0] | (word[1] << 8);
       char buffer[257] = {};
-      if (DosFileSeek(handle, offset, 0) == offset) {
-        std::int32_t got = DosFileRead(handle, buffer, 256);
-        if (got > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
+      if (reaches(offset)) {
+        auto got = ReadDosHandle(machine, handle, std::as_writable_bytes(std::span(buffer, 256)));
+        if (got.ok() && got.value > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
       }
     }
-    DosFileClose(handle);
+    CloseDosHandle(machine, handle);
     if (!name.empty()) groups.push_back(name);
   }
   return groups;

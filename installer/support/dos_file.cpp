@@ -1,97 +1,114 @@
 #include "installer/support/dos_file.h"
 
-#include <span>
-
 namespace installer {
 
 namespace {
 
-template <typename T>
-T Settle(const platform::dos::Result<T>& r, T failure) {
-  LastDosError = r.error;
-  return r.ok() ? r.value : failure;
-}
-
-std::uint16_t Settle(platform::dos::ErrorCode code) {
-  LastDosError = code;
-  return code;
-}
+using platform::dos::CurrentMachine;
+using platform::dos::ErrorCode;
+using platform::dos::Machine;
 
 FileInfo ToFileInfo(const platform::dos::FindData& d) {
   return FileInfo{d.attributes, d.stamp.Packed(), d.size, d.name};
 }
 
+DosResult<FileInfo> ToFileInfo(const DosResult<platform::dos::FindData>& r) {
+  return r.ok() ? DosResult<FileInfo>::Of(ToFileInfo(r.value)) : DosResult<FileInfo>::Fail(r.error);
+}
+
+// The code goes to LastDosError and is returned; `out` receives the value only on success.
+template <typename T>
+ErrorCode SettleInto(const DosResult<T>& r, T& out) {
+  if (r.ok()) out = r.value;
+  return SettleLastDosError(r.error);
+}
+
 }  // namespace
 
+DosResult<int> OpenDosFile(Machine& machine, std::string_view path, int mode) { return machine.OpenFile(path, mode); }
+
+DosResult<int> CreateDosFile(Machine& machine, std::string_view path, std::uint8_t attributes) {
+  return machine.CreateFile(path, attributes);
+}
+
+ErrorCode CloseDosHandle(Machine& machine, int handle) { return machine.CloseFile(handle); }
+
+DosResult<std::uint32_t> SeekDosHandle(Machine& machine, int handle, std::int32_t offset, int origin) {
+  return machine.SeekFile(handle, offset, origin);
+}
+
+DosResult<std::uint32_t> ReadDosHandle(Machine& machine, int handle, std::span<std::byte> buffer) {
+  return machine.ReadFile(handle, buffer);
+}
+
+DosResult<std::uint32_t> WriteDosHandle(Machine& machine, int handle, std::span<const std::byte> data) {
+  return machine.WriteFile(handle, data);
+}
+
+DosResult<std::uint32_t> DosHandleDateTime(Machine& machine, int handle) {
+  auto r = machine.GetFileTime(handle);
+  return r.ok() ? DosResult<std::uint32_t>::Of(r.value.Packed()) : DosResult<std::uint32_t>::Fail(r.error);
+}
+
+ErrorCode SetDosHandleDateTime(Machine& machine, int handle, std::uint32_t dateTime) {
+  return machine.SetFileTime(handle, platform::dos::DateTime::FromPacked(dateTime));
+}
+
+ErrorCode DeleteDosFile(Machine& machine, std::string_view path) { return machine.DeleteFile(path); }
+
+ErrorCode MakeDosDirectory(Machine& machine, std::string_view path) { return machine.MakeDirectory(path); }
+
+DosResult<FileInfo> FindFirstDosFile(Machine& machine, std::string_view pattern, std::uint8_t attributes,
+                                     FindState& state) {
+  return ToFileInfo(machine.FindFirst(pattern, attributes, state));
+}
+
+DosResult<FileInfo> FindNextDosFile(Machine& machine, FindState& state) { return ToFileInfo(machine.FindNext(state)); }
+
 int DosFileOpen(std::string_view path, int mode) {
-  LastDosError = 0;
-  return Settle(platform::dos::CurrentMachine().OpenFile(path, mode), -1);
+  return SettleLastDosError(OpenDosFile(CurrentMachine(), path, mode), -1);
 }
 
 int DosFileCreate(std::string_view path, std::uint8_t attributes) {
-  LastDosError = 0;
-  return Settle(platform::dos::CurrentMachine().CreateFile(path, attributes), -1);
+  return SettleLastDosError(CreateDosFile(CurrentMachine(), path, attributes), -1);
 }
 
-int DosFileClose(int handle) {
-  LastDosError = 0;
-  return Settle(platform::dos::CurrentMachine().CloseFile(handle)) == 0 ? 0 : -1;
-}
+int DosFileClose(int handle) { return SettleLastDosError(CloseDosHandle(CurrentMachine(), handle)) == 0 ? 0 : -1; }
 
 std::int32_t DosFileSeek(int handle, std::int32_t offset, int origin) {
-  LastDosError = 0;
-  auto r = platform::dos::CurrentMachine().SeekFile(handle, offset, origin);
-  LastDosError = r.error;
-  return r.ok() ? static_cast<std::int32_t>(r.value) : -1;
+  return SettleLastDosError(SeekDosHandle(CurrentMachine(), handle, offset, origin), std::int32_t{-1});
 }
 
 std::int32_t DosFileRead(int handle, void* buffer, std::uint32_t count) {
-  LastDosError = 0;
-  auto r = platform::dos::CurrentMachine().ReadFile(handle, std::span(static_cast<std::byte*>(buffer), count));
-  LastDosError = r.error;
-  return r.ok() ? static_cast<std::int32_t>(r.value) : -1;
+  const std::span bytes(static_cast<std::byte*>(buffer), count);
+  return SettleLastDosError(ReadDosHandle(CurrentMachine(), handle, bytes), std::int32_t{-1});
 }
 
 std::int32_t DosFileWrite(int handle, const void* buffer, std::uint32_t count) {
-  LastDosError = 0;
-  auto r = platform::dos::CurrentMachine().WriteFile(handle, std::span(static_cast<const std::byte*>(buffer), count));
-  LastDosError = r.error;
-  return r.ok() ? static_cast<std::int32_t>(r.value) : -1;
+  const std::span bytes(static_cast<const std::byte*>(buffer), count);
+  return SettleLastDosError(WriteDosHandle(CurrentMachine(), handle, bytes), std::int32_t{-1});
 }
 
 std::uint16_t DosGetFileDateTime(int handle, std::uint32_t& dateTime) {
-  LastDosError = 0;
-  auto r = platform::dos::CurrentMachine().GetFileTime(handle);
-  if (r.ok()) dateTime = r.value.Packed();
-  return Settle(r.error);
+  return SettleInto(DosHandleDateTime(CurrentMachine(), handle), dateTime);
 }
 
 std::uint16_t DosSetFileDateTime(int handle, std::uint32_t dateTime) {
-  LastDosError = 0;
-  return Settle(platform::dos::CurrentMachine().SetFileTime(handle, platform::dos::DateTime::FromPacked(dateTime)));
+  return SettleLastDosError(SetDosHandleDateTime(CurrentMachine(), handle, dateTime));
 }
 
-std::uint16_t RemoveFile(std::string_view path) { return platform::dos::CurrentMachine().DeleteFile(path); }
+std::uint16_t RemoveFile(std::string_view path) { return DeleteDosFile(CurrentMachine(), path); }
 
 std::uint16_t DosMakeDirectory(std::string_view path) {
-  LastDosError = 0;
-  return Settle(platform::dos::CurrentMachine().MakeDirectory(path));
+  return SettleLastDosError(MakeDosDirectory(CurrentMachine(), path));
 }
 
 bool DosFindFirst(std::string_view pattern, std::uint8_t attributes, FindState& state, FileInfo& info) {
-  LastDosError = 0;
-  auto r = platform::dos::CurrentMachine().FindFirst(pattern, attributes, state);
-  LastDosError = r.error;
-  if (r.ok()) info = ToFileInfo(r.value);
-  return r.ok();
+  return SettleInto(FindFirstDosFile(CurrentMachine(), pattern, attributes, state), info) == 0;
 }
 
 bool DosFindNext(FindState& state, FileInfo& info) {
-  LastDosError = 0;
-  auto r = platform::dos::CurrentMachine().FindNext(state);
-  LastDosError = r.error;
-  if (r.ok()) info = ToFileInfo(r.value);
-  return r.ok();
+  return SettleInto(FindNextDosFile(CurrentMachine(), state), info) == 0;
 }
 
 }  // namespace installer

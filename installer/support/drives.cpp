@@ -62,8 +62,9 @@ std::string VolumeLabel(char letter) {
   std::string pattern = "?:\\*.*";
   pattern[0] = letter;
   FindState state;
-  FileInfo info;
-  if (!DosFindFirst(pattern, platform::dos::kAttrVolume, state, info)) return {};
+  auto found = FindFirstDosFile(platform::dos::CurrentMachine(), pattern, platform::dos::kAttrVolume, state);
+  if (!found.ok()) return {};
+  const FileInfo& info = found.value;
   std::size_t dot = info.name.find('.');
   std::string label = info.name.substr(0, dot);
   label.resize(8, ' ');

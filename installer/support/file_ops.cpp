@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <span>
 #include <sstream>
 
 #include "installer/support/path_ops.h"
@@ -16,20 +17,85 @@ namespace installer {
 
 namespace {
 
+using platform::dos::CurrentMachine;
+using platform::dos::ErrorCode;
+using platform::dos::Machine;
+
 constexpr std::uint8_t kFindForState = 0x37;
 constexpr std::uint8_t kFindAll = 0x3F;
 constexpr std::uint8_t kFindFiles = 0x2F;
 
 // Find-first with "no more files" reported as "file not found".
-bool LookUp(std::string_view path, std::uint8_t attributes, FileInfo& info) {
+DosResult<FileInfo> LookUp(Machine& machine, std::string_view path, std::uint8_t attributes) {
   FindState state;
-  if (DosFindFirst(path, attributes, state, info)) return true;
-  if (LastDosError == platform::dos::kNoMoreFiles) LastDosError = platform::dos::kFileNotFound;
-  return false;
+  auto found = FindFirstDosFile(machine, path, attributes, state);
+  if (found.error == platform::dos::kNoMoreFiles) return DosResult<FileInfo>::Fail(platform::dos::kFileNotFound);
+  return found;
 }
 
-bool LoadedAsModule(std::string_view path) {
-  auto r = platform::dos::CurrentMachine().Resolve(path);
+// LookUp for the published queries: the code goes to LastDosError; an empty record when not found.
+FileInfo LookUpSettled(std::string_view path, std::uint8_t attributes) {
+  auto found = LookUp(CurrentMachine(), path, attributes);
+  LastDosError = found.error;
+  return found.ok() ? found.value : FileInfo{};
+}
+
+// The size of a file (directories excluded), 0 when not found.
+std::uint32_t SizeOf(Machine& machine, std::string_view path) {
+  auto found = LookUp(machine, path, kFindFiles);
+  return found.ok() ? found.value.size : 0;
+}
+
+// 1 for an existing directory or a drive root, 0 for an existing file or a pattern that matches;
+// else why the path is missing.
+DosResult<std::int16_t> PathState(Machine& machine, std::string_view path) {
+  using State = DosResult<std::int16_t>;
+  std::string full = ExpandPath(machine, path);
+  if (!machine.DriveExists(full[0])) return State::Fail(platform::dos::kInvalidDrive);
+  if (full.size() == 3 && full[1] == ':' && full[2] == '\\') return State::Of(1);
+  const bool trailing = full.back() == '\\';
+  if (trailing) full.pop_back();
+  FindState state;
+  auto found = FindFirstDosFile(machine, full, kFindForState, state);
+  if (found.ok()) {
+    return State::Of((found.value.attributes & platform::dos::kAttrDirectory) != 0 && !HasWildcard(full) ? 1 : 0);
+  }
+  if (found.error != platform::dos::kNoMoreFiles) return State::Fail(found.error);
+  return State::Fail(trailing ? platform::dos::kPathNotFound : platform::dos::kFileNotFound);
+}
+
+bool IsDirectory(Machine& machine, std::string_view path) {
+  auto state = PathState(machine, path);
+  return state.ok() && state.value == 1;
+}
+
+bool IsExistingFile(Machine& machine, std::string_view path) {
+  auto state = PathState(machine, path);
+  return state.ok() && state.value == 0;
+}
+
+ErrorCode BuildDirectories(Machine& machine, std::string_view path) {
+  if (IsDirectory(machine, path)) return platform::dos::kOk;
+  std::string full = ExpandPath(machine, path);
+  if (!full.empty() && full.back() == '\\') full.pop_back();
+  if (full.size() < 4) return platform::dos::kPathNotFound;
+  auto makeLevel = [&machine](const std::string& level) -> ErrorCode {
+    return IsDirectory(machine, level) ? platform::dos::kOk : MakeDosDirectory(machine, level);
+  };
+  for (std::size_t pos = full.find('\\', 3); pos != std::string::npos; pos = full.find('\\', pos + 1)) {
+    if (ErrorCode code = makeLevel(full.substr(0, pos))) return code;
+  }
+  return makeLevel(full);
+}
+
+bool IsSameFile(Machine& machine, std::string_view pathA, std::string_view pathB) {
+  auto a = machine.FileIdentity(pathA);
+  auto b = machine.FileIdentity(pathB);
+  return a.ok() && b.ok() && a.value == b.value;
+}
+
+bool LoadedAsModule(Machine& machine, std::string_view path) {
+  auto r = machine.Resolve(path);
   if (!r.ok() || !r.value.exists) return false;
   struct stat st {};
   if (::stat(r.value.host.c_str(), &st) != 0) return false;
@@ -50,72 +116,42 @@ bool LoadedAsModule(std::string_view path) {
 }  // namespace
 
 std::int16_t FileState(std::string_view path) {
-  LastDosError = 0;
-  std::string full = ExpandPath(path);
-  if (!platform::dos::CurrentMachine().DriveExists(full[0])) {
-    LastDosError = platform::dos::kInvalidDrive;
-    return -1;
-  }
-  if (full.size() == 3 && full[1] == ':' && full[2] == '\\') return 1;
-  bool trailing = full.back() == '\\';
-  if (trailing) full.pop_back();
-  FileInfo info;
-  FindState state;
-  if (DosFindFirst(full, kFindForState, state, info)) {
-    LastDosError = 0;
-    return (info.attributes & platform::dos::kAttrDirectory) != 0 && !HasWildcard(full) ? 1 : 0;
-  }
-  if (LastDosError == platform::dos::kNoMoreFiles) LastDosError = trailing ? platform::dos::kPathNotFound : platform::dos::kFileNotFound;
-  return -1;
+  return SettleLastDosError(PathState(CurrentMachine(), path), std::int16_t{-1});
 }
 
 bool IsReadOnly(std::string_view path) { return (AttributesOf(path) & platform::dos::kAttrReadOnly) != 0; }
 
-std::uint8_t AttributesOf(std::string_view path) {
-  FileInfo info;
-  return LookUp(path, kFindAll, info) ? info.attributes : 0;
-}
+std::uint8_t AttributesOf(std::string_view path) { return LookUpSettled(path, kFindAll).attributes; }
 
 std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes) {
-  LastDosError = platform::dos::CurrentMachine().SetAttributes(path, attributes);
-  return LastDosError;
+  return SettleLastDosError(CurrentMachine().SetAttributes(path, attributes));
 }
 
-std::uint32_t FileDateTime(std::string_view path) {
-  FileInfo info;
-  return LookUp(path, kFindAll, info) ? info.dateTime : 0;
-}
+std::uint32_t FileDateTime(std::string_view path) { return LookUpSettled(path, kFindAll).dateTime; }
 
-std::uint32_t DiskFileSize(std::string_view path) {
-  FileInfo info;
-  return LookUp(path, kFindFiles, info) ? info.size : 0;
-}
+std::uint32_t DiskFileSize(std::string_view path) { return LookUpSettled(path, kFindFiles).size; }
 
-bool SameFile(std::string_view pathA, std::string_view pathB) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
-  auto a = m.FileIdentity(pathA);
-  auto b = m.FileIdentity(pathB);
-  return a.ok() && b.ok() && a.value == b.value;
-}
+bool SameFile(std::string_view pathA, std::string_view pathB) { return IsSameFile(CurrentMachine(), pathA, pathB); }
 
 bool FileInUse(std::string_view path) {
-  if (FileState(path) != 0) return false;
-  int handle = DosFileOpen(path, platform::dos::kOpenRead | platform::dos::kShareDenyAll);
-  if (handle < 0) return true;
-  DosFileClose(handle);
-  return LoadedAsModule(path);
+  Machine& machine = CurrentMachine();
+  if (!IsExistingFile(machine, path)) return false;
+  auto opened = OpenDosFile(machine, path, platform::dos::kOpenRead | platform::dos::kShareDenyAll);
+  if (!opened.ok()) return true;
+  CloseDosHandle(machine, opened.value);
+  return LoadedAsModule(machine, path);
 }
 
 bool LocateFile(std::string& result, std::string_view path, unsigned places) {
   std::string name = platform::dos::AnsiUpper(NamePart(path));
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  Machine& m = CurrentMachine();
   auto tryIn = [&](std::string dir) {
     AppendPath(dir, name);
-    if (FileState(dir) != 0) return false;
+    if (!IsExistingFile(m, dir)) return false;
     result = dir;
     return true;
   };
-  if ((places & kLocateCurrentDir) != 0 && FileState(name) == 0) {
+  if ((places & kLocateCurrentDir) != 0 && IsExistingFile(m, name)) {
     result = name;
     return true;
   }
@@ -137,7 +173,7 @@ bool LocateFile(std::string& result, std::string_view path, unsigned places) {
 }
 
 std::int32_t BytesFreeOnDrive(int drive) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  Machine& m = CurrentMachine();
   if (drive < 0 || drive > 26) return -1;
   char letter = drive == 0 ? m.CurrentDrive() : static_cast<char>('A' + drive - 1);
   auto free = m.BytesFree(letter);
@@ -145,26 +181,7 @@ std::int32_t BytesFreeOnDrive(int drive) {
 }
 
 std::uint16_t BuildDirPath(std::string_view path) {
-  if (FileState(path) == 1) return 0;
-  std::string full = ExpandPath(path);
-  if (!full.empty() && full.back() == '\\') full.pop_back();
-  if (full.size() < 4) {
-    LastDosError = platform::dos::kPathNotFound;
-    return platform::dos::kPathNotFound;
-  }
-  auto makeLevel = [](const std::string& level) -> std::uint16_t {
-    if (FileState(level) == 1) return 0;
-    return DosMakeDirectory(level);
-  };
-  for (std::size_t pos = full.find('\\', 3); pos != std::string::npos; pos = full.find('\\', pos + 1)) {
-    if (std::uint16_t code = makeLevel(full.substr(0, pos))) {
-      LastDosError = code;
-      return code;
-    }
-  }
-  std::uint16_t code = makeLevel(full);
-  LastDosError = code;
-  return code;
+  return SettleLastDosError(BuildDirectories(CurrentMachine(), path));
 }
 
 namespace {
@@ -184,34 +201,36 @@ std::unique_ptr<std::byte[]> TakeCopyBuffer(std::uint32_t& size) {
 // Closes a DOS handle on every return path.
 class HandleGuard {
  public:
-  explicit HandleGuard(int handle) : handle_(handle) {}
+  HandleGuard(Machine& machine, int handle) : machine_(machine), handle_(handle) {}
   ~HandleGuard() { Close(); }
   HandleGuard(const HandleGuard&) = delete;
   HandleGuard& operator=(const HandleGuard&) = delete;
   int get() const { return handle_; }
-  int Close() {
-    int result = 0;
-    if (handle_ >= 0) result = platform::dos::CurrentMachine().CloseFile(handle_) == 0 ? 0 : -1;
+  ErrorCode Close() {
+    ErrorCode code = platform::dos::kOk;
+    if (handle_ >= 0) code = CloseDosHandle(machine_, handle_);
     handle_ = -1;
-    return result;
+    return code;
   }
 
  private:
+  Machine& machine_;
   int handle_;
 };
 
 }  // namespace
 
 std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
-  if (SameFile(source, dest)) return platform::dos::kSameFile;
+  Machine& m = CurrentMachine();
+  if (IsSameFile(m, source, dest)) return platform::dos::kSameFile;
   std::uint32_t bufferSize = 0;
   std::unique_ptr<std::byte[]> buffer = TakeCopyBuffer(bufferSize);
   if (!buffer) return platform::dos::kNotEnoughMemory;
 
-  HandleGuard in(DosFileOpen(source, platform::dos::kOpenRead));
-  if (in.get() < 0) return LastDosError;
+  auto opened = OpenDosFile(m, source, platform::dos::kOpenRead);
+  if (!opened.ok()) return opened.error;
+  HandleGuard in(m, opened.value);
 
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
   // A destination that could not be created in place is refused the same way here.
   if (auto target = m.Resolve(dest); !target.ok()) {
     return target.error;
@@ -224,7 +243,7 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
   std::string temp;
   auto created = m.CreateTempBeside(dest, temp);
   if (!created.ok()) return created.error;
-  HandleGuard out(created.value);
+  HandleGuard out(m, created.value);
 
   auto fail = [&](std::uint16_t code) -> std::uint16_t {
     out.Close();
@@ -232,18 +251,17 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
     return code;
   };
   for (;;) {
-    std::int32_t got = DosFileRead(in.get(), buffer.get(), bufferSize);
-    if (got < 0) return fail(LastDosError);
-    if (got == 0) break;
-    std::int32_t put = DosFileWrite(out.get(), buffer.get(), static_cast<std::uint32_t>(got));
-    if (put < 0) return fail(LastDosError);
-    if (put < got) return fail(platform::dos::kWriteError);
+    auto got = ReadDosHandle(m, in.get(), std::span(buffer.get(), bufferSize));
+    if (!got.ok()) return fail(got.error);
+    if (got.value == 0) break;
+    auto put = WriteDosHandle(m, out.get(), std::span<const std::byte>(buffer.get(), got.value));
+    if (!put.ok()) return fail(put.error);
+    if (put.value < got.value) return fail(platform::dos::kWriteError);
   }
-  std::uint32_t stamp = 0;
-  if (DosGetFileDateTime(in.get(), stamp) == 0) DosSetFileDateTime(out.get(), stamp);
-  if (out.Close() != 0) return fail(platform::dos::kWriteError);
-  if (DiskFileSize(source) != DiskFileSize(temp)) return fail(platform::dos::kWriteError);
-  if (platform::dos::ErrorCode code = m.ReplaceFile(temp, dest)) return fail(code);
+  if (auto stamp = DosHandleDateTime(m, in.get()); stamp.ok()) SetDosHandleDateTime(m, out.get(), stamp.value);
+  if (out.Close() != platform::dos::kOk) return fail(platform::dos::kWriteError);
+  if (SizeOf(m, source) != SizeOf(m, temp)) return fail(platform::dos::kWriteError);
+  if (ErrorCode code = m.ReplaceFile(temp, dest)) return fail(code);
   return 0;
 }
 

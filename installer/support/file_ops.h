@@ -6,7 +6,8 @@
 
 #include "installer/support/dos_file.h"
 
-// File queries and changes of the installer. They set LastDosError as the DOS wrappers do.
+// File queries and changes of the installer. FileState, the attribute and directory-record
+// queries and BuildDirPath set LastDosError as the DOS wrappers do; the others leave it alone.
 namespace installer {
 
 // 1 for an existing directory or a drive root, 0 for an existing file (or a wildcard pattern

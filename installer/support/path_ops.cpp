@@ -27,8 +27,7 @@ std::size_t NameStart(std::string_view path) {
 namespace {
 
 // ExpandPath before the cut to the path buffer's length.
-std::string ExpandUncut(std::string_view path) {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::string ExpandUncut(platform::dos::Machine& machine, std::string_view path) {
   char drive = machine.CurrentDrive();
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
     drive = platform::dos::AnsiUpperChar(path[0]);
@@ -63,13 +62,15 @@ std::string ExpandUncut(std::string_view path) {
 
 }  // namespace
 
-std::string ExpandPath(std::string_view path) {
-  std::string out = ExpandUncut(path);
+std::string ExpandPath(std::string_view path) { return ExpandPath(platform::dos::CurrentMachine(), path); }
+
+std::string ExpandPath(platform::dos::Machine& machine, std::string_view path) {
+  std::string out = ExpandUncut(machine, path);
   if (out.size() > kMaxPath) out.resize(kMaxPath);
   return platform::dos::AnsiUpper(out);
 }
 
-bool FitsPathBuffer(std::string_view path) { return ExpandUncut(path).size() <= kMaxPath; }
+bool FitsPathBuffer(std::string_view path) { return ExpandUncut(platform::dos::CurrentMachine(), path).size() <= kMaxPath; }
 
 void AppendPath(std::string& path, std::string_view name) {
   if (!path.empty() && path.back() != '\\') path += '\\';

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform::dos {
+class Machine;
+}
+
 // Path and string operations of the installer, on 8-bit ANSI texts.
 namespace installer {
 
@@ -14,6 +18,8 @@ namespace installer {
 // "." removed, ".." removing the previous component but never the drive. A trailing
 // backslash is kept.
 std::string ExpandPath(std::string_view path);
+// The same on the given machine's drives and current directories.
+std::string ExpandPath(platform::dos::Machine& machine, std::string_view path);
 // True when ExpandPath gives the whole path, not one cut to 79 characters: a longer path would
 // name another file than the one meant.
 bool FitsPathBuffer(std::string_view path);
