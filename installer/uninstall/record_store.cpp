@@ -15,6 +15,7 @@
 #include "installer/uninstall/uninstall_record.h"
 #include "platform/dde/dde_protocol.h"
 #include "platform/dos/dos_names.h"
+#include "platform/files/atomic_write.h"
 #include "platform/files/unique_fd.h"
 
 namespace installer::uninstall {
@@ -121,24 +122,24 @@ std::optional<std::string> WriteStoredRecord(const std::filesystem::path& prefix
   if (!store.valid()) return error;
   const std::string name = StoredRecordName(directory);
   std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string temp = "." + name + "." + std::to_string(random() & 0xFFFFFF);
-    UniqueFd file(::openat(store.get(), temp.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.valid()) {
-      if (errno == EEXIST) continue;
-      return temp + ": " + std::strerror(errno);
-    }
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
-        ::renameat(store.get(), temp.c_str(), store.get(), name.c_str()) != 0) {
-      error = name + ": " + std::strerror(errno);
-      ::unlinkat(store.get(), temp.c_str(), 0);
-      return error;
-    }
-    ::unlinkat(store.get(), StoredJournalName(directory).c_str(), 0);
-    return std::nullopt;
+  std::string temp;
+  platform::files::AtomicFileOptions options;
+  options.mode = 0600;
+  options.attempts = 16;
+  options.temporaryName = [&random, &temp](const std::string& target) {
+    temp = "." + target + "." + std::to_string(random() & 0xFFFFFF);
+    return temp;
+  };
+  platform::files::AtomicFile file;
+  if (const int opened = file.OpenIn(store.get(), name, options); opened != 0) {
+    if (opened == EEXIST) return name + ": no temporary name is free";
+    return temp + ": " + std::strerror(opened);
   }
-  return name + ": no temporary name is free";
+  int failed = file.Write(bytes);
+  if (failed == 0) failed = file.Commit().error;
+  if (failed != 0) return name + ": " + std::strerror(failed);
+  ::unlinkat(store.get(), StoredJournalName(directory).c_str(), 0);
+  return std::nullopt;
 }
 
 StoreStatus RemoveStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {
