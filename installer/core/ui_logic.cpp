@@ -157,8 +157,4 @@ std::vector<Band> RampBands(int windowHeight, bool fewColours) {
   return out;
 }
 
-std::uint32_t BitmapRowSize(std::int32_t width, int bitCount) {
-  return static_cast<std::uint32_t>((static_cast<std::int64_t>(width) * bitCount + 31) / 32 * 4);
-}
-
 }  // namespace installer::core

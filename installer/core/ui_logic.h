@@ -89,6 +89,4 @@ struct Band {
 };
 std::vector<Band> RampBands(int windowHeight, bool fewColours);
 
-std::uint32_t BitmapRowSize(std::int32_t width, int bitCount);
-
 }  // namespace installer::core

@@ -9,34 +9,19 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "installer/uninstall/installed_state.h"
 #include "installer/uninstall/uninstall_record.h"
 #include "platform/dde/dde_protocol.h"
 #include "platform/dos/dos_names.h"
+#include "platform/files/atomic_write.h"
+#include "platform/files/unique_fd.h"
 
 namespace installer::uninstall {
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using platform::files::UniqueFd;
 
 // The store folder, opened without following a link; it must be the user's own and closed to
 // everyone else.
@@ -71,13 +56,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 StoreRead ReadStoreFile(const std::filesystem::path& prefix, const std::string& name) {
   StoreRead read;
   if (!std::filesystem::exists(RecordStoreDirectory(prefix))) return read;
-  Descriptor store(OpenStore(prefix, false, read.error));
-  if (!store.ok()) {
+  UniqueFd store(OpenStore(prefix, false, read.error));
+  if (!store.valid()) {
     read.status = StoreStatus::kFailed;
     return read;
   }
-  Descriptor file(::openat(store.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file.ok()) {
+  UniqueFd file(::openat(store.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.valid()) {
     if (errno != ENOENT) {
       read.status = StoreStatus::kFailed;
       read.error = name + ": " + std::strerror(errno);
@@ -133,35 +118,35 @@ StoreRead ReadStoredJournal(const std::filesystem::path& prefix, std::string_vie
 std::optional<std::string> WriteStoredRecord(const std::filesystem::path& prefix,
                                              std::string_view directory, std::string_view bytes) {
   std::string error;
-  Descriptor store(OpenStore(prefix, true, error));
-  if (!store.ok()) return error;
+  UniqueFd store(OpenStore(prefix, true, error));
+  if (!store.valid()) return error;
   const std::string name = StoredRecordName(directory);
   std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string temp = "." + name + "." + std::to_string(random() & 0xFFFFFF);
-    Descriptor file(::openat(store.get(), temp.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.ok()) {
-      if (errno == EEXIST) continue;
-      return temp + ": " + std::strerror(errno);
-    }
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 ||
-        ::renameat(store.get(), temp.c_str(), store.get(), name.c_str()) != 0) {
-      error = name + ": " + std::strerror(errno);
-      ::unlinkat(store.get(), temp.c_str(), 0);
-      return error;
-    }
-    ::unlinkat(store.get(), StoredJournalName(directory).c_str(), 0);
-    return std::nullopt;
+  std::string temp;
+  platform::files::AtomicFileOptions options;
+  options.mode = 0600;
+  options.attempts = 16;
+  options.temporaryName = [&random, &temp](const std::string& target) {
+    temp = "." + target + "." + std::to_string(random() & 0xFFFFFF);
+    return temp;
+  };
+  platform::files::AtomicFile file;
+  if (const int opened = file.OpenIn(store.get(), name, options); opened != 0) {
+    if (opened == EEXIST) return name + ": no temporary name is free";
+    return temp + ": " + std::strerror(opened);
   }
-  return name + ": no temporary name is free";
+  int failed = file.Write(bytes);
+  if (failed == 0) failed = file.Commit().error;
+  if (failed != 0) return name + ": " + std::strerror(failed);
+  ::unlinkat(store.get(), StoredJournalName(directory).c_str(), 0);
+  return std::nullopt;
 }
 
 StoreStatus RemoveStoredRecord(const std::filesystem::path& prefix, std::string_view directory) {
   if (!std::filesystem::exists(RecordStoreDirectory(prefix))) return StoreStatus::kOk;
   std::string error;
-  Descriptor store(OpenStore(prefix, false, error));
-  if (!store.ok()) return StoreStatus::kFailed;
+  UniqueFd store(OpenStore(prefix, false, error));
+  if (!store.valid()) return StoreStatus::kFailed;
   // The journal first: one left without its record would be folded into a later record.
   for (const std::string& name : {StoredJournalName(directory), StoredRecordName(directory)}) {
     if (::unlinkat(store.get(), name.c_str(), 0) != 0 && errno != ENOENT) return StoreStatus::kFailed;
@@ -175,26 +160,23 @@ std::optional<std::string> JournalWriter::Open(const std::filesystem::path& pref
                                                std::string_view directory) {
   Close();
   std::string error;
-  Descriptor store(OpenStore(prefix, true, error));
-  if (!store.ok()) return error;
+  UniqueFd store(OpenStore(prefix, true, error));
+  if (!store.valid()) return error;
   const std::string name = StoredJournalName(directory);
-  Descriptor file(::openat(store.get(), name.c_str(),
+  UniqueFd file(::openat(store.get(), name.c_str(),
                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.ok()) return name + ": " + std::strerror(errno);
+  if (!file.valid()) return name + ": " + std::strerror(errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return name + ": not a journal";
   if (st.st_size == 0 && !WriteAll(file.get(), JournalHeader())) return name + ": " + std::strerror(errno);
-  fd_ = file.release();
+  file_ = std::move(file);
   return std::nullopt;
 }
 
 bool JournalWriter::Append(std::string_view lines) {
-  return fd_ >= 0 && WriteAll(fd_, lines);
+  return file_.valid() && WriteAll(file_.get(), lines);
 }
 
-void JournalWriter::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void JournalWriter::Close() { file_.reset(); }
 
 }  // namespace installer::uninstall

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/unique_fd.h"
+
 // The record store: where the setup program keeps its uninstall records, a folder of the prefix
 // that only the user may enter (<prefix>/records, mode 0700) and that neither installed
 // applications nor distributions write to. One record per application directory, named after a
@@ -44,20 +46,19 @@ StoreRead ReadStoredJournal(const std::filesystem::path& prefix, std::string_vie
 class JournalWriter {
  public:
   JournalWriter() = default;
-  ~JournalWriter() { Close(); }
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
 
   // Opens or creates the journal of `directory`, a new one with its header line; the error text
   // when that fails.
   std::optional<std::string> Open(const std::filesystem::path& prefix, std::string_view directory);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.valid(); }
   // One write of whole lines; false when it was not written whole.
   bool Append(std::string_view lines);
   void Close();
 
  private:
-  int fd_ = -1;
+  platform::files::UniqueFd file_;
 };
 
 }  // namespace installer::uninstall

@@ -1,20 +1,75 @@
 #include "platform/files/atomic_write.h"
 
-#include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
-
-#include "platform/files/unique_fd.h"
+#include <utility>
 
 namespace platform::files {
 namespace {
 
-int WriteAll(int fd, std::string_view bytes) {
+std::string RandomTemporaryName(const std::string& targetName) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string name = "." + targetName + ".";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+}  // namespace
+
+int AtomicFile::Open(const std::filesystem::path& target, const AtomicFileOptions& options) {
+  Discard();
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  // O_PATH: the folder needs no read permission, as with a path-based open inside it.
+  UniqueFd directory(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) return errno;
+  return OpenInHeld(std::move(directory), target.filename().string(), options);
+}
+
+int AtomicFile::OpenIn(int directory, const std::string& targetName, const AtomicFileOptions& options) {
+  Discard();
+  UniqueFd held(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
+  if (!held) return errno;
+  return OpenInHeld(std::move(held), targetName, options);
+}
+
+int AtomicFile::OpenInHeld(UniqueFd directory, const std::string& targetName, const AtomicFileOptions& options) {
+  for (int attempt = 0; attempt < options.attempts; ++attempt) {
+    std::string name = options.temporaryName ? options.temporaryName(targetName)
+                                             : RandomTemporaryName(targetName);
+    int fd;
+    do {
+      fd = ::openat(directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    options.mode ? 0600 : 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    directory_ = std::move(directory);
+    file_.reset(fd);
+    targetName_ = targetName;
+    temporaryName_ = std::move(name);
+    sync_ = options.sync;
+    if (options.mode && ::fchmod(fd, *options.mode) != 0) {
+      const int error = errno;
+      Discard();
+      return error;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+int AtomicFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -25,29 +80,45 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+CommitStatus AtomicFile::Commit() {
+  CommitStatus status;
+  if (!file_) {
+    status.error = EBADF;
+    return status;
+  }
+  if (sync_ == SyncToDisk::Yes && ::fsync(file_.get()) != 0) status.error = errno;
+  if (::close(file_.release()) != 0 && status.error == 0) status.error = errno;
+  if (status.error == 0 &&
+      ::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), targetName_.c_str()) != 0) {
+    status = {errno, true};
+  }
+  if (status.error != 0) {
+    Discard();
+    return status;
+  }
+  temporaryName_.clear();
+  directory_.reset();
+  return status;
+}
 
-}  // namespace
+void AtomicFile::Discard() {
+  file_.reset();
+  if (!temporaryName_.empty()) {
+    ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
+    temporaryName_.clear();
+  }
+  directory_.reset();
+}
 
 int WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
                         SyncToDisk sync) {
-  const std::filesystem::path directory = target.parent_path();
-  std::string temporary =
-      (directory.empty() ? std::filesystem::path("." + target.filename().string())
-                         : directory / ("." + target.filename().string()))
-          .string() +
-      ".XXXXXX";
-  // mkstemp opens with O_CREAT | O_EXCL: it never opens through a link at the name it picks.
-  UniqueFd file(::mkstemp(temporary.data()));
-  if (!file) return ErrnoOr(EIO);
-  int status = 0;
-  if (::fchmod(file.get(), mode) != 0) status = errno;
-  if (status == 0) status = WriteAll(file.get(), bytes);
-  if (status == 0 && sync == SyncToDisk::Yes && ::fsync(file.get()) != 0) status = errno;
-  if (::close(file.release()) != 0 && status == 0) status = errno;
-  if (status == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) status = errno;
-  if (status != 0) ::unlink(temporary.c_str());
-  return status;
+  AtomicFile file;
+  AtomicFileOptions options;
+  options.mode = mode;
+  options.sync = sync;
+  if (const int error = file.Open(target, options); error != 0) return error;
+  if (const int error = file.Write(bytes); error != 0) return error;
+  return file.Commit().error;
 }
 
 mode_t NewFileMode() {

@@ -1,10 +1,8 @@
 #include "calculator/session/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_dir.h"
 
 namespace calculator::session {
@@ -241,15 +240,11 @@ TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFile) {
   WriteFile("Tabulon.ini", original);
   PutDefaults(settings_, directory_);
   // The whole file is longer than this limit, so the write stops half way.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int status = WriteSettings(settings_, directory_);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  int status = 0;
+  {
+    test_support::FileSizeLimit limit(100);
+    status = WriteSettings(settings_, directory_);
+  }
   EXPECT_NE(status, 0);
   EXPECT_EQ(ReadFile("Tabulon.ini"), original);
   std::size_t entries = 0;

@@ -1,15 +1,14 @@
 #include "calculator/tally/kept_roll.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_dir.h"
 
 namespace calculator {
@@ -92,15 +91,11 @@ TEST_F(KeptRollFile, AFailedWriteKeepsThePreviousRoll) {
   std::vector<TallyLine> longer;
   for (int i = 0; i < 100; ++i) longer.push_back({"+", std::to_string(i), 0.0});
   // The new roll is longer than this file size limit, so its write stops half way.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int status = WriteKeptRoll(path_, longer);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  int status = 0;
+  {
+    test_support::FileSizeLimit limit(100);
+    status = WriteKeptRoll(path_, longer);
+  }
   EXPECT_NE(status, 0);
   EXPECT_EQ(Texts(ReadKeptRoll(path_)), std::vector<std::string>{" ,1"});
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);

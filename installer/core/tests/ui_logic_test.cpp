@@ -89,10 +89,5 @@ TEST(Ramp, BandsByColourDepth) {
   EXPECT_EQ(grey[0].height, 4);
 }
 
-TEST(Bitmap, RowSizeRoundedToFourBytes) {
-  EXPECT_EQ(BitmapRowSize(8, 1), 4u);
-  EXPECT_EQ(BitmapRowSize(33, 8), 36u);
-}
-
 }  // namespace
 }  // namespace installer::core

@@ -94,55 +94,32 @@ ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
   } else if (errno != ENOENT) {
     return DosCodeOfErrno(errno);
   }
-  std::filesystem::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
   static std::atomic<unsigned> counter{0};
   std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path temp =
-        dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++) + "-" + std::to_string(random() % 100000) + ".part");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      target_ = target;
-      temp_ = temp;
-      fd_.reset(fd);
-      return kOk;
-    }
-    if (errno != EEXIST) return errno == ENOENT ? ResultCode{3} : DosCodeOfErrno(errno);
-  }
-  return kAccessDenied;
+  platform::files::AtomicFileOptions options;
+  options.sync = platform::files::SyncToDisk::No;
+  options.temporaryName = [&random](const std::string& targetName) {
+    return "." + targetName + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(random() % 100000) + ".part";
+  };
+  const int error = file_.Open(target, options);
+  if (error == 0) return kOk;
+  if (error == EEXIST) return kAccessDenied;  // no free temporary name
+  return error == ENOENT ? ResultCode{3} : DosCodeOfErrno(error);
 }
 
 void ReplacingFile::SetTime(const struct timespec& mtime) {
-  if (!fd_) return;
+  if (!file_.IsOpen()) return;
   struct timespec times[2] = {mtime, mtime};
-  ::futimens(fd_.get(), times);
+  ::futimens(file_.fd(), times);
 }
 
 ResultCode ReplacingFile::Commit() {
-  if (!fd_) return 6;
-  int fd = fd_.release();
-  if (::close(fd) != 0) {
-    int error = errno;
-    Discard();
-    return DosCodeOfErrno(error, platform::dos::IoContext::Write);
-  }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    int error = errno;
-    Discard();
-    return DosCodeOfErrno(error);
-  }
-  temp_.clear();
-  return kOk;
-}
-
-void ReplacingFile::Discard() {
-  fd_.reset();
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  if (!file_.IsOpen()) return 6;
+  const platform::files::CommitStatus status = file_.Commit();
+  if (status.error == 0) return kOk;
+  return status.inRename ? DosCodeOfErrno(status.error)
+                         : DosCodeOfErrno(status.error, platform::dos::IoContext::Write);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "installer/support/formats/file_port.h"
 #include "installer/support/formats/result_codes.h"
 #include "platform/dos/dos_codes.h"
+#include "platform/files/atomic_write.h"
 #include "platform/files/unique_fd.h"
 
 namespace installer::formats {
@@ -63,29 +64,23 @@ class FdSink final : public ByteSink {
 ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code);
 
 // A new file that takes the place of `target` only when committed: it is written under a
-// temporary name in the target's directory and renamed at the end, so no partial file ever stands
-// under the target's name. Uncommitted, the temporary file is removed.
+// temporary name in the target's directory and renamed at the end (platform::files::AtomicFile,
+// without a sync: the tools write many files that can be made again), so no partial file ever
+// stands under the target's name. Uncommitted, the temporary file is removed.
 class ReplacingFile {
  public:
-  ReplacingFile() = default;
-  ~ReplacingFile() { Discard(); }
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
   // 0, or the DOS code of why the file cannot be made (a directory or read-only file in the way,
   // a missing or read-only directory).
   ResultCode Create(const std::filesystem::path& target);
-  int fd() const { return fd_.get(); }
+  int fd() const { return file_.fd(); }
   // Gives the file the modification time of `from` (a stat of the source).
   void CopyTimes(const struct stat& from) { SetTime(from.st_mtim); }
   void SetTime(const struct timespec& mtime);
   ResultCode Commit();
-  void Discard();
+  void Discard() { file_.Discard(); }
 
  private:
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  UniqueFd fd_;
+  platform::files::AtomicFile file_;
 };
 
 // Files on host paths.

@@ -32,6 +32,11 @@ std::string OneBitBitmap(std::uint32_t width, std::uint32_t height, std::uint32_
   return s;
 }
 
+TEST(BitmapDecoder, RowsArePaddedToWholeWords) {
+  EXPECT_EQ(BitmapStride(8, 1), 4u);
+  EXPECT_EQ(BitmapStride(33, 8), 36u);
+}
+
 // The two header rules differ only in the size fields, the largest side and compression.
 TEST(BitmapDecoder, HeaderRulesDecideSizesAndCompression) {
   struct Case {

@@ -63,5 +63,46 @@ TEST_F(AtomicWriteTest, FailuresLeaveTheOldFileAndReportTheReason) {
   EXPECT_EQ(Entries(), 2u);
 }
 
+// The streaming form: the target keeps its old content until Commit, an uncommitted file leaves
+// nothing behind, and a name already taken (here a link to a file outside) is passed over
+// without being followed.
+TEST_F(AtomicWriteTest, StreamedFileTakesThePlaceOnlyWhenCommitted) {
+  const fs::path target = dir / "DISK1.CAB";
+  std::ofstream(target) << "old";
+  std::ofstream(dir / "outside") << "untouched";
+  fs::create_symlink(dir / "outside", dir / ".taken");
+  int calls = 0;
+  AtomicFileOptions options;
+  options.sync = SyncToDisk::No;
+  options.temporaryName = [&calls](const std::string& name) {
+    return ++calls == 1 ? std::string(".taken") : "." + name + ".part";
+  };
+  {
+    AtomicFile file;
+    ASSERT_EQ(file.Open(target, options), 0);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(file.Write("new "), 0);
+    ASSERT_EQ(::write(file.fd(), "content", 7), 7);
+    EXPECT_EQ(Content(target), "old");
+    EXPECT_TRUE(fs::exists(dir / ".DISK1.CAB.part"));
+  }
+  EXPECT_EQ(Content(target), "old");
+  EXPECT_EQ(Entries(), 3u);
+
+  AtomicFile file;
+  ASSERT_EQ(file.Open(target, options), 0);
+  ASSERT_EQ(file.Write("new content"), 0);
+  const CommitStatus status = file.Commit();
+  EXPECT_EQ(status.error, 0);
+  EXPECT_EQ(Content(target), "new content");
+  EXPECT_EQ(Content(dir / "outside"), "untouched");
+  EXPECT_EQ(Entries(), 3u);
+
+  options.temporaryName = [](const std::string&) { return std::string(".taken"); };
+  EXPECT_EQ(file.Open(target, options), EEXIST);
+  EXPECT_EQ(file.Commit().error, EBADF);
+  EXPECT_EQ(Entries(), 3u);
+}
+
 }  // namespace
 }  // namespace platform::files

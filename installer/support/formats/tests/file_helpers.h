@@ -1,10 +1,8 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_dir.h"
 
 // Byte files for the format tests: write, read, join and date them; a file size limit that
-// stands in for a full disk. Scratch folders come from test_support::ScratchDir.
+// stands in for a full disk (test_support::FileSizeLimit). Scratch folders come from
+// test_support::ScratchDir.
 namespace installer::formats::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -49,25 +49,6 @@ inline std::time_t Mtime(const std::filesystem::path& path) {
   return st.st_mtim.tv_sec;
 }
 
-// Lets files grow to at most `bytes` while it lives, as a full disk would: writes beyond fail
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  struct rlimit old_ {};
-  void (*oldHandler_)(int) = nullptr;
-};
+using test_support::FileSizeLimit;
 
 }  // namespace installer::formats::test
