@@ -7,6 +7,7 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/files/little_endian.h"
 #include "platform/profile/file_lock.h"
 #include "platform/profile/profile.h"
 
@@ -197,10 +198,10 @@ std::vector<std::string> ExistingProgramGroups() {
       auto got = ReadDosHandle(machine, handle, into);
       return got.ok() && got.value == into.size();
     };
-    unsigned char word[2] = {};
+    std::uint8_t word[2] = {};
     std::string name;
     if (reaches(22) && readsAll(std::as_writable_bytes(std::span(word)))) {
-      const std::uint32_t offset = word[0] | (word[1] << 8);
+      const std::uint32_t offset = platform::files::Le16(word);
       char buffer[257] = {};
       if (reaches(offset)) {
         auto got = ReadDosHandle(machine, handle, std::as_writable_bytes(std::span(buffer, 256)));
