@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "platform/files/atomic_write.h"
 #include "platform/progman/host_bridge.h"
@@ -104,7 +105,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored) || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  if (!SaveGroup(stored).ok() || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -139,14 +140,15 @@ bool GroupStore::AddItem(const AddItemCommand& command) {
   return true;
 }
 
-bool GroupStore::SaveChanges() {
-  bool ok = true;
+WriteStatus GroupStore::SaveChanges() {
+  WriteStatus status;
   for (StoredGroup& group : groups_) {
     if (!group.unsaved) continue;
-    if (SaveGroup(group)) group.unsaved = false;
-    else ok = false;
+    WriteStatus saved = SaveGroup(group);
+    if (saved.ok()) group.unsaved = false;
+    KeepFirstFailure(status, std::move(saved));
   }
-  return ok;
+  return status;
 }
 
 bool GroupStore::HasUnsavedChanges() const {
@@ -184,8 +186,11 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   return true;
 }
 
-bool GroupStore::SaveGroup(const StoredGroup& group) const {
-  return group.writable && platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644) == 0;
+WriteStatus GroupStore::SaveGroup(const StoredGroup& group) const {
+  if (!group.writable) return WriteFailure(group.hostPath, EPERM);
+  const int error = platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644);
+  if (error == 0) return {};
+  return WriteFailure(group.hostPath, error);
 }
 
 }  // namespace platform::progman

@@ -7,6 +7,7 @@
 
 #include "platform/progman/group_file.h"
 #include "platform/progman/progman_command.h"
+#include "platform/progman/write_status.h"
 
 // The program groups of a prefix: the [Groups] list of PROGMAN.INI and one group file per
 // group in the Windows directory. A new group gets its file and PROGMAN.INI entry at once;
@@ -42,9 +43,9 @@ class GroupStore {
   // Removes the named item of the current group; the next item added takes its place.
   bool ReplaceItem(const std::string& name);
   bool AddItem(const AddItemCommand& command);
-  // Writes the group file of every group with unsaved changes; false when one could not be
-  // written (it stays unsaved).
-  bool SaveChanges();
+  // Writes the group file of every group with unsaved changes; a group whose file could not be
+  // written stays unsaved, and the first such failure is returned.
+  WriteStatus SaveChanges();
   bool HasUnsavedChanges() const;
   // Removes the named item of the current group.
   bool DeleteItem(const std::string& name);
@@ -54,7 +55,7 @@ class GroupStore {
   bool DeleteGroup(const std::string& name, StoredGroup& removed);
 
  private:
-  bool SaveGroup(const StoredGroup& group) const;
+  WriteStatus SaveGroup(const StoredGroup& group) const;
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;
 

@@ -56,9 +56,11 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   return std::move(read.content);
 }
 
-bool WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
-  if (ReadWholeFile(file, text.size() + 1) == text) return true;
-  return platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No) == 0;
+WriteStatus WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
+  if (ReadWholeFile(file, text.size() + 1) == text) return {};
+  const int error = platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No);
+  if (error == 0) return {};
+  return WriteFailure(file, error);
 }
 
 }  // namespace platform::progman

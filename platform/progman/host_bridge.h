@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/progman/write_status.h"
+
 // What `progman` needs from the emulated machine (the current platform::dos::Machine): the Windows
 // directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and the rewrite of
 // the files it makes again from the group files.
@@ -32,7 +34,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 
 // Replaces `file` with `text` (mode 0644) unless it holds that already. For the desktop files and
 // icons made from the group files: they can be made again at any time, so they are replaced
-// atomically but not synced one by one.
-bool WriteIfChanged(const std::filesystem::path& file, std::string_view text);
+// atomically but not synced one by one. The file and the reason when it could not be written.
+WriteStatus WriteIfChanged(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace platform::progman

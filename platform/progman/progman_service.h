@@ -37,9 +37,9 @@ class ProgmanService {
   bool Execute(std::string_view commands);
 
   bool HasPendingChanges() const { return !pendingExport_.empty() || store_.HasUnsavedChanges(); }
-  // Writes the changed group files and the changed groups' menu entries; false when one
-  // could not be written.
-  bool Flush();
+  // Writes the changed group files and the changed groups' menu entries; the first file that
+  // could not be written, with the reason. What failed is tried again at the next Flush.
+  WriteStatus Flush();
 
   const GroupStore& Store() const { return store_; }
   // The items of the group of that name (either case), as they are now; nothing when there is
@@ -49,8 +49,13 @@ class ProgmanService {
   std::function<void(bool visible)> onWindowVisibility;
   // After a Flush that wrote something.
   std::function<void()> onGroupsChanged;
+  // A file that could not be written by the Flush of a request, or a menu file of a deleted
+  // group that could not be removed (the command fails).
+  std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
+  void FlushAndTell();
+
   std::optional<XdgDirectories> xdg_;
   IconThemeWriter* icons_;
   GroupStore store_;

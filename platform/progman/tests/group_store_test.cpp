@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/progman/group_file.h"
 #include "platform/progman/host_bridge.h"
@@ -34,7 +36,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
   ASSERT_TRUE(store.AddItem(Item("Calc")));
   EXPECT_TRUE(store.HasUnsavedChanges());
-  ASSERT_TRUE(store.SaveChanges());
+  ASSERT_TRUE(store.SaveChanges().ok());
   EXPECT_FALSE(store.HasUnsavedChanges());
 
   GroupStore again;
@@ -134,7 +136,7 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
     EXPECT_TRUE(service.HasPendingChanges());
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 0u);
-    ASSERT_TRUE(service.Flush());
+    ASSERT_TRUE(service.Flush().ok());
     EXPECT_FALSE(service.HasPendingChanges());
     EXPECT_TRUE(std::filesystem::exists(entry));
     EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
@@ -143,6 +145,53 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
   // The end of the service writes what was still pending.
   EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(entry.parent_path() / (ExportStem(groupFile) + "-last.desktop")));
+}
+
+// A failed write names the file and the system's reason, and what failed is kept for the next
+// Flush instead of being dropped.
+TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
+  testing::TemporaryPrefix prefix;
+  ProgmanService service(prefix.Xdg());
+  ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
+  // A folder where the group file belongs: the new file cannot be renamed over it.
+  const std::filesystem::path groupFile = prefix.Windows() / "TOOLS.GRP";
+  std::filesystem::remove(groupFile);
+  std::filesystem::create_directory(groupFile);
+  // A file where the menu entries' folder belongs.
+  const std::filesystem::path applications = prefix.Xdg().dataHome / "applications";
+  prefix.WriteFile(applications, "in the way");
+
+  const WriteStatus groupFailure = service.Flush();
+  ASSERT_FALSE(groupFailure.ok());
+  EXPECT_EQ(groupFailure.file, groupFile);
+  EXPECT_EQ(groupFailure.error, std::errc::is_a_directory);
+  EXPECT_EQ(groupFailure.Describe(), "cannot write " + groupFile.string() + ": " + std::strerror(EISDIR));
+  EXPECT_TRUE(service.HasPendingChanges());
+
+  std::filesystem::remove(groupFile);
+  const WriteStatus menuFailure = service.Flush();
+  ASSERT_FALSE(menuFailure.ok());
+  EXPECT_EQ(menuFailure.file, applications);
+  EXPECT_EQ(menuFailure.error, std::errc::not_a_directory);
+  EXPECT_TRUE(service.HasPendingChanges());
+
+  std::filesystem::remove(applications);
+  EXPECT_TRUE(service.Flush().ok());
+  EXPECT_FALSE(service.HasPendingChanges());
+  EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
+
+  // A menu file of a deleted group that cannot be removed fails the command with its reason.
+  const std::filesystem::path menu =
+      prefix.Xdg().configHome / "menus" / "applications-merged" / (ExportStem(groupFile) + ".menu");
+  std::filesystem::remove(menu);
+  prefix.WriteFile(menu / "blocker", "");
+  std::vector<WriteStatus> told;
+  service.onWriteFailed = [&](const WriteStatus& failure) { told.push_back(failure); };
+  EXPECT_FALSE(service.Execute("[DeleteGroup(Tools)]"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].file, menu);
+  EXPECT_EQ(told[0].error, std::errc::directory_not_empty);
+  EXPECT_EQ(told[0].Describe().rfind("cannot remove " + menu.string() + ": ", 0), 0u) << told[0].Describe();
 }
 
 TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
@@ -160,13 +209,13 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
     std::sort(names.begin(), names.end());
     return names;
   };
-  ASSERT_TRUE(service.Flush());
+  ASSERT_TRUE(service.Flush().ok());
   ASSERT_EQ(entries().size(), 3u);
 
   EXPECT_TRUE(service.Execute("[DeleteItem(calc)]"));
   EXPECT_FALSE(service.Execute("[DeleteItem(Absent)]"));
   EXPECT_EQ(ItemNames(*service.Store().CurrentGroup()), std::vector<std::string>{"Remove"});
-  ASSERT_TRUE(service.Flush());
+  ASSERT_TRUE(service.Flush().ok());
   EXPECT_EQ(entries().size(), 2u);
 
   EXPECT_TRUE(service.Execute("[DeleteGroup(TABULON)]"));

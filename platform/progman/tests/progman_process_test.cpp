@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "platform/dde/dde_client.h"
@@ -346,6 +348,44 @@ TEST_F(ProgmanProcess, RefusesToStartWithoutAPrefixOrInAnotherUsersPrefix) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.out.find("another user"), std::string::npos) << refused.out;
   EXPECT_TRUE(std::filesystem::is_empty(foreign));
+}
+
+// A lock that cannot be taken (not one that another `progman` holds) is a failure with its reason.
+TEST_F(ProgmanProcess, ALockFileThatCannotBeOpenedEndsItWithTheReason) {
+  ASSERT_TRUE(dde::MakePrivateDirectory(dde::RunDirectory(prefix_.Prefix())));
+  const std::filesystem::path lock = dde::ProgmanLockPath(prefix_.Prefix());
+  std::filesystem::create_directory(lock);
+  const ProcessRun run = RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "progman: cannot lock " + lock.string() + ": " + std::strerror(EISDIR) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix())));
+}
+
+// Menu entries that cannot be written are told with the file and the reason; when they still
+// cannot be written at the end, the changes are lost and `progman` ends with a failure.
+TEST_F(ProgmanProcess, MenuEntriesThatCannotBeWrittenAreToldAndEndItWithAFailure) {
+  const std::filesystem::path blocked = prefix_.Root() / "blocked";
+  prefix_.WriteFile(blocked, "a file, not a folder");
+  const std::filesystem::path dataHome = blocked / "data";
+  std::future<ProcessRun> run = std::async(std::launch::async, [&] {
+    return RunProgman("--windowless", "XDG_DATA_HOME='" + dataHome.string() + "' VARNHOLT_PREFIX='" +
+                                          prefix_.Prefix().string() + "'");
+  });
+  {
+    std::optional<dde::ProgmanLink> link;
+    ASSERT_TRUE(WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+    EXPECT_TRUE(link->Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
+    EXPECT_TRUE(link->Ping());
+  }
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const ProcessRun ended = run.get();
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_NE(ended.out.find("progman: cannot write " + (dataHome / "applications").string() + ": " +
+                           std::strerror(ENOTDIR) + "\n"),
+            std::string::npos)
+      << ended.out;
+  // The group file itself was written.
+  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools"});
 }
 
 TEST_F(ProgmanProcess, ARunDirectoryOpenToOthersIsNotTrustedUntilProgmanClosesIt) {
