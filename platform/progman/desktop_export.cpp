@@ -88,17 +88,6 @@ std::optional<XdgDirectories> XdgDirectoriesFromEnvironment() {
   return XdgDirectories{std::move(data), std::move(config)};
 }
 
-namespace {
-IconThemeWriter*& IconThemeWriterSlot() {
-  static IconThemeWriter* writer = nullptr;
-  return writer;
-}
-}  // namespace
-
-void InstallIconThemeWriter(IconThemeWriter* writer) { IconThemeWriterSlot() = writer; }
-
-IconThemeWriter* InstalledIconThemeWriter() { return IconThemeWriterSlot(); }
-
 std::string ExportStem(const std::filesystem::path& groupFile) {
   std::string key;
   for (const char c : groupFile.stem().string()) {
@@ -111,8 +100,8 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
   return std::string(kIdPrefix) + ShortHash(directory.string()) + "-" + (key.empty() ? "group" : key);
 }
 
-WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
-                        IconThemeWriter* icons) {
+WriteStatus ExportGroup(const platform::dos::Machine& machine, const ProgramGroup& group,
+                        const std::filesystem::path& groupFile, const XdgDirectories& xdg, IconThemeWriter* icons) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = ApplicationsFolder(xdg);
   std::error_code ec;
@@ -137,11 +126,11 @@ WriteStatus ExportGroup(const ProgramGroup& group, const std::filesystem::path& 
     std::optional<std::string> iconName;
     if (icons) {
       const std::string name = id.substr(0, id.size() - std::string_view(".desktop").size());
-      const std::optional<std::filesystem::path> source = IconSourceOf(item);
+      const std::optional<std::filesystem::path> source = IconSourceOf(machine, item);
       if (source && icons->Write(*source, name, IconTheme(xdg))) iconName = name;
       if (iconName) written.insert(name + ".png");
     }
-    KeepFirstFailure(status, WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)));
+    KeepFirstFailure(status, WriteIfChanged(applications / id, DesktopEntryText(machine, item, group.name, iconName)));
   }
   for (const std::filesystem::path& file : ItemFilesOtherThan(stem, xdg, written)) std::filesystem::remove(file, ec);
   KeepFirstFailure(status, WriteIfChanged(DirectoriesFolder(xdg) / (stem + ".directory"), DirectoryEntryText(group.name)));

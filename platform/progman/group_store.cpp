@@ -37,14 +37,14 @@ void GroupStore::Load() {
   groups_.clear();
   current_.reset();
   replaceAt_.reset();
-  windowsDirectory_ = WindowsDirectoryHost();
+  windowsDirectory_ = WindowsDirectoryHost(machine_);
   for (int slot = 0; slot <= kLastGroupSlot; ++slot) {
     const std::string value = ReadProgmanIni("Groups", SlotKey(slot));
     if (value.empty()) continue;
     StoredGroup stored;
     stored.slot = slot;
     stored.dosPath = value;
-    const std::optional<std::filesystem::path> host = HostPathOfDos(DosPathInWindowsDirectory(value));
+    const std::optional<std::filesystem::path> host = HostPathOfDos(machine_, DosPathInWindowsDirectory(value));
     if (!host) continue;
     stored.hostPath = *host;
     const std::optional<std::string> bytes = ReadWholeFile(*host, kGroupFileLimit);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_machine.h"
 #include "platform/progman/group_file.h"
 #include "platform/progman/progman_command.h"
 #include "platform/progman/write_status.h"
@@ -30,7 +31,8 @@ struct StoredGroup {
 
 class GroupStore {
  public:
-  GroupStore() = default;
+  // The groups of that machine; it outlives the store.
+  explicit GroupStore(platform::dos::Machine& machine) : machine_(machine) {}
 
   // Reads PROGMAN.INI and the group files again; the current group is forgotten.
   void Load();
@@ -59,6 +61,7 @@ class GroupStore {
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;
 
+  platform::dos::Machine& machine_;
   std::optional<std::filesystem::path> windowsDirectory_;
   std::vector<StoredGroup> groups_;
   std::optional<std::size_t> current_;

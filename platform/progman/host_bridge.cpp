@@ -18,8 +18,7 @@ bool IsAbsoluteDosPath(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> WindowsDirectoryHost() {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::optional<std::filesystem::path> WindowsDirectoryHost(platform::dos::Machine& machine) {
   platform::dos::Result<platform::dos::ResolvedPath> dir = machine.Resolve(kWindowsDirectoryDos);
   if (dir.ok() && !dir.value.exists) {
     machine.MakeDirectory(kWindowsDirectoryDos);
@@ -29,9 +28,9 @@ std::optional<std::filesystem::path> WindowsDirectoryHost() {
   return dir.value.host;
 }
 
-std::optional<std::filesystem::path> HostPathOfDos(std::string_view dosPath) {
+std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine, std::string_view dosPath) {
   if (!IsAbsoluteDosPath(dosPath)) return std::nullopt;
-  const platform::dos::Result<platform::dos::ResolvedPath> resolved = platform::dos::CurrentMachine().Resolve(dosPath);
+  const platform::dos::Result<platform::dos::ResolvedPath> resolved = machine.Resolve(dosPath);
   if (!resolved.ok()) return std::nullopt;
   return resolved.value.host;
 }

@@ -7,25 +7,30 @@
 
 #include "platform/progman/write_status.h"
 
-// What `progman` needs from the emulated machine (the current platform::dos::Machine): the Windows
-// directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and the rewrite of
-// the files it makes again from the group files.
+namespace platform::dos {
+class Machine;
+}
+
+// What `progman` needs from the emulated machine it is given: the Windows directory, DOS paths
+// turned into host paths, the profile file PROGMAN.INI, and the rewrite of the files it makes
+// again from the group files.
 namespace platform::progman {
 
 inline constexpr std::string_view kWindowsDirectoryDos = "C:\\WINDOWS";
 inline constexpr std::string_view kProgmanIni = "PROGMAN.INI";
 
 // The host directory of C:\WINDOWS, created when missing.
-std::optional<std::filesystem::path> WindowsDirectoryHost();
+std::optional<std::filesystem::path> WindowsDirectoryHost(platform::dos::Machine& machine);
 
 // The host path of an absolute DOS path ("C:\DIR\FILE.EXT"); nothing for a relative path,
 // an unknown drive or a missing directory on the way.
-std::optional<std::filesystem::path> HostPathOfDos(std::string_view dosPath);
+std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine, std::string_view dosPath);
 
 // A path relative to the Windows directory made absolute ("X.GRP" is "C:\WINDOWS\X.GRP").
 std::string DosPathInWindowsDirectory(std::string_view dosPath);
 
-// Profile strings of PROGMAN.INI (section and key names compare without regard to case).
+// Profile strings of PROGMAN.INI (section and key names compare without regard to case), through
+// the profile layer's machine.
 std::string ReadProgmanIni(std::string_view section, std::string_view key);
 bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
 

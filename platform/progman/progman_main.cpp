@@ -193,9 +193,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The profile layer reads PROGMAN.INI through the installed machine; everything else is given it.
   platform::dos::InstallMachine(platform::dos::Machine::Open(prefix));
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   pm::QtIconThemeWriter icons;
-  pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment(), &icons);
+  pm::ProgmanService service(machine, pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
   service.onWriteFailed = [](const pm::WriteStatus& failure) {

@@ -18,8 +18,9 @@ std::string FoldedName(std::string_view name) {
 
 }  // namespace
 
-ProgmanService::ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons)
-    : xdg_(std::move(xdg)), icons_(icons) {
+ProgmanService::ProgmanService(platform::dos::Machine& machine, std::optional<XdgDirectories> xdg,
+                               IconThemeWriter* icons)
+    : machine_(machine), xdg_(std::move(xdg)), icons_(icons), store_(machine) {
   store_.Load();
 }
 
@@ -115,7 +116,7 @@ WriteStatus ProgmanService::Flush() {
   if (xdg_) {
     for (const StoredGroup& group : store_.Groups()) {
       if (pendingExport_.count(group.hostPath) == 0) continue;
-      WriteStatus exported = ExportGroup(group.group, group.hostPath, *xdg_, icons_);
+      WriteStatus exported = ExportGroup(machine_, group.group, group.hostPath, *xdg_, icons_);
       if (!exported.ok()) failed.insert(group.hostPath);
       KeepFirstFailure(status, std::move(exported));
     }

@@ -22,8 +22,10 @@ namespace platform::progman {
 
 class ProgmanService {
  public:
-  // Without XDG directories nothing is exported; without an icon writer no icons.
-  explicit ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons = InstalledIconThemeWriter());
+  // The groups of `machine`, which outlives the service. Without XDG directories nothing is
+  // exported; without an icon writer no icons.
+  ProgmanService(platform::dos::Machine& machine, std::optional<XdgDirectories> xdg,
+                 IconThemeWriter* icons = nullptr);
   // Flushes what is pending.
   ~ProgmanService();
   ProgmanService(const ProgmanService&) = delete;
@@ -42,6 +44,7 @@ class ProgmanService {
   WriteStatus Flush();
 
   const GroupStore& Store() const { return store_; }
+  const platform::dos::Machine& DosMachine() const { return machine_; }
   // The items of the group of that name (either case), as they are now; nothing when there is
   // no such group.
   std::optional<std::vector<platform::dde::ListedItem>> ListGroup(std::string_view name) const;
@@ -56,6 +59,7 @@ class ProgmanService {
  private:
   void FlushAndTell();
 
+  platform::dos::Machine& machine_;
   std::optional<XdgDirectories> xdg_;
   IconThemeWriter* icons_;
   GroupStore store_;

@@ -29,7 +29,7 @@ std::vector<std::string> ItemNames(const StoredGroup& group) {
 
 TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   testing::TemporaryPrefix prefix;
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Tabulon: Tools/Misc"));
   EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
@@ -39,7 +39,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   ASSERT_TRUE(store.SaveChanges().ok());
   EXPECT_FALSE(store.HasUnsavedChanges());
 
-  GroupStore again;
+  GroupStore again(prefix.DosMachine());
   again.Load();
   ASSERT_EQ(again.Groups().size(), 1u);
   EXPECT_EQ(again.Groups()[0].group.name, "Tabulon: Tools/Misc");
@@ -48,7 +48,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
 
 TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
   testing::TemporaryPrefix prefix;
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Calc"));
   ASSERT_TRUE(store.CreateGroup("Calc!"));
@@ -65,7 +65,7 @@ TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
 
 TEST(GroupStore, ReplaceItemPutsTheNewItemInTheOldOnesPlace) {
   testing::TemporaryPrefix prefix;
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("G"));
   for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(store.AddItem(Item(name)));
@@ -89,7 +89,7 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
   prefix.WriteFile(prefix.Windows() / "PROGMAN.INI",
                    "[Groups]\r\nGROUP1=Z:" + (prefix.Root() / "elsewhere" / "GAMES.GRP").string() +
                        "\r\nGROUP2=C:\\OUT.GRP\r\n");
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   EXPECT_FALSE(store.AddItem(Item("X")));
   ASSERT_TRUE(store.CreateGroup("games"));
@@ -106,7 +106,7 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
 
 TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   int changes = 0;
   service.onGroupsChanged = [&] { ++changes; };
   EXPECT_EQ(service.HandleRequestLine("PING"), "OK");
@@ -130,7 +130,7 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
   const std::filesystem::path entry =
       prefix.Xdg().dataHome / "applications" / (ExportStem(groupFile) + "-calc.desktop");
   {
-    ProgmanService service(prefix.Xdg());
+    ProgmanService service(prefix.DosMachine(), prefix.Xdg());
     ASSERT_TRUE(service.Execute("[CreateGroup(Tools)]"));
     ASSERT_TRUE(service.Execute("[AddItem(C:\\T.EXE, Calc)]"));
     EXPECT_TRUE(service.HasPendingChanges());
@@ -151,7 +151,7 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
 // Flush instead of being dropped.
 TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
   // A folder where the group file belongs: the new file cannot be renamed over it.
   const std::filesystem::path groupFile = prefix.Windows() / "TOOLS.GRP";
@@ -196,7 +196,7 @@ TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
 
 TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   ASSERT_TRUE(service.Execute("[CreateGroup(Keep)][AddItem(C:\\K.EXE, Kept)]"));
   ASSERT_TRUE(service.Execute("[CreateGroup(Tabulon)][AddItem(C:\\T.EXE, Calc)][AddItem(C:\\U.EXE, Remove)]"));
   const auto applications = prefix.Xdg().dataHome / "applications";
@@ -228,7 +228,7 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
       std::filesystem::exists(prefix.Xdg().configHome / "menus" / "applications-merged" / (removedStem + ".menu")));
   EXPECT_EQ(entries(), std::vector<std::string>{ExportStem(prefix.Windows() / "KEEP.GRP") + "-kept.desktop"});
 
-  GroupStore again;
+  GroupStore again(prefix.DosMachine());
   again.Load();
   ASSERT_EQ(again.Groups().size(), 1u);
   EXPECT_EQ(again.Groups()[0].group.name, "Keep");

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -175,7 +176,7 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_EQ(link.ListGroup("No such group", &known), std::nullopt);
   EXPECT_TRUE(known);
 
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools, Misc (old)"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tools, Misc (old)"});
   const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
   EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");
   const std::optional<ProgramGroup> group =
@@ -221,7 +222,7 @@ TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
   EXPECT_TRUE(link.Execute("[AddItem(C:\\A.EXE, ../../../../etc/x)]"));
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
   EXPECT_TRUE(link.Ping());
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"../../Escape\\..\\Name"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"../../Escape\\..\\Name"});
   EXPECT_TRUE(std::filesystem::exists(prefix_.Windows() / "ESCAPENA.GRP"));
   EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "ESCAPENA.GRP") + "-etc-x.desktop")));
   // Nothing was written beside the prefix and the two XDG directories.
@@ -246,7 +247,7 @@ TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
   EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
   shell.Terminate();
   EXPECT_TRUE(shell.ShowWindow());
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tabulon"});
   EXPECT_EQ(testing::DesktopFileErrors(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")), "");
 }
 
@@ -266,7 +267,7 @@ TEST_F(ProgmanProcess, StartedByTheInstallerItEndsAfterTheConversation) {
   EXPECT_TRUE(shell.ShowWindow());
   shell.Terminate();
   EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10)));
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tabulon"});
   EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")));
   EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix())));
 
@@ -354,11 +355,26 @@ TEST_F(ProgmanProcess, RefusesToStartWithoutAPrefixOrInAnotherUsersPrefix) {
 TEST_F(ProgmanProcess, ALockFileThatCannotBeOpenedEndsItWithTheReason) {
   ASSERT_TRUE(dde::MakePrivateDirectory(dde::RunDirectory(prefix_.Prefix())));
   const std::filesystem::path lock = dde::ProgmanLockPath(prefix_.Prefix());
-  std::filesystem::create_directory(lock);
-  const ProcessRun run = RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "progman: cannot lock " + lock.string() + ": " + std::strerror(EISDIR) + "\n");
-  EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix())));
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    int error;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(lock); }, EISDIR},
+      // Never followed: the lock is not taken through a link someone left there.
+      {"a link", [&] { std::filesystem::create_symlink(prefix_.Root() / "elsewhere", lock); }, ELOOP},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(lock);
+    c.plant();
+    const ProcessRun run = RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_NE(run.out.find("progman: cannot lock " + lock.string() + ": " + std::strerror(c.error) + "\n"),
+              std::string::npos)
+        << c.what << ": " << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix()))) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(prefix_.Root() / "elsewhere"));
 }
 
 // Menu entries that cannot be written are told with the file and the reason; when they still
@@ -385,7 +401,7 @@ TEST_F(ProgmanProcess, MenuEntriesThatCannotBeWrittenAreToldAndEndItWithAFailure
             std::string::npos)
       << ended.out;
   // The group file itself was written.
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tools"});
 }
 
 TEST_F(ProgmanProcess, ARunDirectoryOpenToOthersIsNotTrustedUntilProgmanClosesIt) {
