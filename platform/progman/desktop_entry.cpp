@@ -60,7 +60,8 @@ std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.str
 
 }  // namespace
 
-std::string DesktopEntryText(const platform::dos::Machine& machine, const ProgramItem& item, const std::string& groupName,
+std::string DesktopEntryText(const platform::dos::Machine& machine, const ProgramItem& item,
+                             const std::string& groupName,
                              const std::optional<std::string>& iconName) {
   const HostCommand command = HostCommandOf(machine, item.commandLine);
   std::string exec;

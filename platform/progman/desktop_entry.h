@@ -20,7 +20,8 @@ namespace platform::progman {
 inline constexpr std::string_view kItemCategories = "Utility;";
 
 // `iconName` is the item's name in the icon theme, when it has an icon there.
-std::string DesktopEntryText(const platform::dos::Machine& machine, const ProgramItem& item, const std::string& groupName,
+std::string DesktopEntryText(const platform::dos::Machine& machine, const ProgramItem& item,
+                             const std::string& groupName,
                              const std::optional<std::string>& iconName = std::nullopt);
 std::string DirectoryEntryText(const std::string& groupName);
 std::string MenuFileText(const std::string& menuId, const std::vector<std::string>& desktopIds);

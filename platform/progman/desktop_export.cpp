@@ -101,7 +101,8 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
 }
 
 WriteStatus ExportGroup(const platform::dos::Machine& machine, const ProgramGroup& group,
-                        const std::filesystem::path& groupFile, const XdgDirectories& xdg, IconThemeWriter* icons) {
+                        const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+                        IconThemeWriter* icons) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = ApplicationsFolder(xdg);
   std::error_code ec;
@@ -130,11 +131,14 @@ WriteStatus ExportGroup(const platform::dos::Machine& machine, const ProgramGrou
       if (source && icons->Write(*source, name, IconTheme(xdg))) iconName = name;
       if (iconName) written.insert(name + ".png");
     }
-    KeepFirstFailure(status, WriteIfChanged(applications / id, DesktopEntryText(machine, item, group.name, iconName)));
+    KeepFirstFailure(status, WriteIfChanged(applications / id,
+                                            DesktopEntryText(machine, item, group.name, iconName)));
   }
   for (const std::filesystem::path& file : ItemFilesOtherThan(stem, xdg, written)) std::filesystem::remove(file, ec);
-  KeepFirstFailure(status, WriteIfChanged(DirectoriesFolder(xdg) / (stem + ".directory"), DirectoryEntryText(group.name)));
-  KeepFirstFailure(status, WriteIfChanged(MenusFolder(xdg) / (stem + ".menu"), MenuFileText(stem, ids)));
+  KeepFirstFailure(status, WriteIfChanged(DirectoriesFolder(xdg) / (stem + ".directory"),
+                                          DirectoryEntryText(group.name)));
+  KeepFirstFailure(status,
+                   WriteIfChanged(MenusFolder(xdg) / (stem + ".menu"), MenuFileText(stem, ids)));
   return status;
 }
 

@@ -43,7 +43,8 @@ std::vector<std::string> ListProgramGroupNames(const platform::dos::Machine& mac
     std::string value = ReadProgmanIni("GROUPS", "GROUP" + std::to_string(slot));
     if (value.size() > kProfileValueLimit) value.resize(kProfileValueLimit);
     if (value.empty()) continue;
-    const std::optional<std::filesystem::path> file = HostPathOfDos(machine, DosPathInWindowsDirectory(value));
+    const std::optional<std::filesystem::path> file =
+        HostPathOfDos(machine, DosPathInWindowsDirectory(value));
     if (!file) continue;
     if (std::optional<std::string> name = ReadGroupName(*file)) names.push_back(std::move(*name));
   }

@@ -44,7 +44,8 @@ void GroupStore::Load() {
     StoredGroup stored;
     stored.slot = slot;
     stored.dosPath = value;
-    const std::optional<std::filesystem::path> host = HostPathOfDos(machine_, DosPathInWindowsDirectory(value));
+    const std::optional<std::filesystem::path> host =
+        HostPathOfDos(machine_, DosPathInWindowsDirectory(value));
     if (!host) continue;
     stored.hostPath = *host;
     const std::optional<std::string> bytes = ReadWholeFile(*host, kGroupFileLimit);
@@ -105,7 +106,9 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored).ok() || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  if (!SaveGroup(stored).ok() || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) {
+    return false;
+  }
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -188,7 +191,8 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
 
 WriteStatus GroupStore::SaveGroup(const StoredGroup& group) const {
   if (!group.writable) return WriteFailure(group.hostPath, EPERM);
-  const int error = platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644);
+  const int error =
+      platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644);
   if (error == 0) return {};
   return WriteFailure(group.hostPath, error);
 }

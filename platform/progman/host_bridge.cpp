@@ -28,7 +28,8 @@ std::optional<std::filesystem::path> WindowsDirectoryHost(platform::dos::Machine
   return dir.value.host;
 }
 
-std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine, std::string_view dosPath) {
+std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine,
+                                                   std::string_view dosPath) {
   if (!IsAbsoluteDosPath(dosPath)) return std::nullopt;
   const platform::dos::Result<platform::dos::ResolvedPath> resolved = machine.Resolve(dosPath);
   if (!resolved.ok()) return std::nullopt;
@@ -57,7 +58,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 
 WriteStatus WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
   if (ReadWholeFile(file, text.size() + 1) == text) return {};
-  const int error = platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No);
+  const int error =
+      platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No);
   if (error == 0) return {};
   return WriteFailure(file, error);
 }

@@ -24,7 +24,8 @@ std::optional<std::filesystem::path> WindowsDirectoryHost(platform::dos::Machine
 
 // The host path of an absolute DOS path ("C:\DIR\FILE.EXT"); nothing for a relative path,
 // an unknown drive or a missing directory on the way.
-std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine, std::string_view dosPath);
+std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine,
+                                                   std::string_view dosPath);
 
 // A path relative to the Windows directory made absolute ("X.GRP" is "C:\WINDOWS\X.GRP").
 std::string DosPathInWindowsDirectory(std::string_view dosPath);

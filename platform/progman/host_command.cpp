@@ -35,7 +35,8 @@ std::string BesideWithIconExtension(std::string_view dosProgram) {
   return std::string(hasExtension ? dosProgram.substr(0, dot) : dosProgram) + ".ICO";
 }
 
-std::optional<std::filesystem::path> ExistingRegularFile(const platform::dos::Machine& machine, std::string_view dos) {
+std::optional<std::filesystem::path> ExistingRegularFile(const platform::dos::Machine& machine,
+                                                         std::string_view dos) {
   std::optional<std::filesystem::path> host = HostPathOfDos(machine, dos);
   std::error_code ec;
   if (!host || !std::filesystem::is_regular_file(*host, ec)) return std::nullopt;
@@ -78,14 +79,17 @@ bool NamesDocument(std::string_view dosCommandLine) {
   return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF";
 }
 
-std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine, const ProgramItem& item) {
+std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine,
+                                                  const ProgramItem& item) {
   std::string dos = item.iconFile;
   if (dos.empty()) {
     const std::vector<std::string> tokens = SplitCommandLine(item.commandLine);
     if (tokens.empty()) return std::nullopt;
     dos = tokens.front();
   }
-  if (HasExtension(dos, ".ICO") || HasExtension(dos, ".PNG")) return ExistingRegularFile(machine, dos);
+  if (HasExtension(dos, ".ICO") || HasExtension(dos, ".PNG")) {
+    return ExistingRegularFile(machine, dos);
+  }
   return ExistingRegularFile(machine, BesideWithIconExtension(dos));
 }
 

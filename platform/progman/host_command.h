@@ -36,6 +36,7 @@ inline constexpr std::string_view kDocumentOpener = "xdg-open";
 // The host file of an item's icon: its icon file when that is an icon file (.ICO) or PNG,
 // else the icon file (.ICO) of the same name beside the program it names (the item's icon
 // file, else the program of its command line). Nothing when there is no such regular file.
-std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine, const ProgramItem& item);
+std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine,
+                                                  const ProgramItem& item);
 
 }  // namespace platform::progman

@@ -83,10 +83,10 @@ bool ProgmanService::Execute(std::string_view commands) {
       if (store_.DeleteGroup(gone->name, removed)) {
         pendingExport_.erase(removed.hostPath);
         if (xdg_) {
-          const WriteStatus gone = RemoveGroupExport(removed.hostPath, *xdg_);
-          if (!gone.ok()) {
+          const WriteStatus removal = RemoveGroupExport(removed.hostPath, *xdg_);
+          if (!removal.ok()) {
             allDone = false;
-            if (onWriteFailed) onWriteFailed(gone);
+            if (onWriteFailed) onWriteFailed(removal);
           }
         }
         if (onGroupsChanged) onGroupsChanged();

@@ -86,7 +86,8 @@ void ProgmanWindow::StartItem(QTreeWidgetItem* entry) {
   QStringList arguments;
   for (const std::string& argument : command.arguments) arguments << QString::fromStdString(argument);
   QString workingDirectory;
-  if (std::optional<std::filesystem::path> dir = HostPathOfDos(service_.DosMachine(), item.workingDirectory)) {
+  if (std::optional<std::filesystem::path> dir =
+          HostPathOfDos(service_.DosMachine(), item.workingDirectory)) {
     workingDirectory = QString::fromStdString(dir->string());
   }
   const QString program = QString::fromStdString(command.program);

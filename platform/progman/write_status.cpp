@@ -5,12 +5,13 @@
 namespace platform::progman {
 
 std::string WriteStatus::Describe() const {
-  return std::string(step == Step::Remove ? "cannot remove " : "cannot write ") + file.string() + ": " +
-         error.message();
+  return std::string(step == Step::Remove ? "cannot remove " : "cannot write ") + file.string() +
+         ": " + error.message();
 }
 
 WriteStatus WriteFailure(const std::filesystem::path& file, int systemError) {
-  return WriteStatus{file, std::error_code(systemError != 0 ? systemError : EIO, std::generic_category())};
+  return WriteStatus{
+      file, std::error_code(systemError != 0 ? systemError : EIO, std::generic_category())};
 }
 
 }  // namespace platform::progman

@@ -24,7 +24,8 @@ struct WriteStatus {
 // A failure of `file` with an errno value; an I/O error when the system gave none.
 WriteStatus WriteFailure(const std::filesystem::path& file, int systemError);
 
-// Keeps the first failure: the writes after it are still made, and the first reason is the one told.
+// Keeps the first failure: the writes after it are still made, and the first reason is the one
+// told.
 inline void KeepFirstFailure(WriteStatus& status, WriteStatus next) {
   if (status.ok() && !next.ok()) status = std::move(next);
 }

@@ -36,12 +36,15 @@ TEST(DesktopExport, MapsTheDosCommandLineToHostPaths) {
   prefix.WriteFile(prefix.DriveC() / "Tabulon" / "view.exe", "");
   std::filesystem::create_directories(prefix.DriveC() / "A B");
   const std::filesystem::path dir = prefix.DriveC() / "Tabulon";
-  HostCommand bare = HostCommandOf(prefix.DosMachine(), "C:\\TABULON\\TABULON.EXE /q \"C:\\A B\\x.txt\"");
+  HostCommand bare =
+      HostCommandOf(prefix.DosMachine(), "C:\\TABULON\\TABULON.EXE /q \"C:\\A B\\x.txt\"");
   EXPECT_EQ(bare.program, (dir / "tabulon").string());
   EXPECT_EQ(bare.arguments, (std::vector<std::string>{"/q", (prefix.DriveC() / "A B" / "x.txt").string()}));
-  EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "c:\\tabulon\\VIEW.EXE").program, (dir / "view.exe").string());
-  EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "C:\\..\\..\\TABULON\\..\\TABULON\\TABULON.EXE").program,
-            (dir / "tabulon").string());
+  EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "c:\\tabulon\\VIEW.EXE").program,
+            (dir / "view.exe").string());
+  EXPECT_EQ(
+      HostCommandOf(prefix.DosMachine(), "C:\\..\\..\\TABULON\\..\\TABULON\\TABULON.EXE").program,
+      (dir / "tabulon").string());
   EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "notepad.exe readme.txt").program, "notepad.exe");
   EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "Q:\\X.EXE").program, "Q:\\X.EXE");
 }
@@ -144,7 +147,9 @@ TEST(DesktopExport, TheIconComesFromAnIconFileOrTheProgramsIconBesideIt) {
       {"notepad.exe", "", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IconSourceOf(prefix.DosMachine(), {"Item", c.commandLine, c.iconFile, 0, ""}), c.source) << c.commandLine << " " << c.iconFile;
+    EXPECT_EQ(IconSourceOf(prefix.DosMachine(), {"Item", c.commandLine, c.iconFile, 0, ""}),
+              c.source)
+        << c.commandLine << " " << c.iconFile;
   }
 }
 

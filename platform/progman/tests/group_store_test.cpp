@@ -165,7 +165,8 @@ TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
   ASSERT_FALSE(groupFailure.ok());
   EXPECT_EQ(groupFailure.file, groupFile);
   EXPECT_EQ(groupFailure.error, std::errc::is_a_directory);
-  EXPECT_EQ(groupFailure.Describe(), "cannot write " + groupFile.string() + ": " + std::strerror(EISDIR));
+  EXPECT_EQ(groupFailure.Describe(),
+            "cannot write " + groupFile.string() + ": " + std::strerror(EISDIR));
   EXPECT_TRUE(service.HasPendingChanges());
 
   std::filesystem::remove(groupFile);
@@ -191,7 +192,8 @@ TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].file, menu);
   EXPECT_EQ(told[0].error, std::errc::directory_not_empty);
-  EXPECT_EQ(told[0].Describe().rfind("cannot remove " + menu.string() + ": ", 0), 0u) << told[0].Describe();
+  EXPECT_EQ(told[0].Describe().rfind("cannot remove " + menu.string() + ": ", 0), 0u)
+      << told[0].Describe();
 }
 
 TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {

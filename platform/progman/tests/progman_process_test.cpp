@@ -176,7 +176,8 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_EQ(link.ListGroup("No such group", &known), std::nullopt);
   EXPECT_TRUE(known);
 
-  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tools, Misc (old)"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()),
+            std::vector<std::string>{"Tools, Misc (old)"});
   const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
   EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");
   const std::optional<ProgramGroup> group =
@@ -222,7 +223,8 @@ TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
   EXPECT_TRUE(link.Execute("[AddItem(C:\\A.EXE, ../../../../etc/x)]"));
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
   EXPECT_TRUE(link.Ping());
-  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"../../Escape\\..\\Name"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()),
+            std::vector<std::string>{"../../Escape\\..\\Name"});
   EXPECT_TRUE(std::filesystem::exists(prefix_.Windows() / "ESCAPENA.GRP"));
   EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "ESCAPENA.GRP") + "-etc-x.desktop")));
   // Nothing was written beside the prefix and the two XDG directories.
@@ -362,14 +364,17 @@ TEST_F(ProgmanProcess, ALockFileThatCannotBeOpenedEndsItWithTheReason) {
   } cases[] = {
       {"a folder", [&] { std::filesystem::create_directory(lock); }, EISDIR},
       // Never followed: the lock is not taken through a link someone left there.
-      {"a link", [&] { std::filesystem::create_symlink(prefix_.Root() / "elsewhere", lock); }, ELOOP},
+      {"a link", [&] { std::filesystem::create_symlink(prefix_.Root() / "elsewhere", lock); },
+       ELOOP},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(lock);
     c.plant();
-    const ProcessRun run = RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
+    const ProcessRun run =
+        RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
     EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_NE(run.out.find("progman: cannot lock " + lock.string() + ": " + std::strerror(c.error) + "\n"),
+    EXPECT_NE(run.out.find("progman: cannot lock " + lock.string() + ": " + std::strerror(c.error) +
+                           "\n"),
               std::string::npos)
         << c.what << ": " << run.out;
     EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix()))) << c.what;
@@ -384,12 +389,13 @@ TEST_F(ProgmanProcess, MenuEntriesThatCannotBeWrittenAreToldAndEndItWithAFailure
   prefix_.WriteFile(blocked, "a file, not a folder");
   const std::filesystem::path dataHome = blocked / "data";
   std::future<ProcessRun> run = std::async(std::launch::async, [&] {
-    return RunProgman("--windowless", "XDG_DATA_HOME='" + dataHome.string() + "' VARNHOLT_PREFIX='" +
-                                          prefix_.Prefix().string() + "'");
+    return RunProgman("--windowless", "XDG_DATA_HOME='" + dataHome.string() +
+                                          "' VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
   });
   {
     std::optional<dde::ProgmanLink> link;
-    ASSERT_TRUE(WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
     EXPECT_TRUE(link->Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
     EXPECT_TRUE(link->Ping());
   }
