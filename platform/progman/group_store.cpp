@@ -106,9 +106,11 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored).ok() || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) {
+  if (const WriteStatus saved = SaveGroup(stored); !saved.ok()) {
+    if (onWriteFailed) onWriteFailed(saved);
     return false;
   }
+  if (!WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -182,6 +184,7 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   }
   std::error_code ec;
   std::filesystem::remove(found->hostPath, ec);
+  if (ec && onWriteFailed) onWriteFailed(WriteStatus{found->hostPath, ec, WriteStatus::Step::Remove});
   removed = std::move(*found);
   groups_.erase(found);
   current_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ class GroupStore {
   // the last) and its group file. `removed` receives
   // it as it was, for the desktop entries to follow.
   bool DeleteGroup(const std::string& name, StoredGroup& removed);
+
+  // The file of a new group that could not be written (the group is not created), or the file
+  // of a deleted group that could not be removed (the group is gone from PROGMAN.INI all the same).
+  std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
   WriteStatus SaveGroup(const StoredGroup& group) const;

@@ -21,6 +21,9 @@ std::string FoldedName(std::string_view name) {
 ProgmanService::ProgmanService(platform::dos::Machine& machine, std::optional<XdgDirectories> xdg,
                                IconThemeWriter* icons)
     : machine_(machine), xdg_(std::move(xdg)), icons_(icons), store_(machine) {
+  store_.onWriteFailed = [this](const WriteStatus& failure) {
+    if (onWriteFailed) onWriteFailed(failure);
+  };
   store_.Load();
 }
 

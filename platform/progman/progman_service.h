@@ -52,8 +52,8 @@ class ProgmanService {
   std::function<void(bool visible)> onWindowVisibility;
   // After a Flush that wrote something.
   std::function<void()> onGroupsChanged;
-  // A file that could not be written by the Flush of a request, or a menu file of a deleted
-  // group that could not be removed (the command fails).
+  // A file that could not be written by the Flush of a request or for a new group, or a file of
+  // a deleted group that could not be removed.
   std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:

@@ -181,19 +181,33 @@ TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
   EXPECT_FALSE(service.HasPendingChanges());
   EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
 
-  // A menu file of a deleted group that cannot be removed fails the command with its reason.
+  // Files of a deleted group that cannot be removed are told with their reasons; the menu file
+  // fails the command.
   const std::filesystem::path menu =
       prefix.Xdg().configHome / "menus" / "applications-merged" / (ExportStem(groupFile) + ".menu");
-  std::filesystem::remove(menu);
-  prefix.WriteFile(menu / "blocker", "");
+  for (const std::filesystem::path& file : {groupFile, menu}) {
+    std::filesystem::remove(file);
+    prefix.WriteFile(file / "blocker", "");
+  }
   std::vector<WriteStatus> told;
   service.onWriteFailed = [&](const WriteStatus& failure) { told.push_back(failure); };
   EXPECT_FALSE(service.Execute("[DeleteGroup(Tools)]"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].file, groupFile);
+  EXPECT_EQ(told[1].file, menu);
+  EXPECT_EQ(told[1].error, std::errc::directory_not_empty);
+  EXPECT_EQ(told[1].Describe().rfind("cannot remove " + menu.string() + ": ", 0), 0u)
+      << told[1].Describe();
+
+  // The file of a new group that cannot be written: the group is not created.
+  told.clear();
+  std::filesystem::remove_all(prefix.Windows());
+  prefix.WriteFile(prefix.Windows(), "not a folder");
+  EXPECT_FALSE(service.Execute("[CreateGroup(New)]"));
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].file, menu);
-  EXPECT_EQ(told[0].error, std::errc::directory_not_empty);
-  EXPECT_EQ(told[0].Describe().rfind("cannot remove " + menu.string() + ": ", 0), 0u)
-      << told[0].Describe();
+  EXPECT_EQ(told[0].file, prefix.Windows() / "NEW.GRP");
+  EXPECT_EQ(told[0].error, std::errc::not_a_directory);
+  EXPECT_EQ(service.Store().Groups().size(), 0u);
 }
 
 TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
