@@ -184,7 +184,9 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   }
   std::error_code ec;
   std::filesystem::remove(found->hostPath, ec);
-  if (ec && onWriteFailed) onWriteFailed(WriteStatus{found->hostPath, ec, WriteStatus::Step::Remove});
+  if (ec && onWriteFailed) {
+    onWriteFailed(WriteStatus{found->hostPath, ec, WriteStatus::Step::Remove});
+  }
   removed = std::move(*found);
   groups_.erase(found);
   current_.reset();
