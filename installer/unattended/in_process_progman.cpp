@@ -12,7 +12,7 @@ InProcessProgman::~InProcessProgman() = default;
 
 int InProcessProgman::StartMinimized() {
   // The service reads the groups of the current machine when it starts.
-  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(xdg_, icons_);
+  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(platform::dos::CurrentMachine(), xdg_, icons_);
   started_ = true;
   return platform::dde::kStartSucceeded;
 }

@@ -60,9 +60,10 @@ std::string Utf8Path(const std::filesystem::path& path) { return ToUtf8(path.str
 
 }  // namespace
 
-std::string DesktopEntryText(const ProgramItem& item, const std::string& groupName,
+std::string DesktopEntryText(const platform::dos::Machine& machine, const ProgramItem& item,
+                             const std::string& groupName,
                              const std::optional<std::string>& iconName) {
-  const HostCommand command = HostCommandOf(item.commandLine);
+  const HostCommand command = HostCommandOf(machine, item.commandLine);
   std::string exec;
   if (NamesDocument(item.commandLine)) {
     // The desktop's handler for the file's type opens it, as the shell's associations did.
@@ -76,7 +77,7 @@ std::string DesktopEntryText(const ProgramItem& item, const std::string& groupNa
   text += "Name=" + EscapeValue(ToUtf8(item.name)) + "\n";
   text += "Comment=" + EscapeValue(ToUtf8(item.name) + " (program group " + ToUtf8(groupName) + ")") + "\n";
   text += "Exec=" + EscapeValue(exec) + "\n";
-  if (std::optional<std::filesystem::path> dir = HostPathOfDos(item.workingDirectory)) {
+  if (std::optional<std::filesystem::path> dir = HostPathOfDos(machine, item.workingDirectory)) {
     text += "Path=" + EscapeValue(Utf8Path(*dir)) + "\n";
   }
   if (iconName) text += "Icon=" + EscapeValue(*iconName) + "\n";

@@ -88,17 +88,6 @@ std::optional<XdgDirectories> XdgDirectoriesFromEnvironment() {
   return XdgDirectories{std::move(data), std::move(config)};
 }
 
-namespace {
-IconThemeWriter*& IconThemeWriterSlot() {
-  static IconThemeWriter* writer = nullptr;
-  return writer;
-}
-}  // namespace
-
-void InstallIconThemeWriter(IconThemeWriter* writer) { IconThemeWriterSlot() = writer; }
-
-IconThemeWriter* InstalledIconThemeWriter() { return IconThemeWriterSlot(); }
-
 std::string ExportStem(const std::filesystem::path& groupFile) {
   std::string key;
   for (const char c : groupFile.stem().string()) {
@@ -111,17 +100,21 @@ std::string ExportStem(const std::filesystem::path& groupFile) {
   return std::string(kIdPrefix) + ShortHash(directory.string()) + "-" + (key.empty() ? "group" : key);
 }
 
-bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
-                 IconThemeWriter* icons) {
+WriteStatus ExportGroup(const platform::dos::Machine& machine, const ProgramGroup& group,
+                        const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+                        IconThemeWriter* icons) {
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path applications = ApplicationsFolder(xdg);
   std::error_code ec;
   for (const auto& dir : {applications, DirectoriesFolder(xdg), MenusFolder(xdg)}) {
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) return false;
+    const std::error_code made = ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+      return WriteStatus{dir, made ? made : std::make_error_code(std::errc::not_a_directory)};
+    }
   }
 
-  bool ok = true;
+  WriteStatus status;
   std::set<std::string> written;  // the .desktop files and icons of the items
   std::vector<std::string> ids;
   for (const ProgramItem& item : group.items) {
@@ -134,30 +127,33 @@ bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFi
     std::optional<std::string> iconName;
     if (icons) {
       const std::string name = id.substr(0, id.size() - std::string_view(".desktop").size());
-      const std::optional<std::filesystem::path> source = IconSourceOf(item);
+      const std::optional<std::filesystem::path> source = IconSourceOf(machine, item);
       if (source && icons->Write(*source, name, IconTheme(xdg))) iconName = name;
       if (iconName) written.insert(name + ".png");
     }
-    ok = WriteIfChanged(applications / id, DesktopEntryText(item, group.name, iconName)) && ok;
+    KeepFirstFailure(status, WriteIfChanged(applications / id,
+                                            DesktopEntryText(machine, item, group.name, iconName)));
   }
   for (const std::filesystem::path& file : ItemFilesOtherThan(stem, xdg, written)) std::filesystem::remove(file, ec);
-  ok = WriteIfChanged(DirectoriesFolder(xdg) / (stem + ".directory"), DirectoryEntryText(group.name)) && ok;
-  ok = WriteIfChanged(MenusFolder(xdg) / (stem + ".menu"), MenuFileText(stem, ids)) && ok;
-  return ok;
+  KeepFirstFailure(status, WriteIfChanged(DirectoriesFolder(xdg) / (stem + ".directory"),
+                                          DirectoryEntryText(group.name)));
+  KeepFirstFailure(status,
+                   WriteIfChanged(MenusFolder(xdg) / (stem + ".menu"), MenuFileText(stem, ids)));
+  return status;
 }
 
-bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
+WriteStatus RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg) {
   const std::string stem = ExportStem(groupFile);
   std::vector<std::filesystem::path> files = ItemFilesOtherThan(stem, xdg, {});
   files.push_back(DirectoriesFolder(xdg) / (stem + ".directory"));
   files.push_back(MenusFolder(xdg) / (stem + ".menu"));
-  bool ok = true;
-  std::error_code ec;
+  WriteStatus status;
   for (const std::filesystem::path& file : files) {
+    std::error_code ec;
     std::filesystem::remove(file, ec);
-    ok = ok && !ec;
+    if (ec) KeepFirstFailure(status, WriteStatus{file, ec, WriteStatus::Step::Remove});
   }
-  return ok;
+  return status;
 }
 
 }  // namespace platform::progman

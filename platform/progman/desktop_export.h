@@ -10,6 +10,7 @@
 #include "platform/progman/desktop_entry.h"
 #include "platform/progman/group_file.h"
 #include "platform/progman/host_command.h"
+#include "platform/progman/write_status.h"
 
 // Turns program groups into entries of the desktop's applications menu: per group a
 // .directory file and a menu file under applications-merged, per item a .desktop file (their
@@ -36,11 +37,6 @@ class IconThemeWriter {
                      const std::filesystem::path& themeRoot) = 0;
 };
 
-// The icon writer of the program, installed at its start (programs that read images have
-// one); ProgmanService uses it unless given another. Nothing by default.
-void InstallIconThemeWriter(IconThemeWriter* writer);
-IconThemeWriter* InstalledIconThemeWriter();
-
 // The file-name stem shared by a group's exported files: "varnholt-", an identifier of the
 // prefix (made from the group file's directory, the prefix's Windows directory), "-" and the
 // group file's name. Two prefixes with groups of the same name never share a file name.
@@ -48,12 +44,15 @@ std::string ExportStem(const std::filesystem::path& groupFile);
 
 // Writes the files of one group, with the items' icons when `icons` is given, and removes the
 // .desktop files and icons of items it no longer has; the files of other groups and other
-// prefixes stay.
-bool ExportGroup(const ProgramGroup& group, const std::filesystem::path& groupFile, const XdgDirectories& xdg,
-                 IconThemeWriter* icons = nullptr);
+// prefixes stay. The items' DOS paths are those of `machine`. Every file is tried; the first that
+// could not be written is reported.
+WriteStatus ExportGroup(const platform::dos::Machine& machine, const ProgramGroup& group,
+                        const std::filesystem::path& groupFile, const XdgDirectories& xdg,
+                        IconThemeWriter* icons = nullptr);
 
-// Removes the files ExportGroup wrote for the group of that group file.
-bool RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg);
+// Removes the files ExportGroup wrote for the group of that group file; the first that could
+// not be removed is reported.
+WriteStatus RemoveGroupExport(const std::filesystem::path& groupFile, const XdgDirectories& xdg);
 
 // Lower-case letters, digits and single hyphens: the part of a file name made from a name.
 std::string FileNameSlug(std::string_view name);

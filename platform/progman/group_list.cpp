@@ -37,13 +37,14 @@ std::optional<std::string> ReadGroupName(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::vector<std::string> ListProgramGroupNames() {
+std::vector<std::string> ListProgramGroupNames(const platform::dos::Machine& machine) {
   std::vector<std::string> names;
   for (int slot = 0; slot <= kLastSlotRead; ++slot) {
     std::string value = ReadProgmanIni("GROUPS", "GROUP" + std::to_string(slot));
     if (value.size() > kProfileValueLimit) value.resize(kProfileValueLimit);
     if (value.empty()) continue;
-    const std::optional<std::filesystem::path> file = HostPathOfDos(DosPathInWindowsDirectory(value));
+    const std::optional<std::filesystem::path> file =
+        HostPathOfDos(machine, DosPathInWindowsDirectory(value));
     if (!file) continue;
     if (std::optional<std::string> name = ReadGroupName(*file)) names.push_back(std::move(*name));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "platform/files/atomic_write.h"
 #include "platform/progman/host_bridge.h"
@@ -36,14 +37,15 @@ void GroupStore::Load() {
   groups_.clear();
   current_.reset();
   replaceAt_.reset();
-  windowsDirectory_ = WindowsDirectoryHost();
+  windowsDirectory_ = WindowsDirectoryHost(machine_);
   for (int slot = 0; slot <= kLastGroupSlot; ++slot) {
     const std::string value = ReadProgmanIni("Groups", SlotKey(slot));
     if (value.empty()) continue;
     StoredGroup stored;
     stored.slot = slot;
     stored.dosPath = value;
-    const std::optional<std::filesystem::path> host = HostPathOfDos(DosPathInWindowsDirectory(value));
+    const std::optional<std::filesystem::path> host =
+        HostPathOfDos(machine_, DosPathInWindowsDirectory(value));
     if (!host) continue;
     stored.hostPath = *host;
     const std::optional<std::string> bytes = ReadWholeFile(*host, kGroupFileLimit);
@@ -104,7 +106,11 @@ bool GroupStore::CreateGroup(const std::string& name) {
   stored.hostPath = *windowsDirectory_ / fileName;
   stored.group.name = name;
   stored.writable = true;
-  if (!SaveGroup(stored) || !WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  if (const WriteStatus saved = SaveGroup(stored); !saved.ok()) {
+    if (onWriteFailed) onWriteFailed(saved);
+    return false;
+  }
+  if (!WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -139,14 +145,15 @@ bool GroupStore::AddItem(const AddItemCommand& command) {
   return true;
 }
 
-bool GroupStore::SaveChanges() {
-  bool ok = true;
+WriteStatus GroupStore::SaveChanges() {
+  WriteStatus status;
   for (StoredGroup& group : groups_) {
     if (!group.unsaved) continue;
-    if (SaveGroup(group)) group.unsaved = false;
-    else ok = false;
+    WriteStatus saved = SaveGroup(group);
+    if (saved.ok()) group.unsaved = false;
+    KeepFirstFailure(status, std::move(saved));
   }
-  return ok;
+  return status;
 }
 
 bool GroupStore::HasUnsavedChanges() const {
@@ -177,6 +184,9 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   }
   std::error_code ec;
   std::filesystem::remove(found->hostPath, ec);
+  if (ec && onWriteFailed) {
+    onWriteFailed(WriteStatus{found->hostPath, ec, WriteStatus::Step::Remove});
+  }
   removed = std::move(*found);
   groups_.erase(found);
   current_.reset();
@@ -184,8 +194,12 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   return true;
 }
 
-bool GroupStore::SaveGroup(const StoredGroup& group) const {
-  return group.writable && platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644) == 0;
+WriteStatus GroupStore::SaveGroup(const StoredGroup& group) const {
+  if (!group.writable) return WriteFailure(group.hostPath, EPERM);
+  const int error =
+      platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644);
+  if (error == 0) return {};
+  return WriteFailure(group.hostPath, error);
 }
 
 }  // namespace platform::progman

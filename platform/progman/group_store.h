@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_machine.h"
 #include "platform/progman/group_file.h"
 #include "platform/progman/progman_command.h"
+#include "platform/progman/write_status.h"
 
 // The program groups of a prefix: the [Groups] list of PROGMAN.INI and one group file per
 // group in the Windows directory. A new group gets its file and PROGMAN.INI entry at once;
@@ -29,7 +32,8 @@ struct StoredGroup {
 
 class GroupStore {
  public:
-  GroupStore() = default;
+  // The groups of that machine; it outlives the store.
+  explicit GroupStore(platform::dos::Machine& machine) : machine_(machine) {}
 
   // Reads PROGMAN.INI and the group files again; the current group is forgotten.
   void Load();
@@ -42,9 +46,9 @@ class GroupStore {
   // Removes the named item of the current group; the next item added takes its place.
   bool ReplaceItem(const std::string& name);
   bool AddItem(const AddItemCommand& command);
-  // Writes the group file of every group with unsaved changes; false when one could not be
-  // written (it stays unsaved).
-  bool SaveChanges();
+  // Writes the group file of every group with unsaved changes; a group whose file could not be
+  // written stays unsaved, and the first such failure is returned.
+  WriteStatus SaveChanges();
   bool HasUnsavedChanges() const;
   // Removes the named item of the current group.
   bool DeleteItem(const std::string& name);
@@ -53,11 +57,16 @@ class GroupStore {
   // it as it was, for the desktop entries to follow.
   bool DeleteGroup(const std::string& name, StoredGroup& removed);
 
+  // The file of a new group that could not be written (the group is not created), or the file
+  // of a deleted group that could not be removed (the group is gone from PROGMAN.INI all the same).
+  std::function<void(const WriteStatus& failure)> onWriteFailed;
+
  private:
-  bool SaveGroup(const StoredGroup& group) const;
+  WriteStatus SaveGroup(const StoredGroup& group) const;
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;
 
+  platform::dos::Machine& machine_;
   std::optional<std::filesystem::path> windowsDirectory_;
   std::vector<StoredGroup> groups_;
   std::optional<std::size_t> current_;

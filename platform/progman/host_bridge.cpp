@@ -18,8 +18,7 @@ bool IsAbsoluteDosPath(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> WindowsDirectoryHost() {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::optional<std::filesystem::path> WindowsDirectoryHost(platform::dos::Machine& machine) {
   platform::dos::Result<platform::dos::ResolvedPath> dir = machine.Resolve(kWindowsDirectoryDos);
   if (dir.ok() && !dir.value.exists) {
     machine.MakeDirectory(kWindowsDirectoryDos);
@@ -29,9 +28,10 @@ std::optional<std::filesystem::path> WindowsDirectoryHost() {
   return dir.value.host;
 }
 
-std::optional<std::filesystem::path> HostPathOfDos(std::string_view dosPath) {
+std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine,
+                                                   std::string_view dosPath) {
   if (!IsAbsoluteDosPath(dosPath)) return std::nullopt;
-  const platform::dos::Result<platform::dos::ResolvedPath> resolved = platform::dos::CurrentMachine().Resolve(dosPath);
+  const platform::dos::Result<platform::dos::ResolvedPath> resolved = machine.Resolve(dosPath);
   if (!resolved.ok()) return std::nullopt;
   return resolved.value.host;
 }
@@ -56,9 +56,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   return std::move(read.content);
 }
 
-bool WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
-  if (ReadWholeFile(file, text.size() + 1) == text) return true;
-  return platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No) == 0;
+WriteStatus WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
+  if (ReadWholeFile(file, text.size() + 1) == text) return {};
+  const int error =
+      platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No);
+  if (error == 0) return {};
+  return WriteFailure(file, error);
 }
 
 }  // namespace platform::progman

@@ -5,25 +5,33 @@
 #include <string>
 #include <string_view>
 
-// What `progman` needs from the emulated machine (the current platform::dos::Machine): the Windows
-// directory, DOS paths turned into host paths, the profile file PROGMAN.INI, and the rewrite of
-// the files it makes again from the group files.
+#include "platform/progman/write_status.h"
+
+namespace platform::dos {
+class Machine;
+}
+
+// What `progman` needs from the emulated machine it is given: the Windows directory, DOS paths
+// turned into host paths, the profile file PROGMAN.INI, and the rewrite of the files it makes
+// again from the group files.
 namespace platform::progman {
 
 inline constexpr std::string_view kWindowsDirectoryDos = "C:\\WINDOWS";
 inline constexpr std::string_view kProgmanIni = "PROGMAN.INI";
 
 // The host directory of C:\WINDOWS, created when missing.
-std::optional<std::filesystem::path> WindowsDirectoryHost();
+std::optional<std::filesystem::path> WindowsDirectoryHost(platform::dos::Machine& machine);
 
 // The host path of an absolute DOS path ("C:\DIR\FILE.EXT"); nothing for a relative path,
 // an unknown drive or a missing directory on the way.
-std::optional<std::filesystem::path> HostPathOfDos(std::string_view dosPath);
+std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine& machine,
+                                                   std::string_view dosPath);
 
 // A path relative to the Windows directory made absolute ("X.GRP" is "C:\WINDOWS\X.GRP").
 std::string DosPathInWindowsDirectory(std::string_view dosPath);
 
-// Profile strings of PROGMAN.INI (section and key names compare without regard to case).
+// Profile strings of PROGMAN.INI (section and key names compare without regard to case), through
+// the profile layer's machine.
 std::string ReadProgmanIni(std::string_view section, std::string_view key);
 bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
 
@@ -32,7 +40,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 
 // Replaces `file` with `text` (mode 0644) unless it holds that already. For the desktop files and
 // icons made from the group files: they can be made again at any time, so they are replaced
-// atomically but not synced one by one.
-bool WriteIfChanged(const std::filesystem::path& file, std::string_view text);
+// atomically but not synced one by one. The file and the reason when it could not be written.
+WriteStatus WriteIfChanged(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace platform::progman

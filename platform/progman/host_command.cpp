@@ -35,8 +35,9 @@ std::string BesideWithIconExtension(std::string_view dosProgram) {
   return std::string(hasExtension ? dosProgram.substr(0, dot) : dosProgram) + ".ICO";
 }
 
-std::optional<std::filesystem::path> ExistingRegularFile(std::string_view dos) {
-  std::optional<std::filesystem::path> host = HostPathOfDos(dos);
+std::optional<std::filesystem::path> ExistingRegularFile(const platform::dos::Machine& machine,
+                                                         std::string_view dos) {
+  std::optional<std::filesystem::path> host = HostPathOfDos(machine, dos);
   std::error_code ec;
   if (!host || !std::filesystem::is_regular_file(*host, ec)) return std::nullopt;
   return host;
@@ -44,17 +45,17 @@ std::optional<std::filesystem::path> ExistingRegularFile(std::string_view dos) {
 
 }  // namespace
 
-HostCommand HostCommandOf(std::string_view dosCommandLine) {
+HostCommand HostCommandOf(const platform::dos::Machine& machine, std::string_view dosCommandLine) {
   HostCommand command;
   std::vector<std::string> tokens = SplitCommandLine(dosCommandLine);
   if (tokens.empty()) return command;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     std::string text = tokens[i];
-    if (std::optional<std::filesystem::path> host = HostPathOfDos(tokens[i])) {
+    if (std::optional<std::filesystem::path> host = HostPathOfDos(machine, tokens[i])) {
       std::error_code ec;
       if (i == 0 && !std::filesystem::exists(*host, ec) && EndsWithExe(tokens[i])) {
         const std::optional<std::filesystem::path> bare =
-            HostPathOfDos(std::string_view(tokens[i]).substr(0, tokens[i].size() - 4));
+            HostPathOfDos(machine, std::string_view(tokens[i]).substr(0, tokens[i].size() - 4));
         if (bare && std::filesystem::is_regular_file(*bare, ec)) host = bare;
       }
       text = host->string();
@@ -78,15 +79,18 @@ bool NamesDocument(std::string_view dosCommandLine) {
   return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF";
 }
 
-std::optional<std::filesystem::path> IconSourceOf(const ProgramItem& item) {
+std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine,
+                                                  const ProgramItem& item) {
   std::string dos = item.iconFile;
   if (dos.empty()) {
     const std::vector<std::string> tokens = SplitCommandLine(item.commandLine);
     if (tokens.empty()) return std::nullopt;
     dos = tokens.front();
   }
-  if (HasExtension(dos, ".ICO") || HasExtension(dos, ".PNG")) return ExistingRegularFile(dos);
-  return ExistingRegularFile(BesideWithIconExtension(dos));
+  if (HasExtension(dos, ".ICO") || HasExtension(dos, ".PNG")) {
+    return ExistingRegularFile(machine, dos);
+  }
+  return ExistingRegularFile(machine, BesideWithIconExtension(dos));
 }
 
 }  // namespace platform::progman

@@ -8,8 +8,12 @@
 
 #include "platform/progman/group_file.h"
 
-// What an item's DOS command line and icon file name on the host, through the current DOS
-// machine: the program and arguments a desktop entry starts, and the icon file it shows.
+namespace platform::dos {
+class Machine;
+}
+
+// What an item's DOS command line and icon file name on the host, through the DOS machine given:
+// the program and arguments a desktop entry starts, and the icon file it shows.
 namespace platform::progman {
 
 // A DOS command line as a host program and its arguments. Absolute DOS paths, the program
@@ -19,7 +23,7 @@ struct HostCommand {
   std::string program;
   std::vector<std::string> arguments;
 };
-HostCommand HostCommandOf(std::string_view dosCommandLine);
+HostCommand HostCommandOf(const platform::dos::Machine& machine, std::string_view dosCommandLine);
 
 // True when the command line's first word names a document rather than a program: a file
 // with an extension other than .EXE, .COM, .BAT and .PIF. A word without an extension is a
@@ -32,6 +36,7 @@ inline constexpr std::string_view kDocumentOpener = "xdg-open";
 // The host file of an item's icon: its icon file when that is an icon file (.ICO) or PNG,
 // else the icon file (.ICO) of the same name beside the program it names (the item's icon
 // file, else the program of its command line). Nothing when there is no such regular file.
-std::optional<std::filesystem::path> IconSourceOf(const ProgramItem& item);
+std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine,
+                                                  const ProgramItem& item);
 
 }  // namespace platform::progman

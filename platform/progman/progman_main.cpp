@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -40,7 +41,13 @@ class InstanceLock {
  public:
   explicit InstanceLock(const std::filesystem::path& file)
       : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    if (fd_ < 0) {
+      error_ = errno;
+    } else if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+    } else if (errno != EWOULDBLOCK) {
+      error_ = errno;
+    }
   }
   ~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -48,10 +55,13 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   bool Held() const { return held_; }
+  // Why the lock could not be taken at all; 0 when it is held here or by another `progman`.
+  int Error() const { return error_; }
 
  private:
   int fd_;
   bool held_ = false;
+  int error_ = 0;
 };
 
 int quitPipe[2] = {-1, -1};
@@ -103,6 +113,15 @@ class IdleWatch {
   int open_ = 0;
 };
 
+// True when everything pending was written; else says which file failed and why. What failed
+// stays pending and is tried again at the next flush.
+bool FlushAndReport(pm::ProgmanService& service) {
+  const pm::WriteStatus status = service.Flush();
+  if (status.ok()) return true;
+  std::fprintf(stderr, "progman: %s\n", status.Describe().c_str());
+  return false;
+}
+
 void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
                      IdleWatch* idle) {
   auto* socket = new QLocalSocket(parent);
@@ -127,7 +146,7 @@ void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QO
   });
   // A client that leaves has finished its changes.
   QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service, idle] {
-    service.Flush();
+    FlushAndReport(service);
     if (idle != nullptr) idle->Closed();
     socket->deleteLater();
   });
@@ -167,28 +186,36 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstanceLock lock(dde::ProgmanLockPath(prefix));
-  if (!lock.Held()) return 0;
+  if (!lock.Held()) {
+    if (lock.Error() == 0) return 0;  // another `progman` serves the prefix
+    std::fprintf(stderr, "progman: cannot lock %s: %s\n", dde::ProgmanLockPath(prefix).c_str(),
+                 std::strerror(lock.Error()));
+    return 1;
+  }
 
+  // The profile layer reads PROGMAN.INI through the installed machine; everything else is given it.
   platform::dos::InstallMachine(platform::dos::Machine::Open(prefix));
+  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   pm::QtIconThemeWriter icons;
-  pm::ProgmanService service(pm::XdgDirectoriesFromEnvironment(), &icons);
+  pm::ProgmanService service(machine, pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
+  service.onWriteFailed = [](const pm::WriteStatus& failure) {
+    std::fprintf(stderr, "progman: %s\n", failure.Describe().c_str());
+  };
   if (!arguments.windowless) {
     service.onWindowVisibility = [&window](bool visible) { window.SetVisibleQuietly(visible); };
   }
   std::unique_ptr<IdleWatch> idle;
   if (arguments.windowless) {
-    idle = std::make_unique<IdleWatch>(&app, [&service] {
-      service.Flush();
-      QApplication::quit();
-    });
+    // The last flush follows the event loop.
+    idle = std::make_unique<IdleWatch>(&app, [] { QApplication::quit(); });
   }
 
   QTimer flushTimer;
   flushTimer.setSingleShot(true);
   flushTimer.setInterval(kFlushDelayMs);
-  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { service.Flush(); });
+  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { FlushAndReport(service); });
 
   // The lock is held, so a socket file there was left by a `progman` that ended without
   // cleaning up.
@@ -211,7 +238,8 @@ int main(int argc, char** argv) {
     window.show();
   }
   const int result = app.exec();
-  service.Flush();
+  // Changes that cannot be written now are lost: that ends `progman` with a failure.
+  const bool written = FlushAndReport(service);
   service.onGroupsChanged = nullptr;
-  return result;
+  return written ? result : 1;
 }

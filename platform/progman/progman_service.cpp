@@ -18,8 +18,12 @@ std::string FoldedName(std::string_view name) {
 
 }  // namespace
 
-ProgmanService::ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons)
-    : xdg_(std::move(xdg)), icons_(icons) {
+ProgmanService::ProgmanService(platform::dos::Machine& machine, std::optional<XdgDirectories> xdg,
+                               IconThemeWriter* icons)
+    : machine_(machine), xdg_(std::move(xdg)), icons_(icons), store_(machine) {
+  store_.onWriteFailed = [this](const WriteStatus& failure) {
+    if (onWriteFailed) onWriteFailed(failure);
+  };
   store_.Load();
 }
 
@@ -27,6 +31,7 @@ ProgmanService::~ProgmanService() {
   // Whoever listens may be gone already.
   onGroupsChanged = nullptr;
   onWindowVisibility = nullptr;
+  onWriteFailed = nullptr;
   Flush();
 }
 
@@ -34,13 +39,13 @@ std::string ProgmanService::HandleRequestLine(std::string_view line) {
   const dde::Request request = dde::ParseRequestLine(line);
   switch (request.kind) {
     case dde::RequestKind::Ping:
-      Flush();
+      FlushAndTell();
       return std::string(dde::kReplyOk);
     case dde::RequestKind::Execute:
       return std::string(Execute(request.payload) ? dde::kReplyOk : dde::kReplyFail);
     case dde::RequestKind::Hide:
     case dde::RequestKind::Show:
-      Flush();
+      FlushAndTell();
       if (onWindowVisibility) onWindowVisibility(request.kind == dde::RequestKind::Show);
       return std::string(dde::kReplyOk);
     case dde::RequestKind::List: {
@@ -80,7 +85,13 @@ bool ProgmanService::Execute(std::string_view commands) {
       StoredGroup removed;
       if (store_.DeleteGroup(gone->name, removed)) {
         pendingExport_.erase(removed.hostPath);
-        allDone = (!xdg_ || RemoveGroupExport(removed.hostPath, *xdg_)) && allDone;
+        if (xdg_) {
+          const WriteStatus removal = RemoveGroupExport(removed.hostPath, *xdg_);
+          if (!removal.ok()) {
+            allDone = false;
+            if (onWriteFailed) onWriteFailed(removal);
+          }
+        }
         if (onGroupsChanged) onGroupsChanged();
       } else {
         allDone = false;
@@ -96,20 +107,26 @@ bool ProgmanService::Execute(std::string_view commands) {
   return allDone;
 }
 
-bool ProgmanService::Flush() {
-  if (!HasPendingChanges()) return true;
-  bool ok = store_.SaveChanges();
+void ProgmanService::FlushAndTell() {
+  const WriteStatus status = Flush();
+  if (!status.ok() && onWriteFailed) onWriteFailed(status);
+}
+
+WriteStatus ProgmanService::Flush() {
+  if (!HasPendingChanges()) return {};
+  WriteStatus status = store_.SaveChanges();
   std::set<std::filesystem::path> failed;  // tried again at the next flush
   if (xdg_) {
     for (const StoredGroup& group : store_.Groups()) {
       if (pendingExport_.count(group.hostPath) == 0) continue;
-      if (!ExportGroup(group.group, group.hostPath, *xdg_, icons_)) failed.insert(group.hostPath);
+      WriteStatus exported = ExportGroup(machine_, group.group, group.hostPath, *xdg_, icons_);
+      if (!exported.ok()) failed.insert(group.hostPath);
+      KeepFirstFailure(status, std::move(exported));
     }
   }
-  ok = ok && failed.empty();
   pendingExport_ = std::move(failed);
   if (onGroupsChanged) onGroupsChanged();
-  return ok;
+  return status;
 }
 
 }  // namespace platform::progman

@@ -22,8 +22,10 @@ namespace platform::progman {
 
 class ProgmanService {
  public:
-  // Without XDG directories nothing is exported; without an icon writer no icons.
-  explicit ProgmanService(std::optional<XdgDirectories> xdg, IconThemeWriter* icons = InstalledIconThemeWriter());
+  // The groups of `machine`, which outlives the service. Without XDG directories nothing is
+  // exported; without an icon writer no icons.
+  ProgmanService(platform::dos::Machine& machine, std::optional<XdgDirectories> xdg,
+                 IconThemeWriter* icons = nullptr);
   // Flushes what is pending.
   ~ProgmanService();
   ProgmanService(const ProgmanService&) = delete;
@@ -37,11 +39,12 @@ class ProgmanService {
   bool Execute(std::string_view commands);
 
   bool HasPendingChanges() const { return !pendingExport_.empty() || store_.HasUnsavedChanges(); }
-  // Writes the changed group files and the changed groups' menu entries; false when one
-  // could not be written.
-  bool Flush();
+  // Writes the changed group files and the changed groups' menu entries; the first file that
+  // could not be written, with the reason. What failed is tried again at the next Flush.
+  WriteStatus Flush();
 
   const GroupStore& Store() const { return store_; }
+  const platform::dos::Machine& DosMachine() const { return machine_; }
   // The items of the group of that name (either case), as they are now; nothing when there is
   // no such group.
   std::optional<std::vector<platform::dde::ListedItem>> ListGroup(std::string_view name) const;
@@ -49,8 +52,14 @@ class ProgmanService {
   std::function<void(bool visible)> onWindowVisibility;
   // After a Flush that wrote something.
   std::function<void()> onGroupsChanged;
+  // A file that could not be written by the Flush of a request or for a new group, or a file of
+  // a deleted group that could not be removed.
+  std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
+  void FlushAndTell();
+
+  platform::dos::Machine& machine_;
   std::optional<XdgDirectories> xdg_;
   IconThemeWriter* icons_;
   GroupStore store_;

@@ -81,12 +81,13 @@ void ProgmanWindow::StartItem(QTreeWidgetItem* entry) {
   const std::size_t i = entry->data(0, kItemRole).toULongLong();
   if (g >= groups.size() || i >= groups[g].group.items.size()) return;
   const ProgramItem& item = groups[g].group.items[i];
-  const HostCommand command = HostCommandOf(item.commandLine);
+  const HostCommand command = HostCommandOf(service_.DosMachine(), item.commandLine);
   if (command.program.empty()) return;
   QStringList arguments;
   for (const std::string& argument : command.arguments) arguments << QString::fromStdString(argument);
   QString workingDirectory;
-  if (std::optional<std::filesystem::path> dir = HostPathOfDos(item.workingDirectory)) {
+  if (std::optional<std::filesystem::path> dir =
+          HostPathOfDos(service_.DosMachine(), item.workingDirectory)) {
     workingDirectory = QString::fromStdString(dir->string());
   }
   const QString program = QString::fromStdString(command.program);

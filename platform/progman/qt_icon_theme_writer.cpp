@@ -72,7 +72,7 @@ bool QtIconThemeWriter::Write(const std::filesystem::path& iconFile, const std::
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path file = dir / (name + ".png");
     const std::string_view content(png.constData(), static_cast<std::size_t>(png.size()));
-    if (WriteIfChanged(file, content)) any = true;
+    if (WriteIfChanged(file, content).ok()) any = true;
   }
   return any;
 }

@@ -137,7 +137,7 @@ class UninstallerTest : public engine::testing::EngineTest {
   }
 
   std::vector<std::string> GroupItems(const std::string& name) {
-    platform::progman::GroupStore store;
+    platform::progman::GroupStore store(platform::dos::CurrentMachine());
     store.Load();
     for (const auto& g : store.Groups()) {
       if (g.group.name != name) continue;

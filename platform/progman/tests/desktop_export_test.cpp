@@ -36,14 +36,17 @@ TEST(DesktopExport, MapsTheDosCommandLineToHostPaths) {
   prefix.WriteFile(prefix.DriveC() / "Tabulon" / "view.exe", "");
   std::filesystem::create_directories(prefix.DriveC() / "A B");
   const std::filesystem::path dir = prefix.DriveC() / "Tabulon";
-  HostCommand bare = HostCommandOf("C:\\TABULON\\TABULON.EXE /q \"C:\\A B\\x.txt\"");
+  HostCommand bare =
+      HostCommandOf(prefix.DosMachine(), "C:\\TABULON\\TABULON.EXE /q \"C:\\A B\\x.txt\"");
   EXPECT_EQ(bare.program, (dir / "tabulon").string());
   EXPECT_EQ(bare.arguments, (std::vector<std::string>{"/q", (prefix.DriveC() / "A B" / "x.txt").string()}));
-  EXPECT_EQ(HostCommandOf("c:\\tabulon\\VIEW.EXE").program, (dir / "view.exe").string());
-  EXPECT_EQ(HostCommandOf("C:\\..\\..\\TABULON\\..\\TABULON\\TABULON.EXE").program,
-            (dir / "tabulon").string());
-  EXPECT_EQ(HostCommandOf("notepad.exe readme.txt").program, "notepad.exe");
-  EXPECT_EQ(HostCommandOf("Q:\\X.EXE").program, "Q:\\X.EXE");
+  EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "c:\\tabulon\\VIEW.EXE").program,
+            (dir / "view.exe").string());
+  EXPECT_EQ(
+      HostCommandOf(prefix.DosMachine(), "C:\\..\\..\\TABULON\\..\\TABULON\\TABULON.EXE").program,
+      (dir / "tabulon").string());
+  EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "notepad.exe readme.txt").program, "notepad.exe");
+  EXPECT_EQ(HostCommandOf(prefix.DosMachine(), "Q:\\X.EXE").program, "Q:\\X.EXE");
 }
 
 TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
@@ -56,7 +59,7 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   group.items.push_back({"Caf\xE9 100%", "C:\\TABULON\\TABULON.EXE 50% $HOME \"a b\" back\\slash", "", 0, ""});
   group.items.push_back({"Caf\xE9 100%", "C:\\X.EXE", "", 0, ""});
   const std::filesystem::path groupFile = prefix.Windows() / "TOOLSMIS.GRP";
-  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, groupFile, prefix.Xdg()).ok());
 
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path apps = prefix.Xdg().dataHome / "applications";
@@ -94,7 +97,7 @@ TEST(DesktopExport, WritesValidEntriesForAGroupAndItsItems) {
   // Items that are gone lose their entries; other groups' entries stay.
   prefix.WriteFile(apps / (ExportStem(prefix.Windows() / "TOOLSMIS2.GRP") + "-keep.desktop"), "x");
   group.items.resize(1);
-  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, groupFile, prefix.Xdg()).ok());
   EXPECT_TRUE(std::filesystem::exists(first));
   EXPECT_FALSE(std::filesystem::exists(second));
   EXPECT_FALSE(std::filesystem::exists(third));
@@ -110,11 +113,11 @@ TEST(DesktopExport, PrefixesWithTheSameGroupNameKeepTheirOwnEntries) {
   const std::filesystem::path theirs = prefix.Root() / "other" / "drive_c" / "WINDOWS" / "TABULON.GRP";
   std::filesystem::create_directories(theirs.parent_path());
   ProgramGroup group{"Tabulon", {{"Tabulon", "C:\\T.EXE", "", 0, ""}, {"Read me", "C:\\R.EXE", "", 0, ""}}};
-  ASSERT_TRUE(ExportGroup(group, mine, prefix.Xdg()));
-  ASSERT_TRUE(ExportGroup(group, theirs, prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, mine, prefix.Xdg()).ok());
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, theirs, prefix.Xdg()).ok());
   ASSERT_NE(ExportStem(mine), ExportStem(theirs));
   group.items.resize(1);
-  ASSERT_TRUE(ExportGroup(group, theirs, prefix.Xdg()));
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, theirs, prefix.Xdg()).ok());
   const std::filesystem::path apps = prefix.Xdg().dataHome / "applications";
   EXPECT_TRUE(std::filesystem::exists(apps / (ExportStem(mine) + "-tabulon.desktop")));
   EXPECT_TRUE(std::filesystem::exists(apps / (ExportStem(mine) + "-read-me.desktop")));
@@ -144,7 +147,9 @@ TEST(DesktopExport, TheIconComesFromAnIconFileOrTheProgramsIconBesideIt) {
       {"notepad.exe", "", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IconSourceOf({"Item", c.commandLine, c.iconFile, 0, ""}), c.source) << c.commandLine << " " << c.iconFile;
+    EXPECT_EQ(IconSourceOf(prefix.DosMachine(), {"Item", c.commandLine, c.iconFile, 0, ""}),
+              c.source)
+        << c.commandLine << " " << c.iconFile;
   }
 }
 
@@ -186,7 +191,7 @@ TEST(DesktopExport, DocumentsOpenWithTheDesktopsHandler) {
     EXPECT_EQ(NamesDocument(c.commandLine), c.document);
     ProgramGroup group{"Docs", {{"Item", c.commandLine, "", 0, ""}}};
     const std::filesystem::path groupFile = prefix.Windows() / "DOCS.GRP";
-    ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg()));
+    ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, groupFile, prefix.Xdg()).ok());
     const std::filesystem::path entry =
         prefix.Xdg().dataHome / "applications" / (ExportStem(groupFile) + "-item.desktop");
     const std::string text = testing::ReadFile(entry);

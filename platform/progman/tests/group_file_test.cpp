@@ -76,12 +76,13 @@ TEST(GroupList, ListsTheGroupsOfProgmanIniInKeyOrderAndPassesOverMissingFiles) {
                    "[Settings]\r\nGROUP1=C:\\WINDOWS\\NOTHERE.GRP\r\n"
                    "[groups]\r\nGROUP7=C:\\GROUPS\\TABULON.GRP\r\nGROUP0=GAMES.GRP\r\n"
                    "GROUP3=C:\\WINDOWS\\MISSING.GRP\r\nGROUP4=c:\\windows\\short.grp\r\nGROUP64=GAMES.GRP\r\n");
-  EXPECT_EQ(ListProgramGroupNames(), (std::vector<std::string>{"Games", "Tabulon"}));
+  EXPECT_EQ(ListProgramGroupNames(prefix.DosMachine()),
+            (std::vector<std::string>{"Games", "Tabulon"}));
 }
 
 TEST(GroupList, IsEmptyWithoutProgmanIni) {
   testing::TemporaryPrefix prefix;
-  EXPECT_TRUE(ListProgramGroupNames().empty());
+  EXPECT_TRUE(ListProgramGroupNames(prefix.DosMachine()).empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/progman/group_file.h"
 #include "platform/progman/host_bridge.h"
@@ -27,17 +29,17 @@ std::vector<std::string> ItemNames(const StoredGroup& group) {
 
 TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   testing::TemporaryPrefix prefix;
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Tabulon: Tools/Misc"));
   EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
   EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
   ASSERT_TRUE(store.AddItem(Item("Calc")));
   EXPECT_TRUE(store.HasUnsavedChanges());
-  ASSERT_TRUE(store.SaveChanges());
+  ASSERT_TRUE(store.SaveChanges().ok());
   EXPECT_FALSE(store.HasUnsavedChanges());
 
-  GroupStore again;
+  GroupStore again(prefix.DosMachine());
   again.Load();
   ASSERT_EQ(again.Groups().size(), 1u);
   EXPECT_EQ(again.Groups()[0].group.name, "Tabulon: Tools/Misc");
@@ -46,7 +48,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
 
 TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
   testing::TemporaryPrefix prefix;
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Calc"));
   ASSERT_TRUE(store.CreateGroup("Calc!"));
@@ -63,7 +65,7 @@ TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
 
 TEST(GroupStore, ReplaceItemPutsTheNewItemInTheOldOnesPlace) {
   testing::TemporaryPrefix prefix;
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("G"));
   for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(store.AddItem(Item(name)));
@@ -87,7 +89,7 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
   prefix.WriteFile(prefix.Windows() / "PROGMAN.INI",
                    "[Groups]\r\nGROUP1=Z:" + (prefix.Root() / "elsewhere" / "GAMES.GRP").string() +
                        "\r\nGROUP2=C:\\OUT.GRP\r\n");
-  GroupStore store;
+  GroupStore store(prefix.DosMachine());
   store.Load();
   EXPECT_FALSE(store.AddItem(Item("X")));
   ASSERT_TRUE(store.CreateGroup("games"));
@@ -104,7 +106,7 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
 
 TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   int changes = 0;
   service.onGroupsChanged = [&] { ++changes; };
   EXPECT_EQ(service.HandleRequestLine("PING"), "OK");
@@ -128,13 +130,13 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
   const std::filesystem::path entry =
       prefix.Xdg().dataHome / "applications" / (ExportStem(groupFile) + "-calc.desktop");
   {
-    ProgmanService service(prefix.Xdg());
+    ProgmanService service(prefix.DosMachine(), prefix.Xdg());
     ASSERT_TRUE(service.Execute("[CreateGroup(Tools)]"));
     ASSERT_TRUE(service.Execute("[AddItem(C:\\T.EXE, Calc)]"));
     EXPECT_TRUE(service.HasPendingChanges());
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 0u);
-    ASSERT_TRUE(service.Flush());
+    ASSERT_TRUE(service.Flush().ok());
     EXPECT_FALSE(service.HasPendingChanges());
     EXPECT_TRUE(std::filesystem::exists(entry));
     EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
@@ -145,9 +147,72 @@ TEST(ProgmanService, ItemsReachTheGroupFileAndTheMenuWhenFlushed) {
   EXPECT_TRUE(std::filesystem::exists(entry.parent_path() / (ExportStem(groupFile) + "-last.desktop")));
 }
 
+// A failed write names the file and the system's reason, and what failed is kept for the next
+// Flush instead of being dropped.
+TEST(ProgmanService, WritesThatFailTellWhichFileAndWhyAndAreTriedAgain) {
+  testing::TemporaryPrefix prefix;
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
+  ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
+  // A folder where the group file belongs: the new file cannot be renamed over it.
+  const std::filesystem::path groupFile = prefix.Windows() / "TOOLS.GRP";
+  std::filesystem::remove(groupFile);
+  std::filesystem::create_directory(groupFile);
+  // A file where the menu entries' folder belongs.
+  const std::filesystem::path applications = prefix.Xdg().dataHome / "applications";
+  prefix.WriteFile(applications, "in the way");
+
+  const WriteStatus groupFailure = service.Flush();
+  ASSERT_FALSE(groupFailure.ok());
+  EXPECT_EQ(groupFailure.file, groupFile);
+  EXPECT_EQ(groupFailure.error, std::errc::is_a_directory);
+  EXPECT_EQ(groupFailure.Describe(),
+            "cannot write " + groupFile.string() + ": " + std::strerror(EISDIR));
+  EXPECT_TRUE(service.HasPendingChanges());
+
+  std::filesystem::remove(groupFile);
+  const WriteStatus menuFailure = service.Flush();
+  ASSERT_FALSE(menuFailure.ok());
+  EXPECT_EQ(menuFailure.file, applications);
+  EXPECT_EQ(menuFailure.error, std::errc::not_a_directory);
+  EXPECT_TRUE(service.HasPendingChanges());
+
+  std::filesystem::remove(applications);
+  EXPECT_TRUE(service.Flush().ok());
+  EXPECT_FALSE(service.HasPendingChanges());
+  EXPECT_EQ(DecodeGroupFile(testing::ReadFile(groupFile))->items.size(), 1u);
+
+  // Files of a deleted group that cannot be removed are told with their reasons; the menu file
+  // fails the command.
+  const std::filesystem::path menu =
+      prefix.Xdg().configHome / "menus" / "applications-merged" / (ExportStem(groupFile) + ".menu");
+  for (const std::filesystem::path& file : {groupFile, menu}) {
+    std::filesystem::remove(file);
+    prefix.WriteFile(file / "blocker", "");
+  }
+  std::vector<WriteStatus> told;
+  service.onWriteFailed = [&](const WriteStatus& failure) { told.push_back(failure); };
+  EXPECT_FALSE(service.Execute("[DeleteGroup(Tools)]"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].file, groupFile);
+  EXPECT_EQ(told[1].file, menu);
+  EXPECT_EQ(told[1].error, std::errc::directory_not_empty);
+  EXPECT_EQ(told[1].Describe().rfind("cannot remove " + menu.string() + ": ", 0), 0u)
+      << told[1].Describe();
+
+  // The file of a new group that cannot be written: the group is not created.
+  told.clear();
+  std::filesystem::remove_all(prefix.Windows());
+  prefix.WriteFile(prefix.Windows(), "not a folder");
+  EXPECT_FALSE(service.Execute("[CreateGroup(New)]"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].file, prefix.Windows() / "NEW.GRP");
+  EXPECT_EQ(told[0].error, std::errc::not_a_directory);
+  EXPECT_EQ(service.Store().Groups().size(), 0u);
+}
+
 TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem) {
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   ASSERT_TRUE(service.Execute("[CreateGroup(Keep)][AddItem(C:\\K.EXE, Kept)]"));
   ASSERT_TRUE(service.Execute("[CreateGroup(Tabulon)][AddItem(C:\\T.EXE, Calc)][AddItem(C:\\U.EXE, Remove)]"));
   const auto applications = prefix.Xdg().dataHome / "applications";
@@ -160,13 +225,13 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
     std::sort(names.begin(), names.end());
     return names;
   };
-  ASSERT_TRUE(service.Flush());
+  ASSERT_TRUE(service.Flush().ok());
   ASSERT_EQ(entries().size(), 3u);
 
   EXPECT_TRUE(service.Execute("[DeleteItem(calc)]"));
   EXPECT_FALSE(service.Execute("[DeleteItem(Absent)]"));
   EXPECT_EQ(ItemNames(*service.Store().CurrentGroup()), std::vector<std::string>{"Remove"});
-  ASSERT_TRUE(service.Flush());
+  ASSERT_TRUE(service.Flush().ok());
   EXPECT_EQ(entries().size(), 2u);
 
   EXPECT_TRUE(service.Execute("[DeleteGroup(TABULON)]"));
@@ -179,7 +244,7 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
       std::filesystem::exists(prefix.Xdg().configHome / "menus" / "applications-merged" / (removedStem + ".menu")));
   EXPECT_EQ(entries(), std::vector<std::string>{ExportStem(prefix.Windows() / "KEEP.GRP") + "-kept.desktop"});
 
-  GroupStore again;
+  GroupStore again(prefix.DosMachine());
   again.Load();
   ASSERT_EQ(again.Groups().size(), 1u);
   EXPECT_EQ(again.Groups()[0].group.name, "Keep");

@@ -172,7 +172,7 @@ TEST(IconThemeWriter, ItemsGetTheirIconsInTheUsersIconTheme) {
                       {"Broken", "C:\\TABULON\\VIEW.EXE", "C:\\TABULON\\BROKEN.ICO", 0, ""}}};
   const std::filesystem::path groupFile = prefix.Windows() / "TABULON.GRP";
   QtIconThemeWriter icons;
-  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg(), &icons));
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, groupFile, prefix.Xdg(), &icons).ok());
 
   const std::string stem = ExportStem(groupFile);
   const std::filesystem::path apps = prefix.Xdg().dataHome / "applications";
@@ -191,7 +191,7 @@ TEST(IconThemeWriter, ItemsGetTheirIconsInTheUsersIconTheme) {
 
   // An item that goes takes its icon along.
   group.items.erase(group.items.begin() + 1);
-  ASSERT_TRUE(ExportGroup(group, groupFile, prefix.Xdg(), &icons));
+  ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, groupFile, prefix.Xdg(), &icons).ok());
   EXPECT_FALSE(std::filesystem::exists(theme / "48x48" / "apps" / (stem + "-logo.png")));
   EXPECT_TRUE(std::filesystem::exists(theme / "32x32" / "apps" / (stem + "-tabulon.png")));
 }

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "platform/dde/dde_client.h"
@@ -173,7 +176,8 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
   EXPECT_EQ(link.ListGroup("No such group", &known), std::nullopt);
   EXPECT_TRUE(known);
 
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tools, Misc (old)"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()),
+            std::vector<std::string>{"Tools, Misc (old)"});
   const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
   EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");
   const std::optional<ProgramGroup> group =
@@ -219,7 +223,8 @@ TEST_F(ProgmanProcess, IgnoresWhatItDoesNotUnderstandAndKeepsRunning) {
   EXPECT_TRUE(link.Execute("[AddItem(C:\\A.EXE, ../../../../etc/x)]"));
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
   EXPECT_TRUE(link.Ping());
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"../../Escape\\..\\Name"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()),
+            std::vector<std::string>{"../../Escape\\..\\Name"});
   EXPECT_TRUE(std::filesystem::exists(prefix_.Windows() / "ESCAPENA.GRP"));
   EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "ESCAPENA.GRP") + "-etc-x.desktop")));
   // Nothing was written beside the prefix and the two XDG directories.
@@ -244,7 +249,7 @@ TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
   EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
   shell.Terminate();
   EXPECT_TRUE(shell.ShowWindow());
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tabulon"});
   EXPECT_EQ(testing::DesktopFileErrors(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")), "");
 }
 
@@ -264,7 +269,7 @@ TEST_F(ProgmanProcess, StartedByTheInstallerItEndsAfterTheConversation) {
   EXPECT_TRUE(shell.ShowWindow());
   shell.Terminate();
   EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10)));
-  EXPECT_EQ(ListProgramGroupNames(), std::vector<std::string>{"Tabulon"});
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tabulon"});
   EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")));
   EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix())));
 
@@ -346,6 +351,63 @@ TEST_F(ProgmanProcess, RefusesToStartWithoutAPrefixOrInAnotherUsersPrefix) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.out.find("another user"), std::string::npos) << refused.out;
   EXPECT_TRUE(std::filesystem::is_empty(foreign));
+}
+
+// A lock that cannot be taken (not one that another `progman` holds) is a failure with its reason.
+TEST_F(ProgmanProcess, ALockFileThatCannotBeOpenedEndsItWithTheReason) {
+  ASSERT_TRUE(dde::MakePrivateDirectory(dde::RunDirectory(prefix_.Prefix())));
+  const std::filesystem::path lock = dde::ProgmanLockPath(prefix_.Prefix());
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    int error;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(lock); }, EISDIR},
+      // Never followed: the lock is not taken through a link someone left there.
+      {"a link", [&] { std::filesystem::create_symlink(prefix_.Root() / "elsewhere", lock); },
+       ELOOP},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(lock);
+    c.plant();
+    const ProcessRun run =
+        RunProgman("--windowless", "VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_NE(run.out.find("progman: cannot lock " + lock.string() + ": " + std::strerror(c.error) +
+                           "\n"),
+              std::string::npos)
+        << c.what << ": " << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix()))) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(prefix_.Root() / "elsewhere"));
+}
+
+// Menu entries that cannot be written are told with the file and the reason; when they still
+// cannot be written at the end, the changes are lost and `progman` ends with a failure.
+TEST_F(ProgmanProcess, MenuEntriesThatCannotBeWrittenAreToldAndEndItWithAFailure) {
+  const std::filesystem::path blocked = prefix_.Root() / "blocked";
+  prefix_.WriteFile(blocked, "a file, not a folder");
+  const std::filesystem::path dataHome = blocked / "data";
+  std::future<ProcessRun> run = std::async(std::launch::async, [&] {
+    return RunProgman("--windowless", "XDG_DATA_HOME='" + dataHome.string() +
+                                          "' VARNHOLT_PREFIX='" + prefix_.Prefix().string() + "'");
+  });
+  {
+    std::optional<dde::ProgmanLink> link;
+    ASSERT_TRUE(
+        WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+    EXPECT_TRUE(link->Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
+    EXPECT_TRUE(link->Ping());
+  }
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  const ProcessRun ended = run.get();
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_NE(ended.out.find("progman: cannot write " + (dataHome / "applications").string() + ": " +
+                           std::strerror(ENOTDIR) + "\n"),
+            std::string::npos)
+      << ended.out;
+  // The group file itself was written.
+  EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tools"});
 }
 
 TEST_F(ProgmanProcess, ARunDirectoryOpenToOthersIsNotTrustedUntilProgmanClosesIt) {

@@ -22,7 +22,7 @@ QApplication& App() {
 TEST(ProgmanWindow, ListsTheGroupsWithTheirItemsAndFollowsChanges) {
   App();
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
   EXPECT_EQ(window.Tree()->topLevelItemCount(), 0);
@@ -41,7 +41,7 @@ TEST(ProgmanWindow, ListsTheGroupsWithTheirItemsAndFollowsChanges) {
 TEST(ProgmanWindow, TheTreeIsNamedAndKeepsTheKeyboardsPlaceAcrossChanges) {
   App();
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
   EXPECT_EQ(window.Tree()->accessibleName(), "Program groups");
@@ -61,7 +61,7 @@ TEST(ProgmanWindow, TheTreeIsNamedAndKeepsTheKeyboardsPlaceAcrossChanges) {
 TEST(ProgmanWindow, HidingAndShowingKeepsAMinimisedWindowMinimised) {
   App();
   testing::TemporaryPrefix prefix;
-  ProgmanService service(prefix.Xdg());
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
   ProgmanWindow window(service);
   window.showMinimized();
   window.SetVisibleQuietly(false);

@@ -27,6 +27,8 @@ class TemporaryPrefix {
   TemporaryPrefix(const TemporaryPrefix&) = delete;
   TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
 
+  // The machine of the prefix (also the installed one, which the profile layer reads through).
+  platform::dos::Machine& DosMachine() const { return platform::dos::CurrentMachine(); }
   const std::filesystem::path& Root() const { return root_; }
   const std::filesystem::path& Prefix() const { return prefix_; }
   const XdgDirectories& Xdg() const { return xdg_; }
