@@ -38,7 +38,7 @@ class HostReach : public EngineTest {
   // Eight characters, so that its DOS name leads back to it alone.
   test_support::ScratchDir hostScratch_{"hr", "/tmp"};
   const std::filesystem::path& hostRoot_ = hostScratch_.path();
-  std::string DosOf(const std::filesystem::path& host) const { return platform::dos::CurrentMachine().HostToDos(host); }
+  std::string DosOf(const std::filesystem::path& host) const { return machine().HostToDos(host); }
   Lines Log() const { return installer.Log().Lines(); }
 };
 
@@ -98,7 +98,7 @@ TEST_F(HostReach, AUserWhoAllowsItWritesThroughTheHostRoot) {
   const std::filesystem::path home = HostFolder("home");
   std::ofstream(prefix.root() / "drives.ini", std::ios::app) << "[Y]\npath=/\nreadonly=no\n";
   platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.root()));
-  std::string target = platform::dos::CurrentMachine().HostToDos(home);
+  std::string target = machine().HostToDos(home);
   target.replace(0, 1, "Y");
   EXPECT_EQ(BuildDirPath(target + "\\NEWDIR"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(home / "NEWDIR"));
