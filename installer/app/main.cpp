@@ -90,9 +90,13 @@ int main(int argc, char** argv) {
       return un::kExitFailed;
     }
   }
-  // The machine stays the current one for the whole run: the install sequence and the
-  // uninstaller reach it as such, and the modes below are handed it.
-  if (installs) platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.path));
+  // The machine is the current one for the whole run, where the DOS file wrappers and the profile
+  // functions reach it; everything else is handed it from here.
+  platform::dos::Machine* machine = nullptr;
+  if (installs) {
+    platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.path));
+    machine = &platform::dos::CurrentMachine();
+  }
   // Program-group items get menu icons also when the groups are kept without `progman`.
   static platform::progman::QtIconThemeWriter icons;
   switch (arguments.mode) {
@@ -106,13 +110,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "varnholt-install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
       return un::kExitBadUsage;
     case un::InstallArguments::Mode::Unattended:
-      return un::RunUnattended(platform::dos::CurrentMachine(), arguments.answersPath, arguments.script, std::cerr, &icons);
+      return un::RunUnattended(*machine, arguments.answersPath, arguments.script, std::cerr, &icons);
     case un::InstallArguments::Mode::UninstallUnattended:
-      return un::RunUninstallUnattended(platform::dos::CurrentMachine(), arguments.uninstallDirectory, arguments.answersPath,
+      return un::RunUninstallUnattended(*machine, arguments.uninstallDirectory, arguments.answersPath,
                                         std::cerr, &icons);
     case un::InstallArguments::Mode::Uninstall:
       try {
-        return UninstallWindowed(platform::dos::CurrentMachine(), arguments.uninstallDirectory, &icons, argc, argv);
+        return UninstallWindowed(*machine, arguments.uninstallDirectory, &icons, argc, argv);
       } catch (const std::bad_alloc&) {
         ShowFatalError(-2, nullptr);
         return un::kExitFailed;
@@ -130,10 +134,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<installer::ui::InstallWindow> window;
   try {
     installer::engine::UseInstallerStrings();
-    installer::ProgmanShellPort shell(platform::dos::CurrentMachine().Prefix());
+    installer::ProgmanShellPort shell(machine->Prefix());
     installer::engine::ShellProgramGroups groups(shell);
-    groups.OfferUninstall(un::UninstallMenuCommand(platform::dos::CurrentMachine()));
-    window = std::make_unique<installer::ui::InstallWindow>(&groups);
+    groups.OfferUninstall(un::UninstallMenuCommand(*machine));
+    window = std::make_unique<installer::ui::InstallWindow>(*machine, &groups);
     instance.Listen([&window] { installer::ui::RaiseRunningWindows(window.get()); });
     if (!window->Start(arguments.script)) return un::kExitFailed;
     window->PostStart();
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
     installer::engine::Installer& engine = window->Engine();
     if (!engine.Succeeded()) {
       installer::ui::UninstallDialog removal;
-      installer::ui::OfferRemoval(platform::dos::CurrentMachine(), engine.UninstallRecord().Changed(), engine.DestDir(),
+      installer::ui::OfferRemoval(*machine, engine.UninstallRecord().Changed(), engine.DestDir(),
                                   &shell, removal);
     }
     // Whatever ended the event loop, only a complete installation counts as success.

@@ -19,8 +19,7 @@
 
 namespace installer::engine {
 
-std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& host) {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::string MakePrivateTempFile(platform::dos::Machine& machine, std::string_view prefix, std::filesystem::path& host) {
   std::string dir = "C:\\";
   if (auto temp = machine.EnvironmentValue("TEMP")) {
     auto r = machine.Resolve(*temp);
@@ -59,7 +58,7 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
   Release();
   auto fields = SplitFields(installDllValue);
   if (!fields) return false;
-  tempPath_ = MakePrivateTempFile("INS", tempHost_);
+  tempPath_ = MakePrivateTempFile(machine_, "INS", tempHost_);
   if (tempPath_.empty()) return false;
 
   std::string source(sourceDir);
@@ -71,9 +70,8 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
     return false;
   }
   tempPath_ = platform::dos::AnsiUpper(tempPath_);
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
-  auto resolved = machine.Resolve(tempPath_);
-  auto held = machine.HoldName(tempPath_);
+  auto resolved = machine_.Resolve(tempPath_);
+  auto held = machine_.HoldName(tempPath_);
   if (!resolved.ok() || !resolved.value.exists || !held.ok() || !held.value.exists) {
     Release();
     return false;
@@ -111,8 +109,7 @@ void CustomLibrary::Release() {
   }
   if (!tempHost_.empty()) {
     // Removed through the DOS layer, relative to the folder it lies in, never by host path.
-    platform::dos::Machine& machine = platform::dos::CurrentMachine();
-    if (tempPath_.empty() || machine.DeleteFile(tempPath_) == platform::dos::kOk) {
+    if (tempPath_.empty() || machine_.DeleteFile(tempPath_) == platform::dos::kOk) {
       platform::files::ForgetTemporary(tempHost_);
     } else {
       platform::files::DropTemporary(tempHost_);

@@ -5,13 +5,15 @@
 #include <string_view>
 
 #include "installer/engine/install_hook.h"
+#include "platform/dos/dos_machine.h"
 
 namespace installer::engine {
 
 // A loaded custom library and its private temporary copy; both go when it is destroyed.
 class CustomLibrary {
  public:
-  CustomLibrary() = default;
+  // The machine is not owned and must outlive the library.
+  explicit CustomLibrary(platform::dos::Machine& machine) : machine_(machine) {}
   ~CustomLibrary();
   CustomLibrary(const CustomLibrary&) = delete;
   CustomLibrary& operator=(const CustomLibrary&) = delete;
@@ -27,12 +29,13 @@ class CustomLibrary {
   void Release();
 
  private:
+  platform::dos::Machine& machine_;
   void* handle_ = nullptr;
   std::string tempPath_;
   std::filesystem::path tempHost_;
 };
 
 // Creates a new empty file "~INSxxxx.TMP" (random, owner-only) in TEMP, else C:\. DOS path or empty.
-std::string MakePrivateTempFile(std::string_view prefix, std::filesystem::path& host);
+std::string MakePrivateTempFile(platform::dos::Machine& machine, std::string_view prefix, std::filesystem::path& host);
 
 }  // namespace installer::engine

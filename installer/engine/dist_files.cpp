@@ -36,7 +36,7 @@ std::string ReadCompressedDosName(std::string_view path) {
 
 std::uint16_t JoinSplitDosFile(std::string& source, std::string_view destDir, JoinRequest& request) {
   UiDiskPrompt prompt(request.ui);
-  formats::DosFilePort paths(platform::dos::CurrentMachine());
+  formats::DosFilePort paths(request.machine);
   formats::JoinContext context{request.sourcePath, request.subdirectory, request.diskNumber, request.diskLabel,
                            request.caption,    prompt,               paths};
   return formats::JoinSplitFile(source, std::string(destDir), context);

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "installer/engine/installer_ui.h"
+#include "platform/dos/dos_machine.h"
 
-// Compressed and split distribution files, reached by DOS paths of the current machine.
+// Compressed and split distribution files, reached by DOS paths: joining looks for the pieces on
+// the machine it is handed, the rest goes through the DOS file wrappers of the current machine.
 namespace installer::engine {
 
 // 0, or the error code of the failed expansion.
@@ -25,6 +27,7 @@ struct JoinRequest {
   std::function<std::string(const std::string& key)> diskLabel;
   std::string caption;
   InstallerUi& ui;
+  platform::dos::Machine& machine;  // where the pieces are looked for
 };
 
 // Joins a split file into destDir. 0 with `source` changed to the joined file's DOS path, or

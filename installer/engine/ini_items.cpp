@@ -23,8 +23,8 @@ std::string Installer::MacroText(char letter) const {
   switch (letter) {
     case 'd': return destDir_;
     case 's': return sourcePath_;
-    case 'w': return platform::dos::CurrentMachine().WindowsDirectory();
-    case 'y': return platform::dos::CurrentMachine().SystemDirectory();
+    case 'w': return machine_.WindowsDirectory();
+    case 'y': return machine_.SystemDirectory();
     case 'r': return FirstCdRomRoot();
     case '%': return std::string(1, '%');
     default: return {};
@@ -73,8 +73,8 @@ bool Installer::ApplyIniItems() {
     }
     std::string text;
     std::vector<uninstall::RecordKeeper::IniBefore> before;
-    if (f.size() == 3) before = uninstall::RecordKeeper::BeforeSectionRemoval(f[1], f[2]);
-    if (f.size() == 4 || f.size() == 5) before.push_back(uninstall::RecordKeeper::BeforeIniChange(f[1], f[2], f[3]));
+    if (f.size() == 3) before = record_.BeforeSectionRemoval(f[1], f[2]);
+    if (f.size() == 4 || f.size() == 5) before.push_back(record_.BeforeIniChange(f[1], f[2], f[3]));
     switch (f.size()) {
       case 2:
         RemoveFile(f[1]);

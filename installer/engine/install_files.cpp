@@ -36,8 +36,7 @@ bool Newer(std::string_view source, std::string_view found) {
 // while the line's action is decided. Removed with what it holds.
 class StagingDirectory {
  public:
-  explicit StagingDirectory(const std::string& parent) {
-    platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  StagingDirectory(platform::dos::Machine& machine, const std::string& parent) : machine_(machine) {
     if (auto where = machine.Resolve(parent); where.ok() && where.value.isDirectory) {
       platform::files::RemoveLeftovers(where.value.host, "~");
     }
@@ -63,18 +62,17 @@ class StagingDirectory {
   }
   ~StagingDirectory() {
     if (path_.empty()) return;
-    platform::dos::Machine& machine = platform::dos::CurrentMachine();
     platform::dos::FindState state;
-    for (auto found = machine.FindFirst(Joined(path_, "*.*"), 0x27, state); found.ok(); found = machine.FindNext(state)) {
+    for (auto found = machine_.FindFirst(Joined(path_, "*.*"), 0x27, state); found.ok(); found = machine_.FindNext(state)) {
       std::string file = Joined(path_, found.value.name);
-      machine.SetAttributes(file, 0);
-      machine.DeleteFile(file);
+      machine_.SetAttributes(file, 0);
+      machine_.DeleteFile(file);
     }
-    const bool removed = machine.RemoveDirectory(path_) == platform::dos::kOk;
+    const bool removed = machine_.RemoveDirectory(path_) == platform::dos::kOk;
     if (host_.empty()) return;
     if (removed) {
       platform::files::ForgetTemporary(host_);
-    } else if (auto held = machine.HoldName(path_); held.ok()) {
+    } else if (auto held = machine_.HoldName(path_); held.ok()) {
       platform::files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(held.value.directory.get()) + "/" + held.value.name);
     } else {
       platform::files::ForgetTemporary(host_);
@@ -85,29 +83,28 @@ class StagingDirectory {
   const std::string& path() const { return path_; }
 
  private:
+  platform::dos::Machine& machine_;
   std::string path_;
   std::filesystem::path host_;
 };
 
-// Why writing at a DOS path failed, in words a user can act on: the drive that is read-only,
-// the disk that is full, else the error's own text.
-std::string WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
-  const char letter = dosPath.empty() ? machine.CurrentDrive() : platform::dos::AnsiUpperChar(dosPath[0]);
-  const platform::dos::DriveConfig* drive = machine.Drive(letter);
+}  // namespace
+
+// The drive that is read-only, the disk that is full, else the error's own text.
+std::string Installer::WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) const {
+  const char letter = dosPath.empty() ? machine_.CurrentDrive() : platform::dos::AnsiUpperChar(dosPath[0]);
+  const platform::dos::DriveConfig* drive = machine_.Drive(letter);
   if (code == platform::dos::kWriteProtected || (drive != nullptr && drive->readOnly)) {
     return std::string("drive ") + letter + ": is read-only";
   }
   // A write error with this little room left is a full disk: writes go out in larger pieces.
   constexpr std::uint32_t kNearlyFull = 64 * 1024;
-  const std::optional<std::uint32_t> free = machine.BytesFree(letter);
+  const std::optional<std::uint32_t> free = machine_.BytesFree(letter);
   if (free && (*free < bytesNeeded || (code == platform::dos::kWriteError && *free < kNearlyFull))) {
     return std::string("disk full (") + std::to_string(*free) + " bytes free on drive " + letter + ":)";
   }
   return DosErrorText(code);
 }
-
-}  // namespace
 
 bool StaysInside(std::string_view relative) {
   if (relative.find(':') != std::string_view::npos) return false;
@@ -133,9 +130,8 @@ bool Installer::InstallFiles() {
     copiedKB_ = 0;
     yesToAll_ = false;
     ui_.OpenProgress(caption_);
-    platform::dos::Machine& machine = platform::dos::CurrentMachine();
-    windowsDir_ = machine.WindowsDirectory().substr(0, 255);
-    systemDir_ = machine.SystemDirectory().substr(0, 255);
+    windowsDir_ = machine_.WindowsDirectory().substr(0, 255);
+    systemDir_ = machine_.SystemDirectory().substr(0, 255);
     if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
     // The files' journal goes into the record, whether or not every line was installed.
     record_.Save();
@@ -154,7 +150,7 @@ bool Installer::InstallLines() {
   // What the DOS layer knows is kept over lines, and renewed after this many, so that other
   // processes' changes to the folders are seen now and then even while no line waits.
   constexpr int kLinesPerBatch = 64;
-  FilesBatch batch;
+  FilesBatch batch(machine_);
   int count = script_.EntryCount(kFiles);
   for (int i = 0; i < count; ++i) {
     if (i % kLinesPerBatch == 0) batch.Release();
@@ -230,7 +226,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   // Every level of the path found to be a directory (now, or by an earlier line of the batch):
   // nothing to build.
   const std::vector<std::string> missingDirectories =
-      batch.directoryFound == destDirectory ? std::vector<std::string>{} : uninstall::MissingDirectories(destDirectory);
+      batch.directoryFound == destDirectory ? std::vector<std::string>{} : uninstall::MissingDirectories(machine_, destDirectory);
   const std::uint16_t built = missingDirectories.empty() ? 0 : BuildDirPath(destDirectory);
   if (built != 0) {
     ShowMessage(33, {ShortenPath(destDirectory, 34)});
@@ -247,7 +243,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   // A split file is joined aside; only the line's own action touches the destination.
   std::optional<StagingDirectory> staging;
   if (split) {
-    staging.emplace(destDirectory);
+    staging.emplace(machine_, destDirectory);
     if (staging->path().empty()) {
       ShowMessage(33, {ShortenPath(destDirectory, 34)});
       return LineResult::Fail;
@@ -258,7 +254,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     batch.Release();
     JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
                         [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
-                        caption_, ui_};
+                        caption_, ui_, machine_};
     std::uint16_t code = JoinSplitDosFile(source, staging->path(), request);
     source = AnsiLower(source);
     if (code != 0) {
@@ -343,7 +339,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       } else if (!split) {
         LastDosError = CopyDiskFile(source, dest);
       } else if (storage == "S") {
-        LastDosError = platform::dos::CurrentMachine().ReplaceFile(source, dest);
+        LastDosError = machine_.ReplaceFile(source, dest);
         if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
       }
       ui_.SetHourglass(false);
@@ -359,7 +355,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     // Noting the file for the record reads it whole: what it saw tells whether the file can be
     // a program, and its size.
     installed = record_.NoteFile(dest, shared, replacing);
-    if (!installed || platform::dos::StartsLikeProgram(installed->head)) platform::dos::MakeRunnableIfProgram(platform::dos::CurrentMachine(), dest);
+    if (!installed || platform::dos::StartsLikeProgram(installed->head)) platform::dos::MakeRunnableIfProgram(machine_, dest);
     if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
       ChangeAttributes(dest, AttributesOf(dest) | platform::dos::kAttrReadOnly);
     }

@@ -28,8 +28,8 @@ inline constexpr int kHookEnd = -1;
 
 class Installer {
  public:
-  // The UI and the group port are not owned and must outlive the installer.
-  Installer(InstallerUi& ui, ProgramGroupPort* groups = nullptr);
+  // The machine, the UI and the group port are not owned and must outlive the installer.
+  Installer(platform::dos::Machine& machine, InstallerUi& ui, ProgramGroupPort* groups = nullptr);
   virtual ~Installer();
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
@@ -93,6 +93,8 @@ class Installer {
   // False, after message 33, when files in the directory would not fit the path buffers.
   bool DirectoryFits(std::string_view directory);
   bool CheckSpace(std::int32_t totalKB, std::int32_t freeKB);
+  // Why writing at a DOS path failed, in words a user can act on.
+  std::string WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) const;
   void RunComponentsStep(int& result);
   void ShowReadmeFile();
   void ShowMessage(std::uint16_t id, std::initializer_list<FormatArg> args);
@@ -103,10 +105,12 @@ class Installer {
   // What the DOS layer knows, kept over [FILES] lines, and the destination directory found whole
   // meanwhile. A line lets it go before it waits on anything outside (a disk, a question).
   struct FilesBatch {
+    explicit FilesBatch(platform::dos::Machine& of) : machine(of) {}
+    platform::dos::Machine& machine;
     std::optional<platform::dos::Machine::Batch> held;
     std::string directoryFound;
     void Hold() {
-      if (!held) held.emplace(platform::dos::CurrentMachine());
+      if (!held) held.emplace(machine);
     }
     void Release() {
       held.reset();
@@ -117,6 +121,7 @@ class Installer {
   void Progress(const std::optional<std::string>& text1, const std::optional<std::string>& text2);
   void SyntaxError(std::string_view section, std::string_view key);
 
+  platform::dos::Machine& machine_;
   InstallerUi& ui_;
   ProgramGroupPort* groups_;
   ScriptStore script_;

@@ -25,7 +25,8 @@ std::string NormalDirectory(std::string_view path) {
 
 }  // namespace
 
-Installer::Installer(InstallerUi& ui, ProgramGroupPort* groups) : ui_(ui), groups_(groups) {
+Installer::Installer(platform::dos::Machine& machine, InstallerUi& ui, ProgramGroupPort* groups)
+    : machine_(machine), ui_(ui), groups_(groups), library_(machine), record_(machine) {
   if (ResourceText(1).empty()) UseInstallerStrings();
   SetMessagePort(&ui_);
 }
@@ -45,20 +46,19 @@ bool Installer::Fail(std::uint16_t message) {
 }
 
 bool Installer::Start(std::string_view commandLine) {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   canClose_ = true;
   caption_ = "Install";
   std::string scriptName = commandLine.empty() ? std::string("INSTALL.INF") : std::string(commandLine);
 
-  sourcePath_ = machine.WindowsDirectory().substr(0, 255);
+  sourcePath_ = machine_.WindowsDirectory().substr(0, 255);
   if (sourcePath_.size() < 2 || sourcePath_[1] != ':') return Fail(3);
 
-  char drive = machine.CurrentDrive();
-  sourcePath_ = std::string{drive, ':', '\\'} + machine.CurrentDirectory(drive);
+  char drive = machine_.CurrentDrive();
+  sourcePath_ = std::string{drive, ':', '\\'} + machine_.CurrentDirectory(drive);
   for (;;) {
     sourcePath_ = NormalDirectory(sourcePath_);
-    machine.SetCurrentDrive(sourcePath_[0]);
-    machine.ChangeDirectory(sourcePath_);
+    machine_.SetCurrentDrive(sourcePath_[0]);
+    machine_.ChangeDirectory(sourcePath_);
     if (FileState(scriptName) == 0) break;
     std::string entered = sourcePath_;
     if (ui_.DiskDialog(false, "Varnholt", ResourceText(1), entered) != kButtonOk) break;

@@ -30,8 +30,8 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
   return ToPixels(platform::bitmap::DecodeBitmap(file, kInstallerBitmapRules));
 }
 
-std::optional<DecodedBitmap> ReadBitmapFile(const std::string& dosPath) {
-  auto resolved = platform::dos::CurrentMachine().Resolve(dosPath);
+std::optional<DecodedBitmap> ReadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath) {
+  auto resolved = machine.Resolve(dosPath);
   if (!resolved.ok() || !resolved.value.exists || resolved.value.isDirectory) return std::nullopt;
   const platform::bitmap::FileReadResult read = platform::bitmap::ReadBitmapFile(resolved.value.host, kInstallerBitmapRules);
   if (read.open != platform::files::OpenStatus::Ok || read.readFailed) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap_decoder.h"
+#include "platform/dos/dos_machine.h"
 
 // Windows device-independent bitmap files of 1, 4 or 8 bits per pixel with the 40-byte header,
 // decoded by the shared decoder under the installer's header rules.
@@ -26,10 +27,10 @@ struct DecodedBitmap {
 // behind the colour table; missing rows come out in colour 0.
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes);
 
-// Reads and decodes the bitmap file that a DOS path names on the current DOS machine; nothing when
+// Reads and decodes the bitmap file that a DOS path names on the machine; nothing when
 // the file is missing, unreadable, not a regular file or not a bitmap the decoder accepts. Both
 // installer modes load the background bitmap through this, so a distribution is accepted or
 // refused alike.
-std::optional<DecodedBitmap> ReadBitmapFile(const std::string& dosPath);
+std::optional<DecodedBitmap> ReadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath);
 
 }  // namespace installer::ui

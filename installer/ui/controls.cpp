@@ -221,8 +221,7 @@ class PathItemDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-std::vector<core::BrowserItem> ListDirectory(const std::string& directory) {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::vector<core::BrowserItem> ListDirectory(platform::dos::Machine& machine, const std::string& directory) {
   std::vector<std::string> names;
   bool found = false;
   std::string pattern = directory;
@@ -256,7 +255,8 @@ std::vector<core::BrowserItem> ListDirectory(const std::string& directory) {
   return core::BuildBrowserList(directory, found, names, drives);
 }
 
-PathComboBox::PathComboBox(QComboBox* combo, int maxLength) : QObject(combo), combo_(combo) {
+PathComboBox::PathComboBox(platform::dos::Machine& machine, QComboBox* combo, int maxLength)
+    : QObject(combo), machine_(machine), combo_(combo) {
   combo_->setEditable(true);
   combo_->setInsertPolicy(QComboBox::NoInsert);
   entry_ = new PathEntry(combo_);
@@ -315,7 +315,7 @@ bool PathComboBox::ResolveHostText() {
   const std::string text = Text();
   if (!core::IsHostPathText(text)) return true;
   const platform::dos::HostFolderInDos found =
-      platform::dos::HostFolderToDos(platform::dos::CurrentMachine(), platform::dos::ExpandHome(text), hostAccess_);
+      platform::dos::HostFolderToDos(machine_, platform::dos::ExpandHome(text), hostAccess_);
   if (!found.ok()) {
     if (complain) complain(Sentence(found.problem));
     return false;
@@ -331,7 +331,7 @@ void PathComboBox::UpdateHostToolTip() {
   if (core::IsHostPathText(text)) {
     host = platform::dos::ExpandHome(text);
   } else if (!text.empty()) {
-    host = platform::dos::HostFolderOf(platform::dos::CurrentMachine(), text);
+    host = platform::dos::HostFolderOf(machine_, text);
   }
   entry_->setToolTip(host.empty() ? QString() : QStringLiteral("Host folder: ") + QString::fromStdString(host.string()));
 }
@@ -339,7 +339,7 @@ void PathComboBox::UpdateHostToolTip() {
 bool PathComboBox::Fill(const std::string& path) {
   if (core::IsHostPathText(path)) {
     const platform::dos::HostFolderInDos found =
-        platform::dos::HostFolderToDos(platform::dos::CurrentMachine(), platform::dos::ExpandHome(path), hostAccess_);
+        platform::dos::HostFolderToDos(machine_, platform::dos::ExpandHome(path), hostAccess_);
     if (!found.ok()) {
       if (complain) complain(Sentence(found.problem));
       return false;
@@ -352,7 +352,7 @@ bool PathComboBox::Fill(const std::string& path) {
   std::string dir = installer::ExpandPath(path);
   installer::StripBackslash(dir);
   currentDirectory_ = dir;
-  for (const core::BrowserItem& item : ListDirectory(dir)) {
+  for (const core::BrowserItem& item : ListDirectory(machine_, dir)) {
     combo_->addItem(FromAnsi(item.text), QPoint(item.pictureX, item.pictureY));
   }
   combo_->setCurrentIndex(-1);

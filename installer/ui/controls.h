@@ -63,7 +63,8 @@ class PathEntry : public QLineEdit {
 // names, a list of subdirectories, ".." and drives with their pictures.
 class PathComboBox : public QObject {
  public:
-  PathComboBox(QComboBox* combo, int maxLength);
+  // The directories and drives listed are the machine's; it is not owned.
+  PathComboBox(platform::dos::Machine& machine, QComboBox* combo, int maxLength);
 
   bool Fill(const std::string& path);
   std::string GetDirectory() const;
@@ -93,6 +94,7 @@ class PathComboBox : public QObject {
   // The entry's tooltip names the host folder that its path stands for.
   void UpdateHostToolTip();
 
+  platform::dos::Machine& machine_;
   QComboBox* combo_;
   PathEntry* entry_;
   platform::dos::HostAccess hostAccess_ = platform::dos::HostAccess::Read;
@@ -104,8 +106,8 @@ class PathComboBox : public QObject {
 // A variant that shows every browsed directory with the default name appended.
 class DefaultNamePathComboBox : public PathComboBox {
  public:
-  DefaultNamePathComboBox(QComboBox* combo, int maxLength, std::string defaultName)
-      : PathComboBox(combo, maxLength), defaultName_(std::move(defaultName)) {}
+  DefaultNamePathComboBox(platform::dos::Machine& machine, QComboBox* combo, int maxLength, std::string defaultName)
+      : PathComboBox(machine, combo, maxLength), defaultName_(std::move(defaultName)) {}
   void SetEntryText(const std::string& text) override;
 
  private:
@@ -125,8 +127,9 @@ class ReadOnlyView : public QPlainTextEdit {
   bool hadFocus_ = false;
 };
 
-// The directory listing and drive list that the browser shows, from the DOS machine.
-std::vector<core::BrowserItem> ListDirectory(const std::string& directory);
+// The directory listing and drive list that the browser shows, from the DOS machine (the drives'
+// types and labels through the drive queries of the current one).
+std::vector<core::BrowserItem> ListDirectory(platform::dos::Machine& machine, const std::string& directory);
 
 QString FromAnsi(std::string_view text);
 std::string ToAnsi(const QString& text);

@@ -44,7 +44,7 @@ int InstallWindow::DiskDialog(bool withOwner, std::string_view caption, std::str
   auto dialog = Make(kDiskDialog, withOwner ? Owner() : nullptr, caption);
   SetLabelText(*dialog, disk_controls::kLabel, label);
   auto* combo = dialog->ControlAs<QComboBox>(disk_controls::kPath);
-  auto* browser = new PathComboBox(combo, 255);
+  auto* browser = new PathComboBox(machine_, combo, 255);
   QWidget* ok = dialog->Control(kButtonOk);
   auto update = [browser, ok] { ok->setEnabled(!browser->Text().empty()); };
   browser->notify = [update](int) { update(); };
@@ -74,7 +74,7 @@ DirectoryAnswer InstallWindow::DirectoryDialog(
                installer::FormatText(TemplateText(*dialog, directory_controls::kSpaceNeeded),
                                      {request.productName, request.totalKB}));
   auto* combo = dialog->ControlAs<QComboBox>(directory_controls::kPath);
-  auto* browser = new DefaultNamePathComboBox(combo, 241, request.defaultName);
+  auto* browser = new DefaultNamePathComboBox(machine_, combo, 241, request.defaultName);
   QWidget* full = dialog->Control(kButtonContinue);
   QWidget* custom = dialog->Control(kButtonCustom);
   auto update = [browser, full, custom] {

@@ -55,8 +55,8 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
   }
 }
 
-QImage LoadBitmapFile(const std::string& dosPath) {
-  const auto decoded = ReadBitmapFile(dosPath);
+QImage InstallWindow::LoadBitmapFile(const std::string& dosPath) const {
+  const auto decoded = ReadBitmapFile(machine_, dosPath);
   if (!decoded) return {};
   QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
   for (int y = 0; y < decoded->height; ++y) {
@@ -68,15 +68,15 @@ QImage LoadBitmapFile(const std::string& dosPath) {
   return image;
 }
 
-InstallWindow::InstallWindow(installer::engine::ProgramGroupPort* groups)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+InstallWindow::InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), machine_(machine) {
   setWindowTitle("Varnholt");
   setObjectName("InstallWindow");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setWindowIcon(QIcon(InstallIcon("100")));
   setGeometry(ScreenRect());
   KeepBackgroundFromFocus(*this);
-  engine_ = std::make_unique<installer::engine::Installer>(*this, groups);
+  engine_ = std::make_unique<installer::engine::Installer>(machine_, *this, groups);
 }
 
 InstallWindow::~InstallWindow() {

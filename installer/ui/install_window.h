@@ -20,12 +20,10 @@ class MeterBar;
 // Background modes as the script names them: 0 none, 1 centred bitmap, 2 ramp, 3 tiled.
 void PaintBackground(QPainter& painter, const QRect& update, int mode, const QImage& bitmap, QSize window,
                      QSize screen, bool fewColours);
-// The bitmap of a Windows bitmap file named by a DOS path; a null image when it cannot be used.
-QImage LoadBitmapFile(const std::string& dosPath);
-
 class InstallWindow : public QWidget, public installer::engine::InstallerUi {
  public:
-  explicit InstallWindow(installer::engine::ProgramGroupPort* groups = nullptr);
+  // The run installs onto the machine; it and the group port are not owned.
+  explicit InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups = nullptr);
   ~InstallWindow() override;
 
   // Loads the script and its settings; false after a fatal message (the program then ends).
@@ -63,6 +61,9 @@ class InstallWindow : public QWidget, public installer::engine::InstallerUi {
   void RepaintMain() override;
   bool LoadBackdrop(std::string_view path) override;
 
+  // The bitmap of a Windows bitmap file named by a DOS path; a null image when it cannot be used.
+  QImage LoadBitmapFile(const std::string& dosPath) const;
+
   // Tests drive the dialogs through this hook: it sees each dialog right after it is shown.
   using DialogHook = std::function<void(platform::ui::DialogWindow& dialog, int number)>;
   void SetDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
@@ -79,6 +80,7 @@ class InstallWindow : public QWidget, public installer::engine::InstallerUi {
   std::unique_ptr<platform::ui::DialogWindow> Make(int number, QWidget* owner, std::string_view caption);
   void RunSequence();
 
+  platform::dos::Machine& machine_;
   std::unique_ptr<installer::engine::Installer> engine_;
   QImage backdrop_;
   bool busy_ = false;

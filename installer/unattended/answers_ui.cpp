@@ -50,8 +50,8 @@ bool SameDirectory(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-AnswersUi::AnswersUi(Answers answers, std::ostream& out)
-    : answers_(std::move(answers)), out_(out) {}
+AnswersUi::AnswersUi(platform::dos::Machine& machine, Answers answers, std::ostream& out)
+    : machine_(machine), answers_(std::move(answers)), out_(out) {}
 
 void AnswersUi::Say(std::string_view caption, std::string_view text) {
   out_ << "varnholt-install: " << Flattened(caption) << ": " << Flattened(text) << '\n';
@@ -177,7 +177,7 @@ int AnswersUi::GroupDialog(std::string_view, const std::vector<std::string>&,
 }
 
 bool AnswersUi::LoadBackdrop(std::string_view path) {
-  return installer::ui::ReadBitmapFile(std::string(path)).has_value();
+  return installer::ui::ReadBitmapFile(machine_, std::string(path)).has_value();
 }
 
 void AnswersUi::ExplainFailure(std::string_view detail) {

@@ -8,6 +8,7 @@
 #include "installer/core/script_store.h"
 #include "installer/engine/installer_ui.h"
 #include "installer/unattended/answers.h"
+#include "platform/dos/dos_machine.h"
 
 namespace installer::unattended {
 
@@ -15,7 +16,8 @@ namespace installer::unattended {
 // and every message goes to the stream as one line "varnholt-install: <caption>: <text>".
 class AnswersUi final : public engine::InstallerUi {
  public:
-  AnswersUi(Answers answers, std::ostream& out);
+  // The background bitmap is read from the machine, which is not owned.
+  AnswersUi(platform::dos::Machine& machine, Answers answers, std::ostream& out);
 
   // The loaded script, where disk labels are looked up; not owned.
   void UseScript(const ScriptStore* script) { script_ = script; }
@@ -60,6 +62,7 @@ class AnswersUi final : public engine::InstallerUi {
   int SyntaxErrorLine(std::string_view text) const;
   static constexpr std::uint16_t kSyntaxErrorMessage = 8;
 
+  platform::dos::Machine& machine_;
   Answers answers_;
   std::ostream& out_;
   const ScriptStore* script_ = nullptr;

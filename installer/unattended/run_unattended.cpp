@@ -95,8 +95,8 @@ int Install(platform::dos::Machine& machine, const Answers& answers, const Scrip
   std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine(machine, icons);
   engine::ShellProgramGroups groups(*shell);
   groups.OfferUninstall(UninstallMenuCommand(machine));
-  AnswersUi ui(answers, messages);
-  engine::Installer installer(ui, &groups);
+  AnswersUi ui(machine, answers, messages);
+  engine::Installer installer(machine, ui, &groups);
   ui.UseScript(&installer.Script());
   if (!installer.Start(where.name)) {
     // The message speaks of memory as well; say what is missing when it is the script.

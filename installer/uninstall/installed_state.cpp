@@ -62,8 +62,8 @@ std::optional<FileDigest> DigestOf(installer::formats::ByteSource& source, Sourc
 
 }  // namespace
 
-std::optional<FileDigest> DigestOfDosFile(std::string_view path) {
-  installer::formats::DosFilePort port(platform::dos::CurrentMachine());
+std::optional<FileDigest> DigestOfDosFile(platform::dos::Machine& machine, std::string_view path) {
+  installer::formats::DosFilePort port(machine);
   installer::formats::ResultCode error = 0;
   // Opening asks for an existing regular file.
   std::unique_ptr<installer::formats::InputFile> file = port.OpenRead(std::string(path), error);
@@ -78,8 +78,8 @@ std::string Sha256Hex(std::string_view bytes) {
   return digest ? digest->sha256 : std::string();
 }
 
-std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit) {
-  installer::formats::DosFilePort port(platform::dos::CurrentMachine());
+std::optional<std::string> ReadDosFile(platform::dos::Machine& machine, std::string_view path, std::size_t limit) {
+  installer::formats::DosFilePort port(machine);
   installer::formats::ResultCode error = 0;
   if (!port.IsExistingFile(std::string(path))) return std::nullopt;
   std::unique_ptr<installer::formats::InputFile> file = port.OpenRead(std::string(path), error);
@@ -95,9 +95,9 @@ std::optional<std::string> ReadDosFile(std::string_view path, std::size_t limit)
   }
 }
 
-IniValueState ReadIniValue(std::string_view file, std::string_view section, std::string_view key) {
+IniValueState ReadIniValue(platform::dos::Machine& machine, std::string_view file, std::string_view section, std::string_view key) {
   IniValueState state;
-  const std::optional<std::string> text = ReadDosFile(platform::profile::ProfilePath(file), kMaxIniBytes);
+  const std::optional<std::string> text = ReadDosFile(machine, platform::profile::ProfilePath(file), kMaxIniBytes);
   if (!text) return state;
   state.fileExists = true;
   const platform::profile::IniDocument document = platform::profile::IniDocument::Parse(*text);
@@ -107,8 +107,8 @@ IniValueState ReadIniValue(std::string_view file, std::string_view section, std:
   return state;
 }
 
-VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const FileDigest& expected) {
-  installer::formats::DosFilePort port(platform::dos::CurrentMachine());
+VerifiedCopy CopyVerified(platform::dos::Machine& machine, std::string_view from, std::string_view to, const FileDigest& expected) {
+  installer::formats::DosFilePort port(machine);
   installer::formats::ResultCode error = 0;
   if (!port.IsExistingFile(std::string(from))) return VerifiedCopy::kNotAsRecorded;
   std::unique_ptr<installer::formats::InputFile> in = port.OpenRead(std::string(from), error);
@@ -138,8 +138,7 @@ VerifiedCopy CopyVerified(std::string_view from, std::string_view to, const File
   return out->Commit() == 0 ? VerifiedCopy::kCopied : VerifiedCopy::kFailed;
 }
 
-std::vector<std::string> DirectoryEntries(std::string_view directory) {
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::vector<std::string> DirectoryEntries(platform::dos::Machine& machine, std::string_view directory) {
   std::vector<std::string> names;
   std::string pattern(directory);
   AppendPath(pattern, "*.*");
@@ -151,7 +150,7 @@ std::vector<std::string> DirectoryEntries(std::string_view directory) {
   return names;
 }
 
-std::vector<std::string> MissingDirectories(std::string_view path) {
+std::vector<std::string> MissingDirectories(platform::dos::Machine& machine, std::string_view path) {
   // A full path keeps its spelling, so that the record names directories as the installer does.
   const bool full = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
   std::string dir = full ? std::string(path) : ExpandPath(path);
@@ -160,14 +159,14 @@ std::vector<std::string> MissingDirectories(std::string_view path) {
   if (dir.size() < 4) return missing;
   for (std::size_t pos = dir.find('\\', 3);; pos = dir.find('\\', pos + 1)) {
     const std::string level = dir.substr(0, pos);
-    if (!IsDosDirectory(level)) missing.push_back(level);
+    if (!IsDosDirectory(machine, level)) missing.push_back(level);
     if (pos == std::string::npos) break;
   }
   return missing;
 }
 
-bool IsDosDirectory(std::string_view path) {
-  auto where = platform::dos::CurrentMachine().Resolve(path);
+bool IsDosDirectory(platform::dos::Machine& machine, std::string_view path) {
+  auto where = machine.Resolve(path);
   return where.ok() && where.value.exists && where.value.isDirectory;
 }
 

@@ -23,7 +23,7 @@ void RecordKeeper::Begin(std::string application, std::string directory) {
   stored_ = false;
   // An installation over an earlier one adds to its record, so that what the first one
   // replaced is still known.
-  const std::filesystem::path& prefix = platform::dos::CurrentMachine().Prefix();
+  const std::filesystem::path& prefix = machine_.Prefix();
   const StoreRead stored = ReadStoredRecord(prefix, record_.directory);
   bool journalled = false;
   if (stored.status == StoreStatus::kOk) {
@@ -49,7 +49,7 @@ void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missin
     const bool known =
         std::any_of(record_.createdDirectories.begin(), record_.createdDirectories.end(),
                     [&](const std::string& d) { return SamePath(d, dir); });
-    if (!known && IsDosDirectory(dir)) {
+    if (!known && IsDosDirectory(machine_, dir)) {
       record_.createdDirectories.push_back(dir);
       changed_ = true;
     }
@@ -58,7 +58,7 @@ void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missin
 
 std::optional<FileDigest> RecordKeeper::NoteFile(std::string_view path, bool shared, bool replaced) {
   if (!active_) return std::nullopt;
-  std::optional<FileDigest> digest = DigestOfDosFile(path);
+  std::optional<FileDigest> digest = DigestOfDosFile(machine_, path);
   if (!digest) return std::nullopt;
   AddInstalledFile(record_, {std::string(path), digest->size, digest->sha256, shared, replaced},
                    knownFiles_);
@@ -73,31 +73,29 @@ void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original
     if (SamePath(b.backup, backup)) return;
   }
   // What the backup holds, so that only these bytes are ever put back.
-  const std::optional<FileDigest> digest = DigestOfDosFile(backup);
+  const std::optional<FileDigest> digest = DigestOfDosFile(machine_, backup);
   if (!digest) return;
   record_.backups.push_back({std::string(backup), std::string(original), digest->size, digest->sha256});
   changed_ = true;
   Journal(JournalLine(record_.backups.back()));
 }
 
-RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file,
-                                                      std::string_view section,
-                                                      std::string_view key) {
-  return {std::string(file), std::string(section), std::string(key),
-          ReadIniValue(file, section, key)};
+RecordKeeper::IniBefore RecordKeeper::BeforeIniChange(std::string_view file, std::string_view section,
+                                                      std::string_view key) const {
+  return {std::string(file), std::string(section), std::string(key), ReadIniValue(machine_, file, section, key)};
 }
 
 std::vector<RecordKeeper::IniBefore> RecordKeeper::BeforeSectionRemoval(std::string_view file,
-                                                                        std::string_view section) {
+                                                                        std::string_view section) const {
   std::vector<IniBefore> keys;
-  for (const std::string& key : ReadIniValue(file, section, "").keys)
+  for (const std::string& key : ReadIniValue(machine_, file, section, "").keys)
     keys.push_back(BeforeIniChange(file, section, key));
   return keys;
 }
 
 void RecordKeeper::AfterIniChange(const IniBefore& before) {
   if (!active_) return;
-  const IniValueState after = ReadIniValue(before.file, before.section, before.key);
+  const IniValueState after = ReadIniValue(machine_, before.file, before.section, before.key);
   if (after.value == before.state.value) return;
   changed_ = true;
   // A key changed twice keeps the value found first.
@@ -136,7 +134,7 @@ void RecordKeeper::NoteGroup(GroupRecord group) {
 
 void RecordKeeper::Journal(const std::string& line) {
   if (stored_) {
-    if (!journal_.IsOpen()) journal_.Open(platform::dos::CurrentMachine().Prefix(), record_.directory);
+    if (!journal_.IsOpen()) journal_.Open(machine_.Prefix(), record_.directory);
     if (journal_.Append(line)) return;
   }
   Save();
@@ -147,7 +145,7 @@ std::optional<std::string> RecordKeeper::Save() {
   // Writing the record drops the journal file: later entries go to a new one.
   journal_.Close();
   std::optional<std::string> problem =
-      WriteStoredRecord(platform::dos::CurrentMachine().Prefix(), record_.directory, SerializeRecord(record_));
+      WriteStoredRecord(machine_.Prefix(), record_.directory, SerializeRecord(record_));
   if (!problem) stored_ = true;
   return problem;
 }

@@ -10,6 +10,7 @@
 #include "installer/uninstall/installed_state.h"
 #include "installer/uninstall/record_store.h"
 #include "installer/uninstall/uninstall_record.h"
+#include "platform/dos/dos_machine.h"
 
 // The installation's side of the uninstall record: notes each change as it is made, so that an
 // installation that stops half way still leaves a record of what it did. Installed files and
@@ -22,6 +23,9 @@ namespace installer::uninstall {
 
 class RecordKeeper {
  public:
+  // The machine the installation changes, whose prefix holds the record store; not owned.
+  explicit RecordKeeper(platform::dos::Machine& machine) : machine_(machine) {}
+
   // Starts a new record for an installation into `directory` (a full DOS path); an earlier
   // record of the same directory in the store is added to, with the journal a cut-off run left.
   void Begin(std::string application, std::string directory);
@@ -42,12 +46,10 @@ class RecordKeeper {
     std::string file, section, key;
     IniValueState state;
   };
-  static IniBefore BeforeIniChange(std::string_view file, std::string_view section,
-                                   std::string_view key);
+  IniBefore BeforeIniChange(std::string_view file, std::string_view section, std::string_view key) const;
   void AfterIniChange(const IniBefore& before);
   // Every key of a section about to be deleted.
-  static std::vector<IniBefore> BeforeSectionRemoval(std::string_view file,
-                                                     std::string_view section);
+  std::vector<IniBefore> BeforeSectionRemoval(std::string_view file, std::string_view section) const;
   void NoteGroup(GroupRecord group);
 
   const UninstallRecord& Record() const { return record_; }
@@ -58,6 +60,7 @@ class RecordKeeper {
   // Appends to the journal, or saves the record whole while there is none to add to.
   void Journal(const std::string& line);
 
+  platform::dos::Machine& machine_;
   bool active_ = false;
   bool changed_ = false;
   // The store holds a record of this directory that the journal adds to.

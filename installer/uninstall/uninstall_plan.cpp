@@ -35,7 +35,7 @@ bool Matches(const std::optional<FileDigest>& now, std::uint32_t size, std::stri
 
 // A settings file the installation made goes once nothing is left in it.
 void RemoveIfEmpty(platform::dos::Machine& machine, const std::string& path) {
-  const std::optional<FileDigest> digest = DigestOfDosFile(path);
+  const std::optional<FileDigest> digest = DigestOfDosFile(machine, path);
   if (digest && digest->size == 0) machine.DeleteFile(path);
 }
 
@@ -49,8 +49,8 @@ std::string Command(std::string_view verb, std::string_view argument) {
 }
 
 // "not empty, it holds A, B and 3 more".
-std::string Holding(std::string_view directory) {
-  const std::vector<std::string> names = DirectoryEntries(directory);
+std::string Holding(platform::dos::Machine& machine, std::string_view directory) {
+  const std::vector<std::string> names = DirectoryEntries(machine, directory);
   if (names.empty()) return {};
   std::string text = ", it holds ";
   for (std::size_t i = 0; i < names.size() && i < kNamedEntries; ++i) {
@@ -77,12 +77,12 @@ const FileBackup* Uninstaller::BackupOf(std::string_view path) const {
 
 // The backup still holds the bytes recorded when it was made.
 bool Uninstaller::BackupHolds(const FileBackup& backup, std::string_view path) const {
-  return backup.size && Matches(DigestOfDosFile(path), *backup.size, backup.sha256);
+  return backup.size && Matches(DigestOfDosFile(machine_, path), *backup.size, backup.sha256);
 }
 
 Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
   const FileBackup* backup = BackupOf(file.path);
-  const std::optional<FileDigest> now = DigestOfDosFile(file.path);
+  const std::optional<FileDigest> now = DigestOfDosFile(machine_, file.path);
   if (!now) return {FileStep::kGone, Reason::kChanged, backup};
   if (origin_ == RecordOrigin::kApplicationDirectory && !Inside(file.path, record_.directory))
     return {FileStep::kKeep, Reason::kUntrusted, backup};
@@ -105,7 +105,7 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
 }
 
 Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
-  const IniValueState now = ReadIniValue(change.file, change.section, change.key);
+  const IniValueState now = ReadIniValue(machine_, change.file, change.section, change.key);
   if (now.value == change.previous) return {IniStep::kDone};
   if (origin_ == RecordOrigin::kApplicationDirectory) {
     const std::string file = machine_.FullPath(platform::profile::ProfilePath(change.file));
@@ -253,7 +253,7 @@ void Uninstaller::RemoveFiles() {
       case FileStep::kRestore: {
         const FileBackup& backup = *decision.backup;
         machine_.SetAttributes(name, 0);
-        switch (CopyVerified(backup.backup, name, {*backup.size, backup.sha256, {}})) {
+        switch (CopyVerified(machine_, backup.backup, name, {*backup.size, backup.sha256, {}})) {
           case VerifiedCopy::kCopied:
             machine_.SetAttributes(backup.backup, 0);
             machine_.DeleteFile(backup.backup);
@@ -303,7 +303,7 @@ void Uninstaller::UndoIniChanges() {
         ok = platform::profile::WritePrivateProfileString(change->section, change->key, std::nullopt,
                                                 change->file);
         if (ok && change->sectionCreated) {
-          const IniValueState now = ReadIniValue(change->file, change->section, change->key);
+          const IniValueState now = ReadIniValue(machine_, change->file, change->section, change->key);
           if (now.sectionExists && now.keys.empty()) {
             ok = platform::profile::WritePrivateProfileString(change->section, std::nullopt, std::nullopt,
                                                     change->file);
@@ -384,11 +384,11 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& dir : dirs) {
     const bool onTheWay = SamePath(dir, record_.directory) || Inside(record_.directory, dir);
-    if (onTheWay != includingApplicationDirectory || !IsDosDirectory(dir)) continue;
+    if (onTheWay != includingApplicationDirectory || !IsDosDirectory(machine_, dir)) continue;
     if (machine_.RemoveDirectory(dir) == platform::dos::kOk) {
       Step("Removed the directory " + dir);
     } else {
-      Keep(Because("Directory " + dir, Reason::kNotEmpty) + Holding(dir));
+      Keep(Because("Directory " + dir, Reason::kNotEmpty) + Holding(machine_, dir));
     }
   }
 }

@@ -27,7 +27,7 @@ namespace installer::uninstall {
 
 class Uninstaller {
  public:
-  // The machine is the current one, which the checks of the installed files also read.
+  // The machine is not owned; the checks of the installed files read it too.
   Uninstaller(platform::dos::Machine& machine, UninstallRecord record, RecordOrigin origin, UninstallOptions options,
               ProgramManagerPort* shell, UninstallUi& ui);
 

@@ -13,7 +13,7 @@ std::string RemoveItemName(std::string_view application) {
   return "Remove " + std::string(application);
 }
 
-std::optional<FoundRecord> FindRecord(const platform::dos::Machine& machine, std::string_view directory,
+std::optional<FoundRecord> FindRecord(platform::dos::Machine& machine, std::string_view directory,
                                       std::string& problem) {
   const std::string dir = machine.FullPath(directory);
   const StoreRead stored = ReadStoredRecord(machine.Prefix(), dir);
@@ -28,7 +28,7 @@ std::optional<FoundRecord> FindRecord(const platform::dos::Machine& machine, std
   }
   std::string recordPath = dir;
   AppendPath(recordPath, kRecordName);
-  if (std::optional<std::string> bytes = ReadDosFile(recordPath, kMaxRecordBytes))
+  if (std::optional<std::string> bytes = ReadDosFile(machine, recordPath, kMaxRecordBytes))
     return FoundRecord{*bytes, RecordOrigin::kApplicationDirectory, "the uninstall record " + recordPath};
   auto where = machine.Resolve(recordPath);
   problem = where.ok() && where.value.exists

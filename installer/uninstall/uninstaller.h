@@ -32,9 +32,8 @@ enum class UninstallStatus {
   kRefused,     // no usable record; nothing was touched
 };
 
-// Removes the installation in `directory` (a DOS path). The shell port reaches the program
-// manager; without it the group is left alone. `machine` is the current platform::dos::Machine, which
-// the checks of the installed files also read.
+// Removes the installation in `directory` (a DOS path) from `machine`. The shell port reaches the
+// program manager; without it the group is left alone.
 UninstallStatus Uninstall(platform::dos::Machine& machine, std::string_view directory, const UninstallOptions& options,
                           ProgramManagerPort* shell, UninstallUi& ui);
 
@@ -45,7 +44,7 @@ struct FoundRecord {
   RecordOrigin origin = RecordOrigin::kStore;
   std::string description;  // "the uninstall record ..." for messages
 };
-std::optional<FoundRecord> FindRecord(const platform::dos::Machine& machine, std::string_view directory,
+std::optional<FoundRecord> FindRecord(platform::dos::Machine& machine, std::string_view directory,
                                       std::string& problem);
 
 // The item that an installation adds to its group to start the uninstaller.

@@ -160,7 +160,7 @@ class VanishingFiles final : public formats::FilePort {
 
 TEST_F(DiskFaults, SourceGoneMidCopyLeavesNoPartialFile) {
   std::filesystem::create_directories(prefix.c() / "APP");
-  formats::DosFilePort dosFiles(platform::dos::CurrentMachine());
+  formats::DosFilePort dosFiles(prefix.machine());
 
   VanishingFiles compressed(dosFiles, "C:\\DIST\\DATA.BI_", 5000);
   EXPECT_EQ(formats::ExpandFile(compressed, "C:\\DIST\\DATA.BI_", "C:\\APP\\DATA.BIN"), formats::kReadError);

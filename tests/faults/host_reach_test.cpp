@@ -38,7 +38,7 @@ class HostReach : public EngineTest {
   // Eight characters, so that its DOS name leads back to it alone.
   test_support::ScratchDir hostScratch_{"hr", "/tmp"};
   const std::filesystem::path& hostRoot_ = hostScratch_.path();
-  std::string DosOf(const std::filesystem::path& host) const { return platform::dos::CurrentMachine().HostToDos(host); }
+  std::string DosOf(const std::filesystem::path& host) const { return machine().HostToDos(host); }
   Lines Log() const { return installer.Log().Lines(); }
 };
 
@@ -49,19 +49,21 @@ TEST_F(HostReach, ASharedFileNeverReplacesAProgramOnTheHostsPath) {
   WriteHost(bin / "SHARED.EXE", "host program");
   const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+  // The machine is opened again to see that PATH; the fixture's installer stays with the first one.
   platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.root()));
   ::setenv("PATH", savedPath.c_str(), 1);
+  Installer reopened(machine(), ui);
   // The program is older than the distribution's file, so a found copy would be replaced.
   std::filesystem::last_write_time(bin / "SHARED.EXE", std::filesystem::file_time_type::clock::now() -
                                                            std::chrono::hours(24 * 365));
   WriteDos("C:\\DISK1\\SHARED.EXE", "distribution file");
 
   WriteScript(kScriptHead + "[FILES]\nShared=SHARED.EXE 17 0 A 0 1 0 - S\n");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(installer.InstallFiles());
+  ASSERT_TRUE(StartOf(reopened));
+  ASSERT_TRUE(reopened.InstallFiles());
   EXPECT_EQ(ReadHost(bin / "SHARED.EXE"), "host program");
   EXPECT_EQ(ReadDos("C:\\DEMO\\SHARED.EXE"), "distribution file");
-  EXPECT_EQ(Log(), (Lines{"[INSTALLED FILES]", "Shared=c:\\demo\\shared.exe"}));
+  EXPECT_EQ(reopened.Log().Lines(), (Lines{"[INSTALLED FILES]", "Shared=c:\\demo\\shared.exe"}));
   EXPECT_EQ(EnvValue("PATH"), "C:\\WINDOWS;C:\\WINDOWS\\SYSTEM");
 }
 
@@ -96,7 +98,7 @@ TEST_F(HostReach, AUserWhoAllowsItWritesThroughTheHostRoot) {
   const std::filesystem::path home = HostFolder("home");
   std::ofstream(prefix.root() / "drives.ini", std::ios::app) << "[Y]\npath=/\nreadonly=no\n";
   platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.root()));
-  std::string target = platform::dos::CurrentMachine().HostToDos(home);
+  std::string target = machine().HostToDos(home);
   target.replace(0, 1, "Y");
   EXPECT_EQ(BuildDirPath(target + "\\NEWDIR"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(home / "NEWDIR"));

@@ -27,7 +27,7 @@ std::vector<std::string> Names(const fs::path& dir) {
 // A run of the installer stopped while it holds its temporary files: the copy of a custom
 // library (~INSxxxx.TMP in TEMP, here C:\DATA) and a half-written file beside
 // C:\DATA\APP.INI (~VHxxxx.TMP). The child reports when both exist, then waits for the signal.
-pid_t StartRunThatWaits(bool cleanUpOnSignals) {
+pid_t StartRunThatWaits(platform::dos::Machine& machine, bool cleanUpOnSignals) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   pid_t child = ::fork();
@@ -41,8 +41,8 @@ pid_t StartRunThatWaits(bool cleanUpOnSignals) {
   if (cleanUpOnSignals) platform::files::CleanUpTemporariesOnSignals();
   fs::path library;
   std::string temp;
-  bool ok = !installer::engine::MakePrivateTempFile("INS", library).empty() &&
-            platform::dos::CurrentMachine().CreateTempBeside("C:\\DATA\\APP.INI", temp).ok();
+  bool ok = !installer::engine::MakePrivateTempFile(machine, "INS", library).empty() &&
+            machine.CreateTempBeside("C:\\DATA\\APP.INI", temp).ok();
   if (ok) [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
   for (;;) ::pause();
 }
@@ -61,7 +61,7 @@ TEST(InterruptedRuns, TerminationSignalsRemoveTheTemporaryFiles) {
     prefix.machine().SetEnvironment({"TEMP=C:\\DATA"});
     const fs::path data = prefix.c() / "DATA";
     fs::create_directory(data);
-    pid_t child = StartRunThatWaits(true);
+    pid_t child = StartRunThatWaits(prefix.machine(), true);
     ASSERT_GT(child, 0);
     EXPECT_EQ(Names(data).size(), 2u);
     ASSERT_EQ(::kill(child, signal), 0);
@@ -101,14 +101,14 @@ TEST(InterruptedRuns, TheNextRunRemovesWhatAKilledRunLeft) {
   const fs::path data = prefix.c() / "DATA";
   fs::create_directory(data);
   std::ofstream(data / "~INS0000.TMP") << "the user's own";
-  pid_t child = StartRunThatWaits(false);
+  pid_t child = StartRunThatWaits(prefix.machine(), false);
   ASSERT_GT(child, 0);
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   EXPECT_EQ(EndedBy(child), SIGKILL);
   EXPECT_EQ(Names(data).size(), 3u);
 
   fs::path library;
-  ASSERT_FALSE(installer::engine::MakePrivateTempFile("INS", library).empty());
+  ASSERT_FALSE(installer::engine::MakePrivateTempFile(prefix.machine(), "INS", library).empty());
   fs::remove(library);
   EXPECT_EQ(Names(data), std::vector<std::string>{"~INS0000.TMP"});
 }

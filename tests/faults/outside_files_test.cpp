@@ -47,8 +47,8 @@ TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
 TEST(OutsideFiles, InstallerBitmapOnAFifoOrDeviceIsRefusedAtOnce) {
   platform::dos::testing::TempPrefix prefix;
   ASSERT_EQ(::mkfifo((prefix.c() / "BACK.BMP").c_str(), 0600), 0);
-  EXPECT_FALSE(installer::ui::ReadBitmapFile("C:\\BACK.BMP"));
-  EXPECT_FALSE(installer::ui::ReadBitmapFile("Z:\\DEV\\ZERO"));
+  EXPECT_FALSE(installer::ui::ReadBitmapFile(prefix.machine(), "C:\\BACK.BMP"));
+  EXPECT_FALSE(installer::ui::ReadBitmapFile(prefix.machine(), "Z:\\DEV\\ZERO"));
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ class EngineTest : public ::testing::Test {
     std::filesystem::create_directories(prefix.c() / "DISK2");
   }
 
+  platform::dos::Machine& machine() const { return prefix.machine(); }
+
   std::filesystem::path Host(const std::string& dosPath) const {
-    auto r = platform::dos::CurrentMachine().Resolve(dosPath);
+    auto r = machine().Resolve(dosPath);
     EXPECT_TRUE(r.ok()) << dosPath;
     return r.value.host;
   }
@@ -68,7 +70,7 @@ class EngineTest : public ::testing::Test {
     return out.str();
   }
   bool ExistsDos(const std::string& dosPath) const {
-    auto r = platform::dos::CurrentMachine().Resolve(dosPath);
+    auto r = machine().Resolve(dosPath);
     return r.ok() && r.value.exists;
   }
   // The file's lines without their CR LF.
@@ -123,15 +125,15 @@ class EngineTest : public ::testing::Test {
 
   // Starts in C:\DISK1 with the given command line.
   bool Start(const std::string& commandLine = "") { return StartOf(installer, commandLine); }
-  static bool StartOf(Installer& which, const std::string& commandLine = "") {
-    platform::dos::CurrentMachine().SetCurrentDrive('C');
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  bool StartOf(Installer& which, const std::string& commandLine = "") {
+    machine().SetCurrentDrive('C');
+    machine().ChangeDirectory("C:\\DISK1");
     return which.Start(commandLine);
   }
 
   platform::dos::testing::TempPrefix prefix;
   FakeUi ui;
-  Installer installer{ui};
+  Installer installer{machine(), ui};
 };
 
 }  // namespace installer::engine::testing

@@ -71,7 +71,7 @@ TEST_F(IniItemsTest, UnselectedComponentsChangeNothing) {
 TEST_F(IniItemsTest, WrongFieldCountsStopWithMessage8) {
   for (const std::string& bad : {std::string("0"), std::string("0 a.ini s k v extra")}) {
     FakeUi fresh;
-    Installer run(fresh);
+    Installer run(machine(), fresh);
     WriteScript(kApplication + "[INI ITEMS]\nFirst=0 demo.ini Keep a 1\nBad=" + bad + "\nAfter=0 demo.ini Keep b 2\n");
     ASSERT_TRUE(StartOf(run));
     EXPECT_FALSE(run.ApplyIniItems()) << bad;
@@ -91,7 +91,7 @@ TEST_F(IniItemsTest, LinesTooLongForTheirBuffersStopWithMessage8) {
                            std::string(8, 'G') + "\\" + std::string(8, 'H') + "\\SETTINGS.INI";
   for (const std::string& bad : {"0 " + deep + " s k v", "0 demo.ini s k " + std::string(230, 'v') + "%d"}) {
     FakeUi fresh;
-    Installer run(fresh);
+    Installer run(machine(), fresh);
     WriteScript(kApplication + "[INI ITEMS]\nBad=" + bad + "\n");
     ASSERT_TRUE(StartOf(run));
     run.DestDir() = "c:\\programs\\demo\\longer";

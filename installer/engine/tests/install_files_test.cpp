@@ -114,9 +114,9 @@ TEST_F(InstallFilesTest, BadLinesAreRefusedWithMessage8) {
   WriteDos("C:\\SECRET.TXT", "secret");
   for (const Case& c : cases) {
     ui.errors.clear();
-    Installer fresh(ui);
+    Installer fresh(machine(), ui);
     WriteScript(kHead + "[FILES]\nFine=ONE.TXT 10 0 A 0 1 0 - A\n" + c.line + c.more);
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    machine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(fresh.Start(""));
     EXPECT_FALSE(fresh.InstallFiles()) << c.line;
     ASSERT_EQ(ui.errors.size(), 1u) << c.line;
@@ -257,7 +257,7 @@ TEST_F(InstallFilesTest, SplitCompressedFilesNeverTouchTheDestinationBeforeTheir
     WriteScript(kHead + "[FILES]\nSettings=WIN.IN0 10 0 W 0 1 0 SC " + c.action + "\n");
     FakeUi fresh;
     fresh.replaceAnswers = {kButtonNo};
-    Installer run(fresh);
+    Installer run(machine(), fresh);
     ASSERT_TRUE(StartOf(run));
     EXPECT_EQ(run.InstallFiles(), c.succeeds);
     EXPECT_EQ(ReadDos("C:\\WINDOWS\\WIN.INI"), "[windows]\r\nkept=1\r\n");

@@ -42,7 +42,7 @@ class ShellProgramGroupsTest : public EngineTest {
 
   RecordingShell shell;
   ShellProgramGroups groups{shell, 50};
-  Installer grouped{ui, &groups};
+  Installer grouped{machine(), ui, &groups};
 };
 
 TEST_F(ShellProgramGroupsTest, SendsTheDialogsGroupAndTheSelectedItemsAndLogsThem) {

@@ -69,7 +69,7 @@ class SequenceTest : public EngineTest {
 
   std::filesystem::path hookLog;
   FakeGroups groups;
-  Installer grouped{ui, &groups};
+  Installer grouped{machine(), ui, &groups};
 };
 
 TEST_F(SequenceTest, CustomInstallWithEveryStage) {
@@ -163,8 +163,8 @@ TEST_F(SequenceTest, HookResultsBeforeTheDialogs) {
     FakeUi fresh;
     fresh.directorySteps = {{kButtonCustom, std::nullopt}};
     fresh.componentsSteps = {{kButtonOk, {0}}};
-    Installer run(fresh);
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    Installer run(machine(), fresh);
+    machine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(run.Start(""));
     run.RunSequence();
     EXPECT_EQ(fresh.events, c.events) << c.results;
@@ -205,8 +205,8 @@ TEST_F(SequenceTest, DirectoryFormsAndValidationAgainstFreeSpace) {
     FakeUi fresh;
     fresh.directorySteps = {{kButtonContinue, std::string("  E:\\APP  ")},
                             {kButtonContinue, std::string("C:\\PROGRAMS\\DEMO")}};
-    Installer run(fresh);
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    Installer run(machine(), fresh);
+    machine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(run.Start(""));
     run.RunSequence();
     ASSERT_EQ(fresh.directoryRequests.size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(SequenceTest, DirectoriesTooLongForThePathBuffersAreRefused) {
   {
     FakeUi fresh;
     fresh.directorySteps = {{kButtonContinue, tooLong}, {kButtonContinue, std::string("C:\\SHORT")}};
-    Installer run(fresh);
+    Installer run(machine(), fresh);
     WriteScript(kApplication + Files());
     ASSERT_TRUE(StartOf(run));
     run.RunSequence();
@@ -246,7 +246,7 @@ TEST_F(SequenceTest, DirectoriesTooLongForThePathBuffersAreRefused) {
   {
     FakeUi fresh;
     fresh.directorySteps = {{kButtonCustom, tooLong}};
-    Installer run(fresh);
+    Installer run(machine(), fresh);
     WriteScript(kApplication + Files() + Components());
     ASSERT_TRUE(StartOf(run));
     run.RunSequence();
@@ -300,8 +300,8 @@ TEST_F(SequenceTest, SkippedGroupStillSucceedsAndNoShellMeansNoGroup) {
   groups.running = true;
   FakeUi fresh;
   fresh.groupAnswers = {std::nullopt};
-  Installer run(fresh, &groups);
-  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  Installer run(machine(), fresh, &groups);
+  machine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(run.Start(""));
   run.RunSequence();
   EXPECT_EQ(StageNumbers(), (std::vector<int>{10, 20, 50, 60, 60, 60, 70, 80, 100, 110, 130}));
@@ -319,9 +319,9 @@ TEST_F(SequenceTest, ReadmeIsCutAndShownInTheChosenForm) {
   EXPECT_EQ(ui.events[ui.events.size() - 2], "readme 180");
 
   FakeUi fresh;
-  Installer run(fresh);
+  Installer run(machine(), fresh);
   WriteScript(kApplication + "README FILE=MISSING.TXT\n[FILES]\nLong=LONG.TXT 20000 0 A 0 1 0 - A\n");
-  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  machine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(run.Start(""));
   run.RunSequence();
   EXPECT_TRUE(fresh.readmes.empty());

@@ -105,8 +105,8 @@ TEST_F(EngineTest, StartFailuresShowTheirMessage) {
     if (!c.script.empty()) WriteScript(c.script);
     FakeUi fresh;
     fresh.backdropLoads = false;
-    Installer failing(fresh);
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    Installer failing(machine(), fresh);
+    machine().ChangeDirectory("C:\\DISK1");
     EXPECT_FALSE(failing.Start("")) << c.message;
     ASSERT_EQ(fresh.errors.size(), 1u) << c.message;
     EXPECT_EQ(fresh.errors[0].text, c.message);
@@ -140,8 +140,8 @@ TEST_F(EngineTest, CustomLibraryIsLoadedFromAPrivateCopyAndRemovedAtTheEnd) {
   ::setenv("VARNHOLT_TEST_HOOK_RESULTS", "70=-1,40=7", 1);
   {
     FakeUi hookUi;
-    Installer withHook(hookUi);
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    Installer withHook(machine(), hookUi);
+    machine().ChangeDirectory("C:\\DISK1");
     ASSERT_TRUE(withHook.Start(""));
     auto copies = TempCopies(prefix.c());
     ASSERT_EQ(copies.size(), 1u);
@@ -174,8 +174,8 @@ TEST_F(EngineTest, LibraryWithoutTheHookIsRefusedAndItsCopyDeleted) {
   for (const char* name : {"NOHOOK.DLL", "BROKEN.DLL"}) {
     WriteScript(kApplication + "INSTALL DLL=" + name + "\n");
     FakeUi fresh;
-    Installer failing(fresh);
-    platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+    Installer failing(machine(), fresh);
+    machine().ChangeDirectory("C:\\DISK1");
     EXPECT_FALSE(failing.Start("")) << name;
     ASSERT_EQ(fresh.errors.size(), 1u);
     EXPECT_EQ(fresh.errors[0].text.substr(0, 37), "Unable to locate or access custom DLL") << name;

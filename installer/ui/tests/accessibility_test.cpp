@@ -57,7 +57,8 @@ class Readers : public ::testing::Test {
 };
 
 TEST_F(Readers, TheMeterIsAProgressBarWhoseValueIsReadAndAnnounced) {
-  InstallWindow window;
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
   window.show();
   window.OpenProgress("Setup");
   platform::ui::DialogWindow* progress = window.ProgressWindow();
@@ -93,7 +94,7 @@ TEST_F(Readers, TheDirectoryFieldIsNamedByItsLabel) {
   std::filesystem::create_directories(prefix.c() / "APPS");
   for (const int form : {100, 110}) {
     SCOPED_TRACE(form);
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     QString entryName, comboLabel;
     QAccessible::Role entryRole = QAccessible::NoRole;
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
@@ -125,9 +126,10 @@ TEST_F(Readers, TheDirectoryFieldIsNamedByItsLabel) {
 }
 
 TEST_F(Readers, MessageDialogsAnnounceTheirText) {
+  platform::dos::testing::TempPrefix prefix;
   for (const int number : {220, 230}) {
     SCOPED_TRACE(number);
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     QString description;
     bool alerted = false;
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
@@ -146,7 +148,8 @@ TEST_F(Readers, MessageDialogsAnnounceTheirText) {
 }
 
 TEST_F(Readers, TheReadmeIsNamedTextAndTheBackgroundTakesNoFocus) {
-  InstallWindow window;
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_EQ(window.focusPolicy(), Qt::NoFocus);
   QString name, text;

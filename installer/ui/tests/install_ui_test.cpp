@@ -101,7 +101,8 @@ TEST(AboutBox, Filled) {
 }
 
 TEST(ComponentsDialog, ContinueFollowsSelectionAndTotals) {
-  InstallWindow window;
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
   installer::engine::ComponentsRequest request;
   request.caption = "Setup";
   request.baseKB = 100;
@@ -133,7 +134,8 @@ TEST(ComponentsDialog, ContinueFollowsSelectionAndTotals) {
 }
 
 TEST(GroupDialog, CreateNeedsText) {
-  InstallWindow window;
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
     auto* combo = dialog.ControlAs<QComboBox>(100);
     QWidget* create = dialog.Control(1);
@@ -150,7 +152,8 @@ TEST(GroupDialog, CreateNeedsText) {
 }
 
 TEST(ProgressDialog, TextsMeterAndCancel) {
-  InstallWindow window;
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
   window.show();
   window.OpenProgress("Setup");
   EXPECT_FALSE(window.isEnabled());
@@ -174,7 +177,7 @@ TEST(ProgressDialog, TextsMeterAndCancel) {
 
 TEST(DiskDialog, OkFollowsTextAndCancelKeepsPath) {
   platform::dos::testing::TempPrefix prefix;
-  InstallWindow window;
+  InstallWindow window(prefix.machine());
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
     EXPECT_EQ(number, 210);
     EXPECT_EQ(dialog.ControlAs<QLabel>(100)->text(), "Disk 2");
@@ -239,7 +242,7 @@ TEST(KeyboardDirectoryDialog, EnterEscapeAndMnemonics) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       FocusDialog(dialog, c.focusId);
       PressKey(c.key, c.modifiers);
@@ -264,7 +267,7 @@ TEST(KeyboardDirectoryDialog, EnterEscapeAndMnemonics) {
 TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
   platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
-  InstallWindow window;
+  InstallWindow window(prefix.machine());
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
     FocusDialog(dialog, 100);
     auto* combo = dialog.ControlAs<QComboBox>(100);
@@ -311,7 +314,7 @@ TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       FocusDialog(dialog, 110);
       QLineEdit* entry = dialog.ControlAs<QComboBox>(110)->lineEdit();
@@ -340,7 +343,7 @@ TEST(DiskDialog, HostPathsTypedOrPastedBecomeDosPaths) {
 TEST(DirectoryDialog, AHostFolderOnTheReadOnlyDriveIsRefused) {
   platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS");
-  InstallWindow window;
+  InstallWindow window(prefix.machine());
   std::string message;
   bool stillOpen = false;
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
@@ -385,7 +388,7 @@ TEST(KeyboardDiskDialog, EnterEscapeAndMnemonics) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       FocusDialog(dialog, c.focusId);
       PressKey(c.key, c.modifiers);
@@ -398,6 +401,7 @@ TEST(KeyboardDiskDialog, EnterEscapeAndMnemonics) {
 }
 
 TEST(KeyboardGroupDialog, EnterEscapeAndMnemonics) {
+  platform::dos::testing::TempPrefix prefix;
   const std::vector<KeyCase> cases = {
       {"Enter in the name field", 100, Qt::Key_Return, Qt::NoModifier, 1},
       {"Escape", 100, Qt::Key_Escape, Qt::NoModifier, 2},
@@ -407,7 +411,7 @@ TEST(KeyboardGroupDialog, EnterEscapeAndMnemonics) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       FocusDialog(dialog, c.focusId);
       PressKey(c.key, c.modifiers);
@@ -421,13 +425,14 @@ TEST(KeyboardGroupDialog, EnterEscapeAndMnemonics) {
 
 // The readme's text view leaves Enter and Escape to the dialog.
 TEST(KeyboardReadme, EnterAndEscapeCloseIt) {
+  platform::dos::testing::TempPrefix prefix;
   const struct {
     bool sizeable;
     Qt::Key key;
   } cases[] = {{false, Qt::Key_Return}, {false, Qt::Key_Escape}, {true, Qt::Key_Escape}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sizeable ? "sizeable" : "fixed");
-    InstallWindow window;
+    InstallWindow window(prefix.machine());
     bool closedByKey = false;
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       FocusDialog(dialog, 0);
@@ -444,7 +449,7 @@ TEST(PathComboBoxTest, BrowsesDownAndUp) {
   platform::dos::testing::TempPrefix prefix;
   std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
   QComboBox combo;
-  PathComboBox browser(&combo, 255);
+  PathComboBox browser(prefix.machine(), &combo, 255);
   std::vector<int> notes;
   browser.notify = [&](int code) { notes.push_back(code); };
   browser.Fill("C:\\");
@@ -468,7 +473,7 @@ TEST(PathComboBoxTest, BrowsesDownAndUp) {
   EXPECT_EQ(notes.back(), kNotifyEditChange);
 
   QComboBox namedCombo;
-  auto* named = new DefaultNamePathComboBox(&namedCombo, 241, "demo");  // owned by its combo box
+  auto* named = new DefaultNamePathComboBox(prefix.machine(), &namedCombo, 241, "demo");  // owned by its combo box
   named->Fill("C:\\APPS");
   EXPECT_EQ(named->Text(), "c:\\apps\\demo");
 }
@@ -555,7 +560,7 @@ TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
   WriteDos("C:\\DISK1\\DOCS.TXT", std::string(2500, 'd'));
   WriteDos("C:\\DISK1\\EXTRA.TXT", std::string(100, 'e'));
   WriteDos("C:\\DISK1\\README.TXT", "hello\n");
-  InstallWindow window;
+  InstallWindow window(machine());
   std::vector<int> seen;
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
     seen.push_back(number);
@@ -584,7 +589,7 @@ TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
         break;
     }
   });
-  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  machine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(window.Start("INSTALL.INF"));
   EXPECT_TRUE(window.isVisible());
   window.PostStart();
@@ -606,7 +611,7 @@ TEST_F(WholeRun, KeyboardAlone) {
   WriteDos("C:\\DISK1\\BASE.TXT", std::string(3000, 'b'));
   WriteDos("C:\\DISK1\\EXTRA.TXT", std::string(100, 'e'));
   WriteDos("C:\\DISK1\\README.TXT", "hello\n");
-  InstallWindow window;
+  InstallWindow window(machine());
   std::vector<int> seen;
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
     seen.push_back(number);
@@ -615,7 +620,7 @@ TEST_F(WholeRun, KeyboardAlone) {
     PressKey(number == 170 ? Qt::Key_Escape : Qt::Key_Return);
     CloseIfStillOpen(dialog, 2);  // as if cancelled, so that the run cannot succeed
   });
-  platform::dos::CurrentMachine().ChangeDirectory("C:\\DISK1");
+  machine().ChangeDirectory("C:\\DISK1");
   ASSERT_TRUE(window.Start("INSTALL.INF"));
   window.PostStart();
   QApplication::exec();

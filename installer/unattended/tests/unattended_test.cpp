@@ -149,7 +149,7 @@ class UnattendedTest : public ::testing::Test {
 
   // The host path of a file of the application directory C:\TABULON, whatever its case.
   fs::path App(const std::string& name) const {
-    auto r = platform::dos::CurrentMachine().Resolve("C:\\TABULON\\" + name);
+    auto r = prefix_.machine().Resolve("C:\\TABULON\\" + name);
     return r.ok() ? r.value.host : prefix_.c() / "TABULON" / name;
   }
   Lines LogLines() const {
@@ -605,7 +605,7 @@ TEST_F(UnattendedTest, AHostFolderIsInstalledIntoAndNamedAtTheEnd) {
   fs::create_directories(prefix_.c() / "Apps Here");
   ASSERT_EQ(Run("[Install]\nDirectory=../Apps Here/TAB\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded)
       << Messages();
-  const auto installed = platform::dos::CurrentMachine().Resolve("C:\\APPS HER\\TAB");
+  const auto installed = prefix_.machine().Resolve("C:\\APPS HER\\TAB");
   ASSERT_TRUE(installed.ok() && installed.value.exists) << Messages();
   EXPECT_TRUE(fs::equivalent(installed.value.host.parent_path(), prefix_.c() / "Apps Here"));
   EXPECT_TRUE(fs::exists(installed.value.host / "TABULON") || fs::exists(installed.value.host / "tabulon"));

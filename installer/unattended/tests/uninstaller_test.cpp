@@ -118,7 +118,7 @@ class UninstallerTest : public engine::testing::EngineTest {
   void Install() {
     engine::ShellProgramGroups groups(shell_, 50);
     groups.OfferUninstall("/opt/bin/varnholt-install --uninstall");
-    engine::Installer grouped(ui, &groups);
+    engine::Installer grouped(machine(), ui, &groups);
     ASSERT_TRUE(StartOf(grouped));
     grouped.RunSequence();
     ASSERT_TRUE(grouped.Succeeded()) << (ui.errors.empty() ? std::string() : ui.errors[0].text);
@@ -363,7 +363,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
   WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
   platform::profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI");
   WriteDos("C:\\EVIL\\EVIL.EXE", "evil");
-  const auto digest = [&](const std::string& path) { return *DigestOfDosFile(path); };
+  const auto digest = [&](const std::string& path) { return *DigestOfDosFile(machine(), path); };
 
   struct Case {
     std::string name;
@@ -493,7 +493,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
 TEST_F(UninstallerTest, TheStoresRecordWinsOverOneInTheApplicationDirectory) {
   Install();
   WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
-  const FileDigest win = *DigestOfDosFile("C:\\WINDOWS\\WIN.INI");
+  const FileDigest win = *DigestOfDosFile(machine(), "C:\\WINDOWS\\WIN.INI");
   UninstallRecord planted = *StoredRecord();
   planted.backups = {{"c:\\windows\\win.ini", "c:\\windows\\notes.txt", win.size, win.sha256}};
   WriteDos("C:\\APPS\\DEMO\\UNINSTAL.DAT", SerializeRecord(planted));
@@ -571,7 +571,7 @@ TEST_F(UninstallerTest, FailedAndCancelledInstallationsAreUndone) {
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
     ui.cancelProgressAfter = c.cancelAfter;
     engine::ShellProgramGroups groups(shell_, 50);
-    engine::Installer failing(ui, &groups);
+    engine::Installer failing(machine(), ui, &groups);
     ASSERT_TRUE(StartOf(failing));
     failing.RunSequence();
     ASSERT_FALSE(failing.Succeeded());
@@ -597,9 +597,9 @@ TEST_F(UninstallerTest, WhatACutOffInstallationJournalledIsUndoneWithItsRecord) 
   const Tree before = Snapshot(prefix.root());
   const fs::path journal = RecordStoreDirectory(prefix.root()) / StoredJournalName("c:\\apps\\demo");
   {
-    RecordKeeper cutOff;
+    RecordKeeper cutOff(machine());
     cutOff.Begin("Demo", "c:\\apps\\demo");
-    const std::vector<std::string> missing = MissingDirectories("c:\\apps\\demo");
+    const std::vector<std::string> missing = MissingDirectories(machine(), "c:\\apps\\demo");
     WriteDos("C:\\APPS\\DEMO\\ONE.TXT", "one");
     cutOff.NoteCreatedDirectories(missing);
     ASSERT_FALSE(cutOff.Save());
@@ -611,7 +611,7 @@ TEST_F(UninstallerTest, WhatACutOffInstallationJournalledIsUndoneWithItsRecord) 
   EXPECT_TRUE(StoredRecord()->files.empty());
   EXPECT_TRUE(fs::is_regular_file(journal));
   {
-    RecordKeeper next;
+    RecordKeeper next(machine());
     next.Begin("Demo", "c:\\apps\\demo");
     EXPECT_EQ(next.Record().files.size(), 2u);
   }
@@ -621,7 +621,7 @@ TEST_F(UninstallerTest, WhatACutOffInstallationJournalledIsUndoneWithItsRecord) 
 
   // Cut off again after one more file: record and journal are taken back together.
   {
-    RecordKeeper again;
+    RecordKeeper again(machine());
     again.Begin("Demo", "c:\\apps\\demo");
     WriteDos("C:\\APPS\\DEMO\\THREE.TXT", "three");
     again.NoteFile("c:\\apps\\demo\\three.txt", false, false);
@@ -629,6 +629,33 @@ TEST_F(UninstallerTest, WhatACutOffInstallationJournalledIsUndoneWithItsRecord) 
   EXPECT_TRUE(fs::is_regular_file(journal));
   ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
   EXPECT_EQ(Differences(before, Snapshot(prefix.root())), "");
+}
+
+// Two machines in one process: the record and the removal reach only the machine they are
+// handed, never the current one, though both have a C:\APPS\DEMO\A.TXT.
+TEST_F(UninstallerTest, ASecondMachineKeepsItsOwnRecordAndFiles) {
+  const fs::path otherRoot = prefix.root() / "other";
+  fs::create_directories(otherRoot / "drive_c" / "APPS" / "DEMO");
+  std::ofstream(otherRoot / "drives.ini") << "[C]\npath=drive_c\ntype=fixed\n";
+  std::ofstream(otherRoot / "drive_c" / "APPS" / "DEMO" / "A.TXT") << "other";
+  WriteDos("C:\\APPS\\DEMO\\A.TXT", "current");
+  const std::unique_ptr<platform::dos::Machine> other = platform::dos::Machine::Open(otherRoot);
+  ASSERT_TRUE(other);
+  {
+    RecordKeeper keeper(*other);
+    keeper.Begin("Demo", "c:\\apps\\demo");
+    ASSERT_TRUE(keeper.NoteFile("c:\\apps\\demo\\a.txt", false, false));
+    EXPECT_EQ(keeper.Record().files.at(0).size, 5u);
+    ASSERT_FALSE(keeper.Save());
+  }
+  EXPECT_FALSE(StoredRecord());
+  ASSERT_EQ(ReadStoredRecord(otherRoot, "c:\\apps\\demo").status, StoreStatus::kOk);
+
+  FakeUninstallUi otherUi;
+  EXPECT_EQ(Uninstall(*other, "C:\\APPS\\DEMO", {}, nullptr, otherUi), UninstallStatus::kRemoved) << otherUi.refusal;
+  EXPECT_FALSE(fs::exists(otherRoot / "drive_c" / "APPS" / "DEMO" / "A.TXT"));
+  EXPECT_EQ(ReadStoredRecord(otherRoot, "c:\\apps\\demo").status, StoreStatus::kMissing);
+  EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\A.TXT"), "current");
 }
 
 // The journal is checked with the record it adds to: an entry the record could not hold, or a
@@ -670,7 +697,7 @@ TEST_F(UninstallerTest, AHostileOrUnreadableJournalIsRefusedWithNothingChanged) 
 // Nothing was written: nothing to ask about.
 TEST_F(UninstallerTest, AnInstallationLeftAtTheDirectoryDialogHasNothingToUndo) {
   ui.directorySteps = {{engine::kButtonCancel, std::nullopt}};
-  engine::Installer left(ui);
+  engine::Installer left(machine(), ui);
   ASSERT_TRUE(StartOf(left));
   left.RunSequence();
   EXPECT_FALSE(left.Succeeded());
