@@ -255,6 +255,9 @@ std::vector<core::BrowserItem> ListDirectory(platform::dos::Machine& machine, co
   return core::BuildBrowserList(directory, found, names, drives);
 }
 
+PathComboBox::PathComboBox(QComboBox* combo, int maxLength)
+    : PathComboBox(platform::dos::CurrentMachine(), combo, maxLength) {}
+
 PathComboBox::PathComboBox(platform::dos::Machine& machine, QComboBox* combo, int maxLength)
     : QObject(combo), machine_(machine), combo_(combo) {
   combo_->setEditable(true);

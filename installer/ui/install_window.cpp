@@ -55,8 +55,10 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
   }
 }
 
-QImage InstallWindow::LoadBitmapFile(const std::string& dosPath) const {
-  const auto decoded = ReadBitmapFile(machine_, dosPath);
+QImage LoadBitmapFile(const std::string& dosPath) { return LoadBitmapFile(platform::dos::CurrentMachine(), dosPath); }
+
+QImage LoadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath) {
+  const auto decoded = ReadBitmapFile(machine, dosPath);
   if (!decoded) return {};
   QImage image(decoded->width, decoded->height, QImage::Format_RGB32);
   for (int y = 0; y < decoded->height; ++y) {
@@ -67,6 +69,9 @@ QImage InstallWindow::LoadBitmapFile(const std::string& dosPath) const {
   }
   return image;
 }
+
+InstallWindow::InstallWindow(installer::engine::ProgramGroupPort* groups)
+    : InstallWindow(platform::dos::CurrentMachine(), groups) {}
 
 InstallWindow::InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), machine_(machine) {
@@ -176,7 +181,7 @@ void InstallWindow::RepaintMain() {
 }
 
 bool InstallWindow::LoadBackdrop(std::string_view path) {
-  backdrop_ = LoadBitmapFile(std::string(path));
+  backdrop_ = LoadBitmapFile(machine_, std::string(path));
   return !backdrop_.isNull();
 }
 

@@ -20,10 +20,17 @@ class MeterBar;
 // Background modes as the script names them: 0 none, 1 centred bitmap, 2 ramp, 3 tiled.
 void PaintBackground(QPainter& painter, const QRect& update, int mode, const QImage& bitmap, QSize window,
                      QSize screen, bool fewColours);
+// The bitmap of a Windows bitmap file named by a DOS path; a null image when it cannot be used.
+QImage LoadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath);
+// The same on the current machine: the form the installer's library has always published.
+QImage LoadBitmapFile(const std::string& dosPath);
+
 class InstallWindow : public QWidget, public installer::engine::InstallerUi {
  public:
+  // On the current machine.
+  explicit InstallWindow(installer::engine::ProgramGroupPort* groups = nullptr);
   // The run installs onto the machine; it and the group port are not owned.
-  explicit InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups = nullptr);
+  InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups = nullptr);
   ~InstallWindow() override;
 
   // Loads the script and its settings; false after a fatal message (the program then ends).
@@ -60,9 +67,6 @@ class InstallWindow : public QWidget, public installer::engine::InstallerUi {
   void SetHourglass(bool on) override;
   void RepaintMain() override;
   bool LoadBackdrop(std::string_view path) override;
-
-  // The bitmap of a Windows bitmap file named by a DOS path; a null image when it cannot be used.
-  QImage LoadBitmapFile(const std::string& dosPath) const;
 
   // Tests drive the dialogs through this hook: it sees each dialog right after it is shown.
   using DialogHook = std::function<void(platform::ui::DialogWindow& dialog, int number)>;

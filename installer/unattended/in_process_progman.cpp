@@ -4,15 +4,15 @@
 
 namespace installer::unattended {
 
-InProcessProgman::InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg,
+InProcessProgman::InProcessProgman(platform::dos::Machine& machine, std::optional<platform::progman::XdgDirectories> xdg,
                                    platform::progman::IconThemeWriter* icons)
-    : xdg_(std::move(xdg)), icons_(icons) {}
+    : machine_(machine), xdg_(std::move(xdg)), icons_(icons) {}
 
 InProcessProgman::~InProcessProgman() = default;
 
 int InProcessProgman::StartMinimized() {
-  // The service reads the groups of the current machine when it starts.
-  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(platform::dos::CurrentMachine(), xdg_, icons_);
+  // The service reads the machine's groups when it starts.
+  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(machine_, xdg_, icons_);
   started_ = true;
   return platform::dde::kStartSucceeded;
 }

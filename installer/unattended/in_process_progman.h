@@ -15,8 +15,9 @@ namespace installer::unattended {
 // Like the real shell it counts as running only once it has been "started".
 class InProcessProgman final : public ProgramManagerPort {
  public:
-  // The icon writer (not owned) puts the items' icons into the menu; null leaves them out.
-  explicit InProcessProgman(std::optional<platform::progman::XdgDirectories> xdg,
+  // The groups are the machine's (not owned). The icon writer (not owned) puts the items' icons
+  // into the menu; null leaves them out.
+  InProcessProgman(platform::dos::Machine& machine, std::optional<platform::progman::XdgDirectories> xdg,
                             platform::progman::IconThemeWriter* icons = nullptr);
   ~InProcessProgman() override;
 
@@ -31,6 +32,7 @@ class InProcessProgman final : public ProgramManagerPort {
   std::optional<GroupListing> ListGroup(std::string_view name) override;
 
  private:
+  platform::dos::Machine& machine_;
   std::optional<platform::progman::XdgDirectories> xdg_;
   platform::progman::IconThemeWriter* icons_;
   std::unique_ptr<platform::progman::ProgmanService> service_;

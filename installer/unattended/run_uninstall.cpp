@@ -51,11 +51,11 @@ std::optional<std::string> UninstallDirectory(const platform::dos::Machine& mach
   return dos;
 }
 
-std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(const platform::dos::Machine& machine,
+std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(platform::dos::Machine& machine,
                                                              platform::progman::IconThemeWriter* icons) {
   if (platform::dde::FindProgman(machine.Prefix()))
     return std::make_unique<ProgmanShellPort>(machine.Prefix());
-  return std::make_unique<InProcessProgman>(platform::progman::XdgDirectoriesFromEnvironment(), icons);
+  return std::make_unique<InProcessProgman>(machine, platform::progman::XdgDirectoriesFromEnvironment(), icons);
 }
 
 std::string UninstallCommandFor(const std::string& program, const std::string& prefix) {

@@ -27,7 +27,7 @@ std::optional<std::string> UninstallDirectory(const platform::dos::Machine& mach
 
 // The running `progman` of the machine's prefix, else the same service in-process, which puts
 // the items' icons into the menu through `icons` (not owned; null: no icons).
-std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(const platform::dos::Machine& machine,
+std::unique_ptr<ProgramManagerPort> ProgramManagerForMachine(platform::dos::Machine& machine,
                                                              platform::progman::IconThemeWriter* icons = nullptr);
 
 // The command line a desktop menu runs to uninstall (the directory is appended): this very

@@ -294,7 +294,10 @@ class Machine {
   mutable std::map<char, std::string> canonicalRoots_;
 };
 
-// The machine the installer runs on: opened from DefaultPrefix() on first use.
+// The machine the installer runs on: opened from DefaultPrefix() on first use. It stays a
+// process-wide machine for the library functions whose published forms take no machine (the DOS
+// file wrappers and queries, the profile functions, the bitmap loader, the main window and the
+// path combo box); everything else is handed the machine it works on.
 Machine& CurrentMachine();
 // Replaces the current machine (tests, or a program that chose another prefix).
 void InstallMachine(std::unique_ptr<Machine> machine);

@@ -155,7 +155,7 @@ class UninstallerTest : public engine::testing::EngineTest {
 
   platform::progman::XdgDirectories xdg_{prefix.root() / "xdg" / "data",
                                          prefix.root() / "xdg" / "config"};
-  unattended::InProcessProgman shell_{xdg_};
+  unattended::InProcessProgman shell_{prefix.machine(), xdg_};
   FakeUninstallUi uninstallUi;
 };
 
