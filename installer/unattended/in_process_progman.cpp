@@ -1,5 +1,7 @@
 #include "installer/unattended/in_process_progman.h"
 
+#include <iostream>
+
 #include "platform/dde/dde_client.h"
 
 namespace installer::unattended {
@@ -10,9 +12,21 @@ InProcessProgman::InProcessProgman(platform::dos::Machine& machine, std::optiona
 
 InProcessProgman::~InProcessProgman() = default;
 
+namespace {
+
+// Said as the progman program says it, since these are its files written on its behalf.
+void TellWriteFailure(const platform::progman::WriteStatus& failure) {
+  std::cerr << "varnholt-install: " << failure.Describe() << '\n';
+}
+
+}  // namespace
+
 int InProcessProgman::StartMinimized() {
   // The service reads the machine's groups when it starts.
-  if (!service_) service_ = std::make_unique<platform::progman::ProgmanService>(machine_, xdg_, icons_);
+  if (!service_) {
+    service_ = std::make_unique<platform::progman::ProgmanService>(machine_, xdg_, icons_);
+    service_->onWriteFailed = TellWriteFailure;
+  }
   started_ = true;
   return platform::dde::kStartSucceeded;
 }
@@ -32,7 +46,9 @@ std::optional<GroupListing> InProcessProgman::ListGroup(std::string_view name) {
 }
 
 void InProcessProgman::Terminate() {
-  if (service_) service_->Flush();
+  if (!service_) return;
+  const platform::progman::WriteStatus status = service_->Flush();
+  if (!status.ok()) TellWriteFailure(status);
 }
 
 }  // namespace installer::unattended

@@ -27,7 +27,8 @@ class InProcessProgman final : public ProgramManagerPort {
   void ShowWindow() override {}
   void Initiate() override {}
   void Execute(std::string_view command) override;
-  // The end of the conversation: the group file and menu entries are written.
+  // The end of the conversation: the group file and menu entries are written. A file that
+  // cannot be written is named with its reason on standard error.
   void Terminate() override;
   std::optional<GroupListing> ListGroup(std::string_view name) override;
 

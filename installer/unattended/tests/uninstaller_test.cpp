@@ -1,7 +1,9 @@
 #include "installer/uninstall/uninstaller.h"
 
 #include <algorithm>
+#include <iostream>
 #include <map>
+#include <sstream>
 
 #include "installer/engine/progman_groups.h"
 #include "installer/engine/tests/engine_fixture.h"
@@ -656,6 +658,21 @@ TEST_F(UninstallerTest, ASecondMachineKeepsItsOwnRecordAndFiles) {
   EXPECT_FALSE(fs::exists(otherRoot / "drive_c" / "APPS" / "DEMO" / "A.TXT"));
   EXPECT_EQ(ReadStoredRecord(otherRoot, "c:\\apps\\demo").status, StoreStatus::kMissing);
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\A.TXT"), "current");
+}
+
+// Without a progman process the installer writes the menu itself; a menu folder it cannot
+// write is named with its reason instead of being passed over in silence.
+TEST_F(UninstallerTest, AMenuTheInstallationCannotWriteIsNamedWithItsReason) {
+  fs::remove_all(xdg_.dataHome / "applications");
+  std::ofstream(xdg_.dataHome / "applications") << "a file where the menu folder belongs";
+  std::ostringstream said;
+  std::streambuf* const kept = std::cerr.rdbuf(said.rdbuf());
+  Install();
+  std::cerr.rdbuf(kept);
+  EXPECT_NE(said.str().find("varnholt-install: cannot write " + (xdg_.dataHome / "applications").string()),
+            std::string::npos)
+      << said.str();
+  EXPECT_EQ(GroupItems("Demo"), (std::vector<std::string>{"Demo", "Remove Demo"}));
 }
 
 // The journal is checked with the record it adds to: an entry the record could not hold, or a
