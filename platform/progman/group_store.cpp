@@ -110,7 +110,11 @@ bool GroupStore::CreateGroup(const std::string& name) {
     if (onWriteFailed) onWriteFailed(saved);
     return false;
   }
-  if (!WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) return false;
+  errno = 0;
+  if (!WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) {
+    TellProgmanIniFailure(errno);
+    return false;
+  }
   groups_.push_back(std::move(stored));
   current_ = groups_.size() - 1;
   return true;
@@ -173,11 +177,21 @@ bool GroupStore::DeleteItem(const std::string& name) {
   return true;
 }
 
+void GroupStore::TellProgmanIniFailure(int systemError) const {
+  if (!onWriteFailed) return;
+  const std::filesystem::path file = windowsDirectory_ ? *windowsDirectory_ / kProgmanIni : std::filesystem::path(kProgmanIni);
+  onWriteFailed(WriteFailure(file, systemError));
+}
+
 bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   const auto found = std::find_if(groups_.begin(), groups_.end(),
                                   [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
   if (found == groups_.end() || !found->writable) return false;
-  if (!platform::profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) return false;
+  errno = 0;
+  if (!platform::profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) {
+    TellProgmanIniFailure(errno);
+    return false;
+  }
   // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
   if (platform::profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
     platform::profile::WritePrivateProfileString("Groups", std::nullopt, std::nullopt, kProgmanIni);

@@ -57,11 +57,16 @@ class GroupStore {
   // it as it was, for the desktop entries to follow.
   bool DeleteGroup(const std::string& name, StoredGroup& removed);
 
-  // The file of a new group that could not be written (the group is not created), or the file
-  // of a deleted group that could not be removed (the group is gone from PROGMAN.INI all the same).
+  // The file of a new group that could not be written, or PROGMAN.INI when a group's line could
+  // not be added or removed (the group is then neither created nor deleted), or the file of a
+  // deleted group that could not be removed (the group is gone from PROGMAN.INI all the same).
   std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
+  // PROGMAN.INI could not be changed: told through onWriteFailed (an I/O error when the system
+  // gave no reason).
+  void TellProgmanIniFailure(int systemError) const;
+
   WriteStatus SaveGroup(const StoredGroup& group) const;
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;

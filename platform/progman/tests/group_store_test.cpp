@@ -46,6 +46,22 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   EXPECT_EQ(ItemNames(again.Groups()[0]), std::vector<std::string>{"Calc"});
 }
 
+// A group's line that cannot reach PROGMAN.INI: the group is not created, and the file is named.
+TEST(GroupStore, AProgmanIniThatCannotBeWrittenIsNamed) {
+  testing::TemporaryPrefix prefix;
+  std::filesystem::remove(prefix.Windows() / "PROGMAN.INI");
+  prefix.WriteFile(prefix.Windows() / "PROGMAN.INI" / "blocker", "");
+  GroupStore store(prefix.DosMachine());
+  store.Load();
+  std::vector<WriteStatus> told;
+  store.onWriteFailed = [&](const WriteStatus& failure) { told.push_back(failure); };
+  EXPECT_FALSE(store.CreateGroup("Tools"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].file, prefix.Windows() / "PROGMAN.INI");
+  EXPECT_FALSE(told[0].ok());
+  EXPECT_TRUE(store.Groups().empty());
+}
+
 TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
   testing::TemporaryPrefix prefix;
   GroupStore store(prefix.DosMachine());
