@@ -124,14 +124,14 @@ ScriptStore::~ScriptStore() = default;
 
 std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
   platform::dos::Machine& m = platform::dos::CurrentMachine();
-  auto opened = OpenDosFile(m, file, platform::dos::kOpenRead);
+  auto opened = m.OpenFile(file, platform::dos::kOpenRead);
   if (!opened.ok()) return opened.error;
   const int handle = opened.value;
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, kStreamBuffer> chunk{};
   std::uint16_t error = 0;
   for (;;) {
-    auto got = ReadDosHandle(m, handle, std::as_writable_bytes(std::span(chunk)));
+    auto got = m.ReadFile(handle, std::as_writable_bytes(std::span(chunk)));
     if (!got.ok()) {
       error = got.error;
       break;
@@ -139,7 +139,7 @@ std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
     if (got.value == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got.value);
   }
-  CloseDosHandle(m, handle);
+  m.CloseFile(handle);
   for (ScriptLine& line : ParseScriptLines(bytes, scrambled, error != 0)) {
     lines_.push_back(std::move(line.text));
     numbers_.push_back(line.number);

@@ -45,7 +45,7 @@ class StagingDirectory {
       char name[16];
       std::snprintf(name, sizeof name, "~vj%05x", static_cast<unsigned>(random() & 0xFFFFF));
       std::string candidate = Joined(parent, name);
-      if (FileState(candidate) == -1 && MakeDosDirectory(machine, candidate) == 0) path_ = candidate;
+      if (FileState(candidate) == -1 && machine.MakeDirectory(candidate) == 0) path_ = candidate;
     }
     if (path_.empty()) return;
     // Marked through a descriptor of the folder just made, opened relative to its parent.

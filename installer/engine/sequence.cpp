@@ -170,11 +170,11 @@ std::optional<std::string> ReadReadme(std::string_view path) {
   std::uint32_t bufferSize = size >= 15999 ? 16000 : size + 1;
   std::string text(bufferSize - 1, '\0');
   platform::dos::Machine& machine = platform::dos::CurrentMachine();
-  auto opened = OpenDosFile(machine, path, platform::dos::kOpenRead);
+  auto opened = machine.OpenFile(path, platform::dos::kOpenRead);
   if (!opened.ok()) return std::string();
   auto got = text.empty() ? DosResult<std::uint32_t>::Of(0)
-                          : ReadDosHandle(machine, opened.value, std::as_writable_bytes(std::span(text)));
-  CloseDosHandle(machine, opened.value);
+                          : machine.ReadFile(opened.value, std::as_writable_bytes(std::span(text)));
+  machine.CloseFile(opened.value);
   if (!got.ok() || got.value != text.size()) return std::string();
   // The text control ends the text at its first NUL.
   text.resize(std::char_traits<char>::length(text.c_str()));
@@ -187,15 +187,15 @@ std::vector<std::string> ExistingProgramGroups() {
   for (int n = 0; n < 64; ++n) {
     std::string file = platform::profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
     if (file.empty()) continue;
-    auto opened = OpenDosFile(machine, file, platform::dos::kOpenRead);
+    auto opened = machine.OpenFile(file, platform::dos::kOpenRead);
     if (!opened.ok()) continue;
     const int handle = opened.value;
     auto reaches = [&](std::uint32_t offset) {
-      auto at = SeekDosHandle(machine, handle, static_cast<std::int32_t>(offset), platform::dos::kSeekStart);
+      auto at = machine.SeekFile(handle, static_cast<std::int32_t>(offset), platform::dos::kSeekStart);
       return at.ok() && at.value == offset;
     };
     auto readsAll = [&](std::span<std::byte> into) {
-      auto got = ReadDosHandle(machine, handle, into);
+      auto got = machine.ReadFile(handle, into);
       return got.ok() && got.value == into.size();
     };
     std::uint8_t word[2] = {};
@@ -204,11 +204,11 @@ std::vector<std::string> ExistingProgramGroups() {
       const std::uint32_t offset = platform::files::Le16(word);
       char buffer[257] = {};
       if (reaches(offset)) {
-        auto got = ReadDosHandle(machine, handle, std::as_writable_bytes(std::span(buffer, 256)));
+        auto got = machine.ReadFile(handle, std::as_writable_bytes(std::span(buffer, 256)));
         if (got.ok() && got.value > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
       }
     }
-    CloseDosHandle(machine, handle);
+    machine.CloseFile(handle);
     if (!name.empty()) groups.push_back(name);
   }
   return groups;

@@ -25,26 +25,6 @@ ErrorCode SettleInto(const DosResult<T>& r, T& out) {
 
 }  // namespace
 
-DosResult<int> OpenDosFile(Machine& machine, std::string_view path, int mode) { return machine.OpenFile(path, mode); }
-
-DosResult<int> CreateDosFile(Machine& machine, std::string_view path, std::uint8_t attributes) {
-  return machine.CreateFile(path, attributes);
-}
-
-ErrorCode CloseDosHandle(Machine& machine, int handle) { return machine.CloseFile(handle); }
-
-DosResult<std::uint32_t> SeekDosHandle(Machine& machine, int handle, std::int32_t offset, int origin) {
-  return machine.SeekFile(handle, offset, origin);
-}
-
-DosResult<std::uint32_t> ReadDosHandle(Machine& machine, int handle, std::span<std::byte> buffer) {
-  return machine.ReadFile(handle, buffer);
-}
-
-DosResult<std::uint32_t> WriteDosHandle(Machine& machine, int handle, std::span<const std::byte> data) {
-  return machine.WriteFile(handle, data);
-}
-
 DosResult<std::uint32_t> DosHandleDateTime(Machine& machine, int handle) {
   auto r = machine.GetFileTime(handle);
   return r.ok() ? DosResult<std::uint32_t>::Of(r.value.Packed()) : DosResult<std::uint32_t>::Fail(r.error);
@@ -54,10 +34,6 @@ ErrorCode SetDosHandleDateTime(Machine& machine, int handle, std::uint32_t dateT
   return machine.SetFileTime(handle, platform::dos::DateTime::FromPacked(dateTime));
 }
 
-ErrorCode DeleteDosFile(Machine& machine, std::string_view path) { return machine.DeleteFile(path); }
-
-ErrorCode MakeDosDirectory(Machine& machine, std::string_view path) { return machine.MakeDirectory(path); }
-
 DosResult<FileInfo> FindFirstDosFile(Machine& machine, std::string_view pattern, std::uint8_t attributes,
                                      FindState& state) {
   return ToFileInfo(machine.FindFirst(pattern, attributes, state));
@@ -66,27 +42,27 @@ DosResult<FileInfo> FindFirstDosFile(Machine& machine, std::string_view pattern,
 DosResult<FileInfo> FindNextDosFile(Machine& machine, FindState& state) { return ToFileInfo(machine.FindNext(state)); }
 
 int DosFileOpen(std::string_view path, int mode) {
-  return SettleLastDosError(OpenDosFile(CurrentMachine(), path, mode), -1);
+  return SettleLastDosError(CurrentMachine().OpenFile(path, mode), -1);
 }
 
 int DosFileCreate(std::string_view path, std::uint8_t attributes) {
-  return SettleLastDosError(CreateDosFile(CurrentMachine(), path, attributes), -1);
+  return SettleLastDosError(CurrentMachine().CreateFile(path, attributes), -1);
 }
 
-int DosFileClose(int handle) { return SettleLastDosError(CloseDosHandle(CurrentMachine(), handle)) == 0 ? 0 : -1; }
+int DosFileClose(int handle) { return SettleLastDosError(CurrentMachine().CloseFile(handle)) == 0 ? 0 : -1; }
 
 std::int32_t DosFileSeek(int handle, std::int32_t offset, int origin) {
-  return SettleLastDosError(SeekDosHandle(CurrentMachine(), handle, offset, origin), std::int32_t{-1});
+  return SettleLastDosError(CurrentMachine().SeekFile(handle, offset, origin), std::int32_t{-1});
 }
 
 std::int32_t DosFileRead(int handle, void* buffer, std::uint32_t count) {
   const std::span bytes(static_cast<std::byte*>(buffer), count);
-  return SettleLastDosError(ReadDosHandle(CurrentMachine(), handle, bytes), std::int32_t{-1});
+  return SettleLastDosError(CurrentMachine().ReadFile(handle, bytes), std::int32_t{-1});
 }
 
 std::int32_t DosFileWrite(int handle, const void* buffer, std::uint32_t count) {
   const std::span bytes(static_cast<const std::byte*>(buffer), count);
-  return SettleLastDosError(WriteDosHandle(CurrentMachine(), handle, bytes), std::int32_t{-1});
+  return SettleLastDosError(CurrentMachine().WriteFile(handle, bytes), std::int32_t{-1});
 }
 
 std::uint16_t DosGetFileDateTime(int handle, std::uint32_t& dateTime) {
@@ -97,10 +73,10 @@ std::uint16_t DosSetFileDateTime(int handle, std::uint32_t dateTime) {
   return SettleLastDosError(SetDosHandleDateTime(CurrentMachine(), handle, dateTime));
 }
 
-std::uint16_t RemoveFile(std::string_view path) { return DeleteDosFile(CurrentMachine(), path); }
+std::uint16_t RemoveFile(std::string_view path) { return CurrentMachine().DeleteFile(path); }
 
 std::uint16_t DosMakeDirectory(std::string_view path) {
-  return SettleLastDosError(MakeDosDirectory(CurrentMachine(), path));
+  return SettleLastDosError(CurrentMachine().MakeDirectory(path));
 }
 
 bool DosFindFirst(std::string_view pattern, std::uint8_t attributes, FindState& state, FileInfo& info) {

@@ -10,15 +10,16 @@
 
 // The installer's DOS file calls, in two layers.
 //
-// The operations (OpenDosFile ... FindFirstDosFile) do the work on the machine they are given and
-// return what they found: a DosResult, the value or the DOS error code that prevented it, or the
-// bare code (0 for success) where there is no value. They touch nothing global; the installer's
-// own code calls them.
+// The installer's own code calls the machine it is given (OpenFile, ReadFile, CloseFile ...), whose
+// results are values: a DosResult, the value or the DOS error code that prevented it, or the bare
+// code (0 for success) where there is no value. The operations below add the installer's packed
+// forms (the date and time as one number, the find-first record) in the same way; none of them
+// touches anything global.
 //
 // The wrappers (DosFileOpen ... DosFindNext) are the support library's published interface and
 // keep its conventions: a handle, a count or -1, with the code in LastDosError (0 when the call
-// succeeds); RemoveFile returns the code and leaves LastDosError alone. Each is an adapter over the
-// operation of the same job on the current machine.
+// succeeds); RemoveFile returns the code and leaves LastDosError alone. Each adapts the current
+// machine's call of the same job.
 namespace installer {
 
 using platform::dos::LastDosError;
@@ -36,25 +37,10 @@ struct FileInfo {
 
 using FindState = platform::dos::FindState;
 
-// Access mode: 0 read, 1 write, 2 read-write, plus 0x10 for exclusive access. The handle.
-DosResult<int> OpenDosFile(platform::dos::Machine& machine, std::string_view path, int mode);
-// A new or truncated file with the given attributes, open read-write. The handle.
-DosResult<int> CreateDosFile(platform::dos::Machine& machine, std::string_view path, std::uint8_t attributes);
-platform::dos::ErrorCode CloseDosHandle(platform::dos::Machine& machine, int handle);
-// Origin 0 start, 1 current, 2 end. The new position.
-DosResult<std::uint32_t> SeekDosHandle(platform::dos::Machine& machine, int handle, std::int32_t offset, int origin);
-// Bytes read, 0 at the end of the file.
-DosResult<std::uint32_t> ReadDosHandle(platform::dos::Machine& machine, int handle, std::span<std::byte> buffer);
-// Bytes written: a full disk gives a count below the data's size; no data sets the file's length
-// to the current position.
-DosResult<std::uint32_t> WriteDosHandle(platform::dos::Machine& machine, int handle, std::span<const std::byte> data);
 // The file's packed date and time (DOS 57h/0).
 DosResult<std::uint32_t> DosHandleDateTime(platform::dos::Machine& machine, int handle);
 // DOS 57h/1.
 platform::dos::ErrorCode SetDosHandleDateTime(platform::dos::Machine& machine, int handle, std::uint32_t dateTime);
-platform::dos::ErrorCode DeleteDosFile(platform::dos::Machine& machine, std::string_view path);
-// One directory (DOS 39h).
-platform::dos::ErrorCode MakeDosDirectory(platform::dos::Machine& machine, std::string_view path);
 // Find-first and find-next: the next matching record, or 18 when no more files match.
 DosResult<FileInfo> FindFirstDosFile(platform::dos::Machine& machine, std::string_view pattern, std::uint8_t attributes,
                                      FindState& state);
@@ -71,17 +57,18 @@ inline platform::dos::ErrorCode SettleLastDosError(platform::dos::ErrorCode code
   return code;
 }
 
-// Handle or -1.
+// Access mode: 0 read, 1 write, 2 read-write, plus 0x10 for exclusive access. Handle or -1.
 int DosFileOpen(std::string_view path, int mode);
-// Handle or -1.
+// A new or truncated file with the given attributes, open read-write. Handle or -1.
 int DosFileCreate(std::string_view path, std::uint8_t attributes);
 // 0, or -1.
 int DosFileClose(int handle);
-// New position, or -1.
+// Origin 0 start, 1 current, 2 end. New position, or -1.
 std::int32_t DosFileSeek(int handle, std::int32_t offset, int origin);
 // Bytes read (0 at the end of the file), or -1.
 std::int32_t DosFileRead(int handle, void* buffer, std::uint32_t count);
-// Bytes written, or -1.
+// Bytes written, or -1. A full disk gives a count below `count`; a count of 0 sets the
+// file's length to the current position.
 std::int32_t DosFileWrite(int handle, const void* buffer, std::uint32_t count);
 // 0 or the DOS error code; `dateTime` receives the packed date and time on success.
 std::uint16_t DosGetFileDateTime(int handle, std::uint32_t& dateTime);
@@ -89,7 +76,7 @@ std::uint16_t DosGetFileDateTime(int handle, std::uint32_t& dateTime);
 std::uint16_t DosSetFileDateTime(int handle, std::uint32_t dateTime);
 // 0 or the DOS error code; leaves LastDosError alone.
 std::uint16_t RemoveFile(std::string_view path);
-// 0 or the DOS error code.
+// Creates one directory (DOS 39h); 0 or the DOS error code.
 std::uint16_t DosMakeDirectory(std::string_view path);
 // False when nothing (more) is found, the code in LastDosError; `info` is set only on success.
 bool DosFindFirst(std::string_view pattern, std::uint8_t attributes, FindState& state, FileInfo& info);

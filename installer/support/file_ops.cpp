@@ -80,7 +80,7 @@ ErrorCode BuildDirectories(Machine& machine, std::string_view path) {
   if (!full.empty() && full.back() == '\\') full.pop_back();
   if (full.size() < 4) return platform::dos::kPathNotFound;
   auto makeLevel = [&machine](const std::string& level) -> ErrorCode {
-    return IsDirectory(machine, level) ? platform::dos::kOk : MakeDosDirectory(machine, level);
+    return IsDirectory(machine, level) ? platform::dos::kOk : machine.MakeDirectory(level);
   };
   for (std::size_t pos = full.find('\\', 3); pos != std::string::npos; pos = full.find('\\', pos + 1)) {
     if (ErrorCode code = makeLevel(full.substr(0, pos))) return code;
@@ -136,9 +136,9 @@ bool SameFile(std::string_view pathA, std::string_view pathB) { return IsSameFil
 bool FileInUse(std::string_view path) {
   Machine& machine = CurrentMachine();
   if (!IsExistingFile(machine, path)) return false;
-  auto opened = OpenDosFile(machine, path, platform::dos::kOpenRead | platform::dos::kShareDenyAll);
+  auto opened = machine.OpenFile(path, platform::dos::kOpenRead | platform::dos::kShareDenyAll);
   if (!opened.ok()) return true;
-  CloseDosHandle(machine, opened.value);
+  machine.CloseFile(opened.value);
   return LoadedAsModule(machine, path);
 }
 
@@ -208,7 +208,7 @@ class HandleGuard {
   int get() const { return handle_; }
   ErrorCode Close() {
     ErrorCode code = platform::dos::kOk;
-    if (handle_ >= 0) code = CloseDosHandle(machine_, handle_);
+    if (handle_ >= 0) code = machine_.CloseFile(handle_);
     handle_ = -1;
     return code;
   }
@@ -227,7 +227,7 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
   std::unique_ptr<std::byte[]> buffer = TakeCopyBuffer(bufferSize);
   if (!buffer) return platform::dos::kNotEnoughMemory;
 
-  auto opened = OpenDosFile(m, source, platform::dos::kOpenRead);
+  auto opened = m.OpenFile(source, platform::dos::kOpenRead);
   if (!opened.ok()) return opened.error;
   HandleGuard in(m, opened.value);
 
@@ -251,10 +251,10 @@ std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
     return code;
   };
   for (;;) {
-    auto got = ReadDosHandle(m, in.get(), std::span(buffer.get(), bufferSize));
+    auto got = m.ReadFile(in.get(), std::span(buffer.get(), bufferSize));
     if (!got.ok()) return fail(got.error);
     if (got.value == 0) break;
-    auto put = WriteDosHandle(m, out.get(), std::span<const std::byte>(buffer.get(), got.value));
+    auto put = m.WriteFile(out.get(), std::span<const std::byte>(buffer.get(), got.value));
     if (!put.ok()) return fail(put.error);
     if (put.value < got.value) return fail(platform::dos::kWriteError);
   }

@@ -255,7 +255,7 @@ TEST(DosFileOperations, FailuresCarryTheirCode) {
   TempPrefix p;
   platform::dos::Machine& m = p.machine();
   p.Write("drive_c/FILE.TXT", "abc");
-  auto reading = OpenDosFile(m, "C:\\FILE.TXT", platform::dos::kOpenRead);
+  auto reading = m.OpenFile("C:\\FILE.TXT", platform::dos::kOpenRead);
   ASSERT_TRUE(reading.ok());
   std::byte buffer[4] = {};
   FindState state;
@@ -265,26 +265,26 @@ TEST(DosFileOperations, FailuresCarryTheirCode) {
     platform::dos::ErrorCode code;
     platform::dos::ErrorCode expected;
   } cases[] = {
-      {"open, no such file", OpenDosFile(m, "C:\\NONE.TXT", 0).error, 2},
-      {"open, no such directory", OpenDosFile(m, "C:\\NODIR\\FILE.TXT", 0).error, 3},
-      {"open, no such drive", OpenDosFile(m, "Q:\\FILE.TXT", 0).error, 15},
-      {"open, no disk in the drive", OpenDosFile(m, "G:\\FILE.TXT", 0).error, 21},
-      {"create, write-protected disk", CreateDosFile(m, "R:\\NEW.TXT", 0).error, 19},
-      {"create, no such directory", CreateDosFile(m, "C:\\NODIR\\NEW.TXT", 0).error, 3},
-      {"seek, unknown origin", SeekDosHandle(m, reading.value, 0, 3).error, 1},
-      {"seek, closed handle", SeekDosHandle(m, 99, 0, platform::dos::kSeekStart).error, 6},
-      {"read, closed handle", ReadDosHandle(m, 99, buffer).error, 6},
-      {"write, file open for reading", WriteDosHandle(m, reading.value, buffer).error, 5},
+      {"open, no such file", m.OpenFile("C:\\NONE.TXT", 0).error, 2},
+      {"open, no such directory", m.OpenFile("C:\\NODIR\\FILE.TXT", 0).error, 3},
+      {"open, no such drive", m.OpenFile("Q:\\FILE.TXT", 0).error, 15},
+      {"open, no disk in the drive", m.OpenFile("G:\\FILE.TXT", 0).error, 21},
+      {"create, write-protected disk", m.CreateFile("R:\\NEW.TXT", 0).error, 19},
+      {"create, no such directory", m.CreateFile("C:\\NODIR\\NEW.TXT", 0).error, 3},
+      {"seek, unknown origin", m.SeekFile(reading.value, 0, 3).error, 1},
+      {"seek, closed handle", m.SeekFile(99, 0, platform::dos::kSeekStart).error, 6},
+      {"read, closed handle", m.ReadFile(99, buffer).error, 6},
+      {"write, file open for reading", m.WriteFile(reading.value, buffer).error, 5},
       {"date and time, closed handle", DosHandleDateTime(m, 99).error, 6},
       {"set date and time, closed handle", SetDosHandleDateTime(m, 99, 0), 6},
-      {"close, closed handle", CloseDosHandle(m, 99), 6},
-      {"delete, no such file", DeleteDosFile(m, "C:\\NONE.TXT"), 2},
-      {"make directory, name taken", MakeDosDirectory(m, "C:\\FILE.TXT"), 5},
+      {"close, closed handle", m.CloseFile(99), 6},
+      {"delete, no such file", m.DeleteFile("C:\\NONE.TXT"), 2},
+      {"make directory, name taken", m.MakeDirectory("C:\\FILE.TXT"), 5},
       {"find, nothing matches", FindFirstDosFile(m, "C:\\*.XYZ", 0x27, state).error, 18},
   };
   for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.what;
   EXPECT_EQ(LastDosError, 99);
-  EXPECT_EQ(CloseDosHandle(m, reading.value), 0);
+  EXPECT_EQ(m.CloseFile(reading.value), 0);
 }
 
 // The operations act on the machine they are handed, not on the current one.
@@ -294,15 +294,15 @@ TEST(DosFileOperations, WorkOnTheMachineGiven) {
   std::ofstream(p.root() / "other" / "drives.ini") << "[C]\npath=c\ntype=fixed\n";
   auto other = platform::dos::Machine::Open(p.root() / "other");
   ASSERT_TRUE(other);
-  auto created = CreateDosFile(*other, "C:\\NEW.TXT", 0);
+  auto created = other->CreateFile("C:\\NEW.TXT", 0);
   ASSERT_TRUE(created.ok());
   const std::byte data[3] = {std::byte{'a'}, std::byte{'b'}, std::byte{'c'}};
-  EXPECT_EQ(WriteDosHandle(*other, created.value, data).value, 3u);
+  EXPECT_EQ(other->WriteFile(created.value, data).value, 3u);
   const std::uint32_t stamp =
       platform::dos::DateTime{platform::dos::PackDate(1994, 5, 6), platform::dos::PackTime(7, 8, 10)}.Packed();
   EXPECT_EQ(SetDosHandleDateTime(*other, created.value, stamp), 0);
-  EXPECT_EQ(CloseDosHandle(*other, created.value), 0);
-  EXPECT_EQ(MakeDosDirectory(*other, "C:\\DIR"), 0);
+  EXPECT_EQ(other->CloseFile(created.value), 0);
+  EXPECT_EQ(other->MakeDirectory("C:\\DIR"), 0);
 
   EXPECT_TRUE(std::filesystem::is_directory(p.root() / "other" / "c" / "DIR"));
   EXPECT_FALSE(std::filesystem::exists(p.c() / "NEW.TXT"));
@@ -311,7 +311,7 @@ TEST(DosFileOperations, WorkOnTheMachineGiven) {
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(found.value.size, 3u);
   EXPECT_EQ(found.value.dateTime, stamp);
-  EXPECT_EQ(DeleteDosFile(*other, "C:\\NEW.TXT"), 0);
+  EXPECT_EQ(other->DeleteFile("C:\\NEW.TXT"), 0);
   EXPECT_FALSE(std::filesystem::exists(p.root() / "other" / "c" / "NEW.TXT"));
 }
 
