@@ -42,16 +42,6 @@ int OpenStore(const std::filesystem::path& prefix, bool create, std::string& err
   return fd;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // A file of the store, read whole up to the size of the largest record.
 StoreRead ReadStoreFile(const std::filesystem::path& prefix, const std::string& name) {
   StoreRead read;
@@ -168,13 +158,17 @@ std::optional<std::string> JournalWriter::Open(const std::filesystem::path& pref
   if (!file.valid()) return name + ": " + std::strerror(errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return name + ": not a journal";
-  if (st.st_size == 0 && !WriteAll(file.get(), JournalHeader())) return name + ": " + std::strerror(errno);
+  if (st.st_size == 0) {
+    if (const int failed = platform::files::WriteAll(file.get(), JournalHeader()); failed != 0) {
+      return name + ": " + std::strerror(failed);
+    }
+  }
   file_ = std::move(file);
   return std::nullopt;
 }
 
 bool JournalWriter::Append(std::string_view lines) {
-  return file_.valid() && WriteAll(file_.get(), lines);
+  return file_.valid() && platform::files::WriteAll(file_.get(), lines) == 0;
 }
 
 void JournalWriter::Close() { file_.reset(); }

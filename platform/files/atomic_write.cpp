@@ -67,9 +67,9 @@ int AtomicFile::OpenInHeld(UniqueFd directory, const std::string& targetName, co
   return EEXIST;
 }
 
-int AtomicFile::Write(std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -79,6 +79,8 @@ int AtomicFile::Write(std::string_view bytes) {
   }
   return 0;
 }
+
+int AtomicFile::Write(std::string_view bytes) { return WriteAll(file_.get(), bytes); }
 
 CommitStatus AtomicFile::Commit() {
   CommitStatus status;

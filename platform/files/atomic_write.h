@@ -75,6 +75,10 @@ class AtomicFile {
   SyncToDisk sync_ = SyncToDisk::Yes;
 };
 
+// 0 once all of `bytes` is written to `fd`, else the errno value (EIO for a write that made no
+// progress).
+int WriteAll(int fd, std::string_view bytes);
+
 // 0 once `target` holds `bytes` with the permission bits `mode`, else the errno value of the step
 // that failed (the target is then as it was).
 int WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
