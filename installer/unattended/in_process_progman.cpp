@@ -46,9 +46,7 @@ std::optional<GroupListing> InProcessProgman::ListGroup(std::string_view name) {
 }
 
 void InProcessProgman::Terminate() {
-  if (!service_) return;
-  const platform::progman::WriteStatus status = service_->Flush();
-  if (!status.ok()) TellWriteFailure(status);
+  if (service_) service_->FlushAndTell();
 }
 
 }  // namespace installer::unattended

@@ -113,15 +113,6 @@ class IdleWatch {
   int open_ = 0;
 };
 
-// True when everything pending was written; else says which file failed and why. What failed
-// stays pending and is tried again at the next flush.
-bool FlushAndReport(pm::ProgmanService& service) {
-  const pm::WriteStatus status = service.Flush();
-  if (status.ok()) return true;
-  std::fprintf(stderr, "progman: %s\n", status.Describe().c_str());
-  return false;
-}
-
 void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
                      IdleWatch* idle) {
   auto* socket = new QLocalSocket(parent);
@@ -146,7 +137,7 @@ void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QO
   });
   // A client that leaves has finished its changes.
   QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, &service, idle] {
-    FlushAndReport(service);
+    service.FlushAndTell();
     if (idle != nullptr) idle->Closed();
     socket->deleteLater();
   });
@@ -215,7 +206,7 @@ int main(int argc, char** argv) {
   QTimer flushTimer;
   flushTimer.setSingleShot(true);
   flushTimer.setInterval(kFlushDelayMs);
-  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { FlushAndReport(service); });
+  QObject::connect(&flushTimer, &QTimer::timeout, &app, [&service] { service.FlushAndTell(); });
 
   // The lock is held, so a socket file there was left by a `progman` that ended without
   // cleaning up.
@@ -239,7 +230,7 @@ int main(int argc, char** argv) {
   }
   const int result = app.exec();
   // Changes that cannot be written now are lost: that ends `progman` with a failure.
-  const bool written = FlushAndReport(service);
+  const bool written = service.FlushAndTell();
   service.onGroupsChanged = nullptr;
   return written ? result : 1;
 }

@@ -107,9 +107,10 @@ bool ProgmanService::Execute(std::string_view commands) {
   return allDone;
 }
 
-void ProgmanService::FlushAndTell() {
+bool ProgmanService::FlushAndTell() {
   const WriteStatus status = Flush();
   if (!status.ok() && onWriteFailed) onWriteFailed(status);
+  return status.ok();
 }
 
 WriteStatus ProgmanService::Flush() {

@@ -42,6 +42,8 @@ class ProgmanService {
   // Writes the changed group files and the changed groups' menu entries; the first file that
   // could not be written, with the reason. What failed is tried again at the next Flush.
   WriteStatus Flush();
+  // Flush, with a failure passed to onWriteFailed; true when everything was written.
+  bool FlushAndTell();
 
   const GroupStore& Store() const { return store_; }
   const platform::dos::Machine& DosMachine() const { return machine_; }
@@ -57,8 +59,6 @@ class ProgmanService {
   std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
-  void FlushAndTell();
-
   platform::dos::Machine& machine_;
   std::optional<XdgDirectories> xdg_;
   IconThemeWriter* icons_;
