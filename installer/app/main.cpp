@@ -53,7 +53,7 @@ int UninstallWindowed(platform::dos::Machine& machine, const std::string& direct
   }
   std::unique_ptr<installer::ProgramManagerPort> shell = un::ProgramManagerForMachine(machine, icons);
   const auto status = installer::uninstall::Uninstall(machine, *dos, {}, shell.get(), dialog);
-  return status == installer::uninstall::UninstallStatus::kRemoved ? un::kExitSucceeded : un::kExitFailed;
+  return un::UninstallExitStatus(status);
 }
 
 // A windowed installer that runs already comes to the front.
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (!lock) {
       if (arguments.mode == un::InstallArguments::Mode::Interactive) RaiseRunningInstaller(prefix.path, argc, argv);
       std::fprintf(stderr, "varnholt-install: %s\n", problem.c_str());
-      return un::kExitFailed;
+      return problem == un::kAnotherInstallationRunning ? un::kExitBusy : un::kExitFailed;
     }
   }
   // The machine is the current one for the whole run, where the DOS file wrappers and the profile

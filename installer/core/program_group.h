@@ -10,6 +10,7 @@
 
 #include "installer/core/script_store.h"
 #include "platform/dde/dde_client.h"
+#include "platform/files/write_status.h"
 
 // The program group step of the installation: makes sure the shell program runs, sends it
 // the group and item commands of the script's [PM ITEMS] section, and logs what it sent.
@@ -39,6 +40,9 @@ class ProgramManagerPort {
   // Sends one command; acknowledgements are not waited for.
   virtual void Execute(std::string_view command) = 0;
   virtual void Terminate() = 0;
+  // The first file the shell could not write since it started (a group file, PROGMAN.INI, a
+  // menu entry), which the caller then tells; ok when there was none or the shell cannot say.
+  virtual platform::files::WriteStatus TakeWriteFailure() { return {}; }
   // The group's items, asked of the running shell; nothing when it cannot be asked.
   virtual std::optional<GroupListing> ListGroup(std::string_view name) {
     (void)name;

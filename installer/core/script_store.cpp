@@ -6,6 +6,7 @@
 
 #include "installer/support/dos_file.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/write_failure.h"
 #include "platform/dos/dos_names.h"
 
 namespace installer {
@@ -164,6 +165,13 @@ std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
   if (result == 0) result = m.ReplaceFile(temp, file);
   if (result != 0) m.DeleteFile(temp);
   return result;
+}
+
+platform::files::WriteStatus ScriptStore::SaveWithReason(std::string_view file, bool scrambled) const {
+  const std::uint16_t code = Save(file, scrambled);
+  if (code == 0) return {};
+  const auto bytes = static_cast<std::uint32_t>(ScriptFileBytes(lines_, scrambled).size());
+  return platform::dos::DosWriteFailure(platform::dos::CurrentMachine(), file, code, bytes);
 }
 
 int ScriptStore::FindSection(std::string_view section) const {

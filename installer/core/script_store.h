@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/write_status.h"
+
 #include "installer/support/formats/script_scramble.h"
 
 // The installation script and the install log: an ordered list of INI-like text lines with
@@ -78,7 +80,9 @@ class ScriptStore {
   virtual std::uint16_t Load(std::string_view file, bool scrambled);
   // Writes every line (its first 255 characters, trimmed) with CR LF, a blank line before each
   // section header but the first line; the file is replaced whole. 0 or the DOS error code.
-  virtual std::uint16_t Save(std::string_view file, bool scrambled) const;
+  [[nodiscard]] virtual std::uint16_t Save(std::string_view file, bool scrambled) const;
+  // Save, told as a write status: the file and the reason (a full drive with its free bytes).
+  [[nodiscard]] platform::files::WriteStatus SaveWithReason(std::string_view file, bool scrambled) const;
 
   // Index of the line "[section]" (either case), or -1.
   int FindSection(std::string_view section) const;

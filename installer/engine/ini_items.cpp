@@ -72,33 +72,37 @@ bool Installer::ApplyIniItems() {
       return false;
     }
     std::string text;
+    platform::files::WriteStatus written;
     std::vector<uninstall::RecordKeeper::IniBefore> before;
     if (f.size() == 3) before = record_.BeforeSectionRemoval(f[1], f[2]);
     if (f.size() == 4 || f.size() == 5) before.push_back(record_.BeforeIniChange(f[1], f[2], f[3]));
     switch (f.size()) {
       case 2:
-        RemoveFile(f[1]);
+        // A file that is not there, or cannot go, is passed over: the line asks only that it not stay.
+        (void)RemoveFile(f[1]);
         text = MessageText(64, {AnsiLower(f[1])});
         break;
       case 3:
-        platform::profile::WritePrivateProfileString(f[2], std::nullopt, std::nullopt, f[1]);
+        written = platform::profile::WritePrivateProfile(f[2], std::nullopt, std::nullopt, f[1]);
         text = MessageText(65, {f[2], AnsiLower(f[1])});
         break;
       case 4:
-        platform::profile::WritePrivateProfileString(f[2], f[3], std::nullopt, f[1]);
+        written = platform::profile::WritePrivateProfile(f[2], f[3], std::nullopt, f[1]);
         text = MessageText(66, {f[3], f[2], AnsiLower(f[1])});
         break;
       case 5:
-        platform::profile::WritePrivateProfileString(f[2], f[3], f[4], f[1]);
+        written = platform::profile::WritePrivateProfile(f[2], f[3], f[4], f[1]);
         text = MessageText(67, {f[3], f[4], f[2], AnsiLower(f[1])});
         break;
       default:
         SyntaxError(kSection, key);
         return false;
     }
+    // The later lines are still made; the installation ends as failed.
+    if (!written.ok()) TellStepFailure("INI items", written);
     log_.AddEntry(".INI FILES", key, text);
     for (const auto& change : before) record_.AfterIniChange(change);
-    if (!before.empty()) record_.Save();
+    if (!before.empty()) SaveRecord();
   }
   return true;
 }

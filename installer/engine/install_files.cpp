@@ -134,7 +134,7 @@ bool Installer::InstallFiles() {
     systemDir_ = machine_.SystemDirectory().substr(0, 255);
     if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
     // The files' journal goes into the record, whether or not every line was installed.
-    record_.Save();
+    if (!SaveRecord()) ok = false;
     ui_.ShowProgress(ResourceText(39), std::string(), 100);
     ui_.CloseProgress();
   }
@@ -234,7 +234,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     return LineResult::Fail;
   }
   record_.NoteCreatedDirectories(missingDirectories);
-  if (!missingDirectories.empty()) record_.Save();
+  if (!missingDirectories.empty() && !SaveRecord()) return LineResult::Fail;
   batch.directoryFound = destDirectory;
 
   const std::string storage = platform::dos::AnsiUpper(f[7]);
@@ -333,6 +333,8 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     LastDosError = 0;
     int u = CallHook(60, source, dest);
     if (u == 0) {
+      // Write-ahead: the record knows the file before its name appears.
+      record_.NoteFileStarting(dest, replacing);
       ui_.SetHourglass(true);
       if (compressed) {
         LastDosError = ExpandDosFile(source, dest);

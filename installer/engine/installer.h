@@ -16,6 +16,7 @@
 #include "installer/support/messages.h"
 #include "installer/uninstall/record_keeper.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/files/write_status.h"
 
 // The setup program without its window: start-up from the script, the install sequence,
 // the installation of files and the INI items.
@@ -78,6 +79,11 @@ class Installer {
   bool Closed() const { return closed_; }
   // The last sequence reached its successful end (whether or not the completion dialog was shown).
   bool Succeeded() const { return succeeded_; }
+  // Tells that a step could not write a file ("<step>: cannot write <file>: <reason>") in the
+  // message dialog; the installation then ends as failed, while the steps after it still run.
+  void TellStepFailure(std::string_view step, const platform::files::WriteStatus& failure);
+  // Writes the uninstall record; a failure is told as a failed step. True when it was written.
+  bool SaveRecord();
   const CustomLibrary& Library() const { return library_; }
   // What this installation changed, kept in the application directory as it goes.
   uninstall::RecordKeeper& UninstallRecord() { return record_; }
@@ -133,6 +139,7 @@ class Installer {
   bool canClose_ = true;
   bool closed_ = false;
   bool succeeded_ = false;
+  bool stepFailed_ = false;  // a step told a failure that did not stop the sequence
   bool mainWindowShown_ = true;
   BackgroundMode background_ = BackgroundMode::Dithered;
   std::string backdropPath_;

@@ -1,5 +1,6 @@
 #include "installer/engine/progman_groups.h"
 
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -54,6 +55,12 @@ std::string Command(std::string_view verb, std::initializer_list<std::string_vie
   return text + ")]";
 }
 
+// The desktop's menu entries, icons and folder files, as against the group files and PROGMAN.INI.
+bool MenuFile(const std::filesystem::path& file) {
+  const std::string extension = file.extension().string();
+  return extension == ".desktop" || extension == ".directory" || extension == ".menu" || extension == ".png";
+}
+
 }  // namespace
 
 ShellProgramGroups::ShellProgramGroups(ProgramManagerPort& shell, std::uint32_t waitMs)
@@ -80,7 +87,9 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
       group.items.push_back({uninstall::RemoveItemName(installer.ProductName()), *commandLine});
   }
   installer.UninstallRecord().NoteGroup(std::move(group));
-  installer.UninstallRecord().Save();
+  installer.SaveRecord();
+  if (const platform::files::WriteStatus failure = shell_.TakeWriteFailure(); !failure.ok())
+    installer.TellStepFailure(MenuFile(failure.file) ? "menu" : "program group", failure);
 }
 
 // A conversation of its own after the script's items, so that INSTALL.LOG lists only those.

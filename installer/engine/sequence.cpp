@@ -22,6 +22,19 @@ std::int32_t FreeKB(char letter) {
 
 }  // namespace
 
+void Installer::TellStepFailure(std::string_view step, const platform::files::WriteStatus& failure) {
+  stepFailed_ = true;
+  ui_.ShowErrorBox(std::string(step) + ": " + failure.Describe(), caption_, kIconSequence);
+}
+
+bool Installer::SaveRecord() {
+  const std::optional<std::string> problem = record_.Save();
+  if (!problem) return true;
+  stepFailed_ = true;
+  ui_.ShowErrorBox("uninstall record: " + *problem, caption_, kIconSequence);
+  return false;
+}
+
 void Installer::ShowMessage(std::uint16_t id, std::initializer_list<FormatArg> args) {
   ui_.ShowErrorBox(FormatText(ResourceText(id), args), caption_, kIconSequence);
 }
@@ -87,6 +100,7 @@ void Installer::RunSequence() {
 
   if (r != kHookEnd && result != kButtonCancel) {
     bool ok = false;
+    stepFailed_ = false;
     record_.Begin(productName_, destDir_);
     if (InstallFiles() && (script_.EntryCount("INI ITEMS") == 0 || ApplyIniItems())) {
       ok = true;
@@ -106,19 +120,25 @@ void Installer::RunSequence() {
       } else if (CallHook(100) == kHookEnd) {
         ok = false;
       }
-      if (ok && !readmeFile_.empty()) ShowReadmeFile();
+      if (ok && !stepFailed_ && !readmeFile_.empty()) ShowReadmeFile();
     }
+    // The log is saved before the final report, so that a log that cannot be written makes the
+    // installation fail like any other step.
+    std::string logPath = destDir_;
+    AppendPath(logPath, "INSTALL.LOG");
+    {
+      // One installation's log at a time, as with the profile files.
+      platform::profile::FileLock lock(logPath);
+      if (const platform::files::WriteStatus saved = log_.SaveWithReason(logPath, false); !saved.ok())
+        TellStepFailure("install log", saved);
+    }
+    ok = ok && !stepFailed_;
     succeeded_ = ok;
     if (ok) {
       if (CallHook(110) == 0) ui_.ShowCompletion(caption_);
     } else {
       if (CallHook(120) == 0) ui_.ShowFailure(caption_);
     }
-    std::string logPath = destDir_;
-    AppendPath(logPath, "INSTALL.LOG");
-    // One installation's log at a time, as with the profile files.
-    platform::profile::FileLock lock(logPath);
-    log_.Save(logPath, false);
   }
   CallHook(130);
   canClose_ = true;

@@ -90,10 +90,13 @@ void UninstallDialog::Finished(const installer::uninstall::UninstallOutcome& out
                outcome.complete
                    ? application_ + " has been removed." +
                          (outcome.kept.empty() ? "" : " The items below were kept.")
+               : outcome.failed.empty()
+                   ? application_ + " has been removed. Its directory keeps what the installation did not make."
                    : application_ +
                          " could not be removed completely. Start the removal again to finish it.");
   std::vector<std::string> kept = outcome.failed;
   kept.insert(kept.end(), outcome.kept.begin(), outcome.kept.end());
+  kept.insert(kept.end(), outcome.leftovers.begin(), outcome.leftovers.end());
   SetLabelText(*dialog_, kKeepsTitle, outcome.failed.empty() ? "Kept:" : "Not done, or kept:");
   Fill(*dialog_, kKeeps, kept);
   if (QPushButton* ok = Button(*dialog_, platform::ui::kIdOk)) {

@@ -10,22 +10,25 @@ InProcessProgman::InProcessProgman(platform::dos::Machine& machine, std::optiona
                                    platform::progman::IconThemeWriter* icons)
     : machine_(machine), xdg_(std::move(xdg)), icons_(icons) {}
 
-InProcessProgman::~InProcessProgman() = default;
-
-namespace {
-
 // Said as the progman program says it, since these are its files written on its behalf.
-void TellWriteFailure(const platform::progman::WriteStatus& failure) {
-  std::cerr << "varnholt-install: " << failure.Describe() << '\n';
+InProcessProgman::~InProcessProgman() {
+  if (service_) service_->onWriteFailed = nullptr;
+  for (const platform::files::WriteStatus& failure : failures_)
+    std::cerr << "varnholt-install: " << failure.Describe() << '\n';
 }
 
-}  // namespace
+platform::files::WriteStatus InProcessProgman::TakeWriteFailure() {
+  if (failures_.empty()) return {};
+  platform::files::WriteStatus first = std::move(failures_.front());
+  failures_.clear();
+  return first;
+}
 
 int InProcessProgman::StartMinimized() {
   // The service reads the machine's groups when it starts.
   if (!service_) {
     service_ = std::make_unique<platform::progman::ProgmanService>(machine_, xdg_, icons_);
-    service_->onWriteFailed = TellWriteFailure;
+    service_->onWriteFailed = [this](const platform::files::WriteStatus& failure) { failures_.push_back(failure); };
   }
   started_ = true;
   return platform::dde::kStartSucceeded;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "installer/core/program_group.h"
 #include "platform/progman/desktop_export.h"
@@ -28,8 +29,10 @@ class InProcessProgman final : public ProgramManagerPort {
   void Initiate() override {}
   void Execute(std::string_view command) override;
   // The end of the conversation: the group file and menu entries are written. A file that
-  // cannot be written is named with its reason on standard error.
+  // cannot be written is kept for TakeWriteFailure; those never taken are named with their
+  // reason on standard error when the port goes.
   void Terminate() override;
+  platform::files::WriteStatus TakeWriteFailure() override;
   std::optional<GroupListing> ListGroup(std::string_view name) override;
 
  private:
@@ -38,6 +41,7 @@ class InProcessProgman final : public ProgramManagerPort {
   platform::progman::IconThemeWriter* icons_;
   std::unique_ptr<platform::progman::ProgmanService> service_;
   bool started_ = false;
+  std::vector<platform::files::WriteStatus> failures_;
 };
 
 }  // namespace installer::unattended

@@ -252,14 +252,15 @@ std::string UsageText() {
          "question is answered from FILE and messages go to standard error; [Install]\n"
          "OnFailure=keep|remove says whether a failed installation leaves what it installed\n"
          "(the default; the command that removes it is printed) or takes it back.\n"
-         "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file.\n"
+         "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file,\n"
+         "3 another installation or removal runs in the prefix.\n"
          "With --uninstall the application installed in DIR (a DOS path, or a host path\n"
          "beginning with /, ./ or ../) is removed and what its installation changed is put\n"
          "back; --yes or --answers FILE (section [Uninstall], KeepChanged=yes|no) do it\n"
-         "without a window. Exit status then: 0 removed, 1 not everything removed, refused\n"
-         "or nothing installed there, 2 bad command line or answers file.\n"
+         "without a window. Exit status then: 0 removed, 1 not everything removed or\n"
+         "refused, 2 bad command line or answers file, 4 nothing installed there.\n"
          "One installation or removal runs in a prefix at a time; another one started\n"
-         "meanwhile stops with exit status 1 and changes nothing.\n";
+         "meanwhile stops with exit status 3 and changes nothing.\n";
 }
 
 }  // namespace installer::unattended

@@ -13,10 +13,12 @@ class IconThemeWriter;
 
 namespace installer::unattended {
 
-// Exit statuses of the installer in both modes.
+// Exit statuses of the installer, the same in every mode.
 inline constexpr int kExitSucceeded = 0;
-inline constexpr int kExitFailed = 1;    // the installation failed or was cancelled
-inline constexpr int kExitBadUsage = 2;  // bad command line or answers file
+inline constexpr int kExitFailed = 1;          // the installation or removal failed or was cancelled
+inline constexpr int kExitBadUsage = 2;        // bad command line or answers file
+inline constexpr int kExitBusy = 3;            // another installation or removal runs in the prefix
+inline constexpr int kExitNothingToRemove = 4; // no installation is recorded for that directory
 
 // Runs the installation of the script (a host path, a DOS path, or "" for "INSTALL.INF" in the
 // current directory) with every answer taken from the answers file (a host path). Messages go to

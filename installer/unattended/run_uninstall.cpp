@@ -98,6 +98,8 @@ void StreamUninstallUi::Finished(const uninstall::UninstallOutcome& outcome) {
   if (outcome.complete) {
     Say(application_ + " was removed" +
         (outcome.kept.empty() ? "" : "; what was kept is named above"));
+  } else if (outcome.failed.empty()) {
+    Say(application_ + " was removed; its directory keeps what the installation did not make (named above)");
   } else {
     Say(application_ + " was not removed completely (" + std::to_string(outcome.failed.size()) +
         " steps failed); run again to finish");
@@ -107,6 +109,17 @@ void StreamUninstallUi::Finished(const uninstall::UninstallOutcome& outcome) {
 void StreamUninstallUi::Refused(std::string_view reason) { Say(reason); }
 
 void StreamUninstallUi::Say(std::string_view text) { out_ << "varnholt-install: " << text << '\n'; }
+
+int UninstallExitStatus(uninstall::UninstallStatus status) {
+  switch (status) {
+    case uninstall::UninstallStatus::kRemoved: return kExitSucceeded;
+    case uninstall::UninstallStatus::kNothingToRemove: return kExitNothingToRemove;
+    case uninstall::UninstallStatus::kIncomplete:
+    case uninstall::UninstallStatus::kCancelled:
+    case uninstall::UninstallStatus::kRefused: return kExitFailed;
+  }
+  return kExitFailed;
+}
 
 int RunUninstallUnattended(platform::dos::Machine& machine, const std::string& directory, const std::string& answersPath,
                            std::ostream& messages, platform::progman::IconThemeWriter* icons) {
@@ -129,7 +142,7 @@ int RunUninstallUnattended(platform::dos::Machine& machine, const std::string& d
     std::unique_ptr<ProgramManagerPort> shell = ProgramManagerForMachine(machine, icons);
     StreamUninstallUi ui(messages);
     const uninstall::UninstallStatus status = uninstall::Uninstall(machine, *dos, options, shell.get(), ui);
-    return status == uninstall::UninstallStatus::kRemoved ? kExitSucceeded : kExitFailed;
+    return UninstallExitStatus(status);
   } catch (const std::bad_alloc&) {
     messages << "varnholt-install: out of memory\n";
     return kExitFailed;

@@ -8,6 +8,7 @@
 
 #include "installer/core/program_group.h"
 #include "installer/uninstall/uninstall_ui.h"
+#include "installer/uninstall/uninstaller.h"
 
 namespace platform::dos {
 class Machine;
@@ -57,9 +58,13 @@ class StreamUninstallUi final : public uninstall::UninstallUi {
   std::string application_;
 };
 
+// The exit status of a removal: 0 only when everything that should go has gone, 4 when nothing
+// is recorded for the directory, 1 otherwise.
+int UninstallExitStatus(uninstall::UninstallStatus status);
+
 // Removes the installation in the directory (as --uninstall gives it); the answers file (a
-// host path, may be empty) gives KeepChanged. Exit status 0 only when everything that should
-// go has gone, 1 otherwise, 2 for a bad directory or answers file. `machine` is the current
+// host path, may be empty) gives KeepChanged. Exit status as UninstallExitStatus, 2 for a bad
+// directory or answers file. `machine` is the current
 // machine, which the uninstaller works on; `icons` as for ProgramManagerForMachine.
 int RunUninstallUnattended(platform::dos::Machine& machine, const std::string& directory, const std::string& answersPath,
                            std::ostream& messages, platform::progman::IconThemeWriter* icons = nullptr);

@@ -85,6 +85,10 @@ std::optional<std::string> CheckRecord(const platform::dos::Machine& machine, co
     const bool allowed = allowedFile(file.path) || (file.shared && OnEmulatedDrive(machine, file.path));
     if (!allowed) return bad("the file", file.path);
   }
+  // A file cut off while it was installed is only ever removed inside the usual places.
+  for (const PendingFile& file : record.pending) {
+    if (!OnEmulatedDrive(machine, file.path)) return bad("the file", file.path);
+  }
   for (const FileBackup& backup : record.backups) {
     if (!allowedFile(backup.original) || !allowedFile(backup.backup) ||
         !SamePath(DirPart(backup.backup), DirPart(backup.original))) {

@@ -67,6 +67,15 @@ std::optional<FileDigest> RecordKeeper::NoteFile(std::string_view path, bool sha
   return digest;
 }
 
+void RecordKeeper::NoteFileStarting(std::string_view path, bool replaced) {
+  if (!active_) return;
+  const std::size_t before = record_.pending.size();
+  AddPendingFile(record_, {std::string(path), replaced});
+  if (record_.pending.size() == before) return;
+  changed_ = true;
+  Journal(JournalLine(record_.pending.back()));
+}
+
 void RecordKeeper::NoteBackup(std::string_view backup, std::string_view original) {
   if (!active_) return;
   for (const FileBackup& b : record_.backups) {
@@ -137,7 +146,9 @@ void RecordKeeper::Journal(const std::string& line) {
     if (!journal_.IsOpen()) journal_.Open(machine_.Prefix(), record_.directory);
     if (journal_.Append(line)) return;
   }
-  Save();
+  // Without a journal to add to, the record is written whole; the caller's next Save tells when
+  // that fails too.
+  (void)Save();
 }
 
 std::optional<std::string> RecordKeeper::Save() {

@@ -35,6 +35,9 @@ class RecordKeeper {
 
   // Of directories noted missing before a step, those that exist now are the step's own.
   void NoteCreatedDirectories(const std::vector<std::string>& missingBefore);
+  // A file about to be put in place at `path`: journalled before its name appears, so that a
+  // run killed meanwhile leaves it known. NoteFile then takes its place in the record.
+  void NoteFileStarting(std::string_view path, bool replaced);
   // An installed file as it is now; `replaced` when a file of that name was there before.
   // Journalled at once. What was read of the file, when it was noted.
   std::optional<FileDigest> NoteFile(std::string_view path, bool shared, bool replaced);
@@ -54,7 +57,7 @@ class RecordKeeper {
 
   const UninstallRecord& Record() const { return record_; }
   // Writes the record whole into the store, the journal folded in; the problem when that fails.
-  std::optional<std::string> Save();
+  [[nodiscard]] std::optional<std::string> Save();
 
  private:
   // Appends to the journal, or saves the record whole while there is none to add to.

@@ -9,6 +9,8 @@
 #include "installer/uninstall/record_store.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_paths.h"
+#include "platform/files/temporaries.h"
 #include "platform/profile/profile.h"
 #include "platform/progman/progman_command.h"
 
@@ -268,7 +270,28 @@ void Uninstaller::RemoveFiles() {
       case FileStep::kGone: Step("Already gone: " + name); break;
     }
   }
+  RemovePendingFiles();
   RemoveUnusedBackups();
+}
+
+// A file the installation was putting in place when it was cut off: it goes when no file of its
+// name was there before and it lies in the application directory; otherwise it may be the file
+// that was there, and it is named instead.
+void Uninstaller::RemovePendingFiles() {
+  for (const PendingFile& file : record_.pending) {
+    if (!Exists(machine_, file.path)) continue;
+    const bool ours = !file.replaced && origin_ == RecordOrigin::kStore && Inside(file.path, record_.directory);
+    if (ours) {
+      machine_.SetAttributes(file.path, 0);
+      if (machine_.DeleteFile(file.path) == platform::dos::kOk)
+        Step("Removed " + file.path + " (its installation was cut off)");
+      else
+        Fail("Could not remove " + file.path);
+      continue;
+    }
+    outcome_.leftovers.push_back(file.path + ": its installation was cut off; it may be the file that was there before");
+    Step("Kept " + outcome_.leftovers.back());
+  }
 }
 
 // A backup of a file that the installation did not get to install is a copy of a file that is
@@ -385,11 +408,33 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
   for (const std::string& dir : dirs) {
     const bool onTheWay = SamePath(dir, record_.directory) || Inside(record_.directory, dir);
     if (onTheWay != includingApplicationDirectory || !IsDosDirectory(machine_, dir)) continue;
+    // The half-written temporaries of an installation that was killed are its own.
+    platform::files::RemoveLeftovers(platform::dos::HostFolderOf(machine_, dir), "~");
     if (machine_.RemoveDirectory(dir) == platform::dos::kOk) {
       Step("Removed the directory " + dir);
     } else {
       Keep(Because("Directory " + dir, Reason::kNotEmpty) + Holding(machine_, dir));
+      if (SamePath(dir, record_.directory) || Inside(dir, record_.directory)) NameLeftovers(dir);
     }
+  }
+}
+
+bool Uninstaller::Recorded(std::string_view path) const {
+  const auto same = [path](std::string_view other) { return SamePath(other, path); };
+  if (same(Joined(record_.directory, kInstallLog)) || same(Joined(record_.directory, kRecordName))) return true;
+  return std::any_of(record_.files.begin(), record_.files.end(), [&](const InstalledFile& f) { return same(f.path); }) ||
+         std::any_of(record_.pending.begin(), record_.pending.end(), [&](const PendingFile& f) { return same(f.path); }) ||
+         std::any_of(record_.backups.begin(), record_.backups.end(),
+                     [&](const FileBackup& b) { return same(b.backup); }) ||
+         std::any_of(record_.createdDirectories.begin(), record_.createdDirectories.end(), same);
+}
+
+void Uninstaller::NameLeftovers(std::string_view directory) {
+  for (const std::string& name : DirectoryEntries(machine_, directory)) {
+    const std::string path = Joined(std::string(directory), name);
+    if (Recorded(path)) continue;
+    outcome_.leftovers.push_back(path + ": not made by the installation");
+    Step("Kept " + outcome_.leftovers.back());
   }
 }
 
@@ -411,10 +456,14 @@ void Uninstaller::RemoveRecordAndLog() {
 }
 
 UninstallStatus Uninstaller::Run() {
-  stepsTotal_ = static_cast<int>(record_.files.size() + record_.backups.size() +
+  stepsTotal_ = static_cast<int>(record_.files.size() + record_.pending.size() + record_.backups.size() +
                                  record_.iniChanges.size() + record_.createdDirectories.size()) +
                 4;
   if (record_.group) stepsTotal_ += static_cast<int>(record_.group->items.size()) + 1;
+  // The temporaries a killed installation left where it writes (its directory, the Windows
+  // directory for the INI files) are its own, marked as such.
+  for (const std::string& folder : {record_.directory, machine_.WindowsDirectory()})
+    platform::files::RemoveLeftovers(platform::dos::HostFolderOf(machine_, folder), "~");
   RemoveFiles();
   UndoIniChanges();
   if (record_.group && shell_ != nullptr) RemoveGroup();
@@ -424,7 +473,7 @@ UninstallStatus Uninstaller::Run() {
     RemoveRecordAndLog();
     RemoveDirectories(true);
   }
-  outcome_.complete = outcome_.failed.empty();
+  outcome_.complete = outcome_.failed.empty() && outcome_.leftovers.empty();
   ui_.Finished(outcome_);
   return outcome_.complete ? UninstallStatus::kRemoved : UninstallStatus::kIncomplete;
 }

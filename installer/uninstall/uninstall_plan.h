@@ -68,6 +68,11 @@ class Uninstaller {
   void UndoIniChanges();
   void RemoveGroup();
   void RemoveDirectories(bool includingApplicationDirectory);
+  void RemovePendingFiles();
+  // A file, backup or directory that the record names.
+  bool Recorded(std::string_view path) const;
+  // Names each entry of the directory that the record does not.
+  void NameLeftovers(std::string_view directory);
   void RemoveRecordAndLog();
   void Step(std::string text);
   void Keep(std::string text);

@@ -95,6 +95,10 @@ std::string FileEntry(const InstalledFile& file) {
   return Fields({"FILE", Escaped(file.path), std::to_string(file.size), file.sha256, flags});
 }
 
+std::string PendingEntry(const PendingFile& file) {
+  return Fields({"PENDING", Escaped(file.path), file.replaced ? "R" : ""});
+}
+
 std::string BackupEntry(const FileBackup& backup) {
   if (backup.size) {
     return Fields({"BACKUP", Escaped(backup.backup), Escaped(backup.original),
@@ -142,6 +146,8 @@ bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
         return false;
     }
     record.files.push_back(std::move(file));
+  } else if (kind == "PENDING" && n == 2 && !text[0].empty() && (text[1].empty() || text[1] == "R")) {
+    record.pending.push_back({text[0], text[1] == "R"});
   } else if (kind == "BACKUP" && (n == 2 || n == 4) && !text[0].empty() && !text[1].empty()) {
     FileBackup backup{text[0], text[1], std::nullopt, {}};
     if (n == 4) {
@@ -199,6 +205,7 @@ std::string SerializeRecord(const UninstallRecord& record) {
   text += Line({"DIRECTORY", Escaped(record.directory)});
   for (const std::string& dir : record.createdDirectories) text += Line({"CREATED", Escaped(dir)});
   for (const InstalledFile& file : record.files) text += FileEntry(file) + std::string(kLineEnd);
+  for (const PendingFile& file : record.pending) text += PendingEntry(file) + std::string(kLineEnd);
   for (const FileBackup& backup : record.backups) text += BackupEntry(backup) + std::string(kLineEnd);
   for (const IniChange& change : record.iniChanges) {
     text += Line({"INI", Escaped(change.file), Escaped(change.section), Escaped(change.key),
@@ -269,8 +276,18 @@ void AddInstalledFile(UninstallRecord& record, InstalledFile file,
       record.files.erase(found);
     }
   }
+  std::erase_if(record.pending, [&](const PendingFile& p) { return platform::dos::AnsiUpper(p.path) == key; });
   known.insert(std::move(key));
   record.files.push_back(std::move(file));
+}
+
+void AddPendingFile(UninstallRecord& record, PendingFile file) {
+  const std::string key = platform::dos::AnsiUpper(file.path);
+  auto same = [&](const auto& f) { return platform::dos::AnsiUpper(f.path) == key; };
+  if (std::any_of(record.files.begin(), record.files.end(), same) ||
+      std::any_of(record.pending.begin(), record.pending.end(), same))
+    return;
+  record.pending.push_back(std::move(file));
 }
 
 void AddBackup(UninstallRecord& record, FileBackup backup) {
@@ -285,6 +302,11 @@ std::string JournalHeader() { return std::string(kJournalHeader) + std::string(k
 
 std::string JournalLine(const InstalledFile& file) {
   const std::string entry = FileEntry(file);
+  return entry + '\t' + HexCrc(entry) + std::string(kLineEnd);
+}
+
+std::string JournalLine(const PendingFile& file) {
+  const std::string entry = PendingEntry(file);
   return entry + '\t' + HexCrc(entry) + std::string(kLineEnd);
 }
 
@@ -320,11 +342,12 @@ JournalOutcome FoldJournal(std::string_view bytes, UninstallRecord& record) {
     const std::optional<std::uint32_t> sum = crc.size() == 8 ? ParseNumber(crc, 16) : std::nullopt;
     if (!sum || *sum != Crc32(entry)) return stop();
     const std::vector<std::string_view> fields = SplitTabs(entry);
-    if (fields[0] != "FILE" && fields[0] != "BACKUP") return stop();
+    if (fields[0] != "FILE" && fields[0] != "BACKUP" && fields[0] != "PENDING") return stop();
     UninstallRecord one;
     bool directorySeen = false;
     if (!ParseEntry(fields, one, directorySeen)) return stop();
     for (InstalledFile& file : one.files) AddInstalledFile(record, std::move(file), known);
+    for (PendingFile& file : one.pending) AddPendingFile(record, std::move(file));
     for (FileBackup& backup : one.backups) AddBackup(record, std::move(backup));
     ++outcome.entries;
   }

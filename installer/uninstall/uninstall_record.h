@@ -24,6 +24,8 @@
 //   DIRECTORY <TAB> application directory
 //   CREATED <TAB> directory                    (a directory the installation made)
 //   FILE <TAB> path <TAB> size <TAB> SHA-256 in hex <TAB> flags   (S shared, R replaced a file)
+//   PENDING <TAB> path <TAB> flags             (a file whose installation began and was not
+//                                              noted as done; R a file of that name was there)
 //   BACKUP <TAB> backup <TAB> original [<TAB> size <TAB> SHA-256 of the backup]
 //   INI <TAB> file <TAB> section <TAB> key <TAB> written <TAB> previous <TAB> flags
 //                                              (a value "=text", or "-" for none; flags S the
@@ -44,6 +46,13 @@ struct InstalledFile {
   std::string sha256;     // 64 lower-case hex digits
   bool shared = false;    // installed by the shared-file action: other programs may use it
   bool replaced = false;  // a file of that name was there before the installation
+};
+
+// A file the installation was about to put in place: noted before its name appears, so that a
+// run killed meanwhile still leaves the file known.
+struct PendingFile {
+  std::string path;
+  bool replaced = false;  // a file of that name was there before
 };
 
 struct FileBackup {
@@ -83,6 +92,7 @@ struct UninstallRecord {
   std::string directory;
   std::vector<std::string> createdDirectories;  // in the order they were made
   std::vector<InstalledFile> files;
+  std::vector<PendingFile> pending;  // begun, not noted as installed (none of them in `files`)
   std::vector<FileBackup> backups;
   std::vector<IniChange> iniChanges;
   std::optional<GroupRecord> group;
@@ -112,11 +122,13 @@ std::string DescribeError(const ParseOutcome& outcome);
 std::uint32_t Crc32(std::string_view bytes);
 
 // Adds an installed file to the record. A file installed again replaces its entry, keeping
-// whether the first installation replaced one. `known` holds the upper-cased paths of the
+// whether the first installation replaced one; a pending entry of that path goes. `known` holds the upper-cased paths of the
 // record's files and is kept current.
 void AddInstalledFile(UninstallRecord& record, InstalledFile file,
                       std::unordered_set<std::string>& known);
 std::unordered_set<std::string> KnownFilePaths(const UninstallRecord& record);
+// Adds a pending file unless the path is listed already, as pending or installed.
+void AddPendingFile(UninstallRecord& record, PendingFile file);
 // Adds a backup unless one of that name is listed already.
 void AddBackup(UninstallRecord& record, FileBackup backup);
 
@@ -128,8 +140,10 @@ void AddBackup(UninstallRecord& record, FileBackup backup);
 //   VARNHOLT UNINSTALL JOURNAL 1
 //   FILE <TAB> path <TAB> size <TAB> SHA-256 <TAB> flags <TAB> CRC-32
 //   BACKUP <TAB> backup <TAB> original <TAB> size <TAB> SHA-256 <TAB> CRC-32
+//   PENDING <TAB> path <TAB> flags <TAB> CRC-32
 std::string JournalHeader();
 std::string JournalLine(const InstalledFile& file);
+std::string JournalLine(const PendingFile& file);
 std::string JournalLine(const FileBackup& backup);
 
 struct JournalOutcome {

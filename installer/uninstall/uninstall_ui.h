@@ -21,6 +21,9 @@ struct UninstallOutcome {
   bool complete = false;            // everything that should go has gone
   std::vector<std::string> kept;    // what stayed, with the reason
   std::vector<std::string> failed;  // what could not be done
+  // What the application directory holds that the installation did not make (a file being
+  // installed when the installation was killed, a file of the user's): named, never removed.
+  std::vector<std::string> leftovers;
 };
 
 class UninstallUi {

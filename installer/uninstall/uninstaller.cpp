@@ -14,7 +14,8 @@ std::string RemoveItemName(std::string_view application) {
 }
 
 std::optional<FoundRecord> FindRecord(platform::dos::Machine& machine, std::string_view directory,
-                                      std::string& problem) {
+                                      std::string& problem, bool* missing) {
+  if (missing != nullptr) *missing = false;
   const std::string dir = machine.FullPath(directory);
   const StoreRead stored = ReadStoredRecord(machine.Prefix(), dir);
   if (stored.status == StoreStatus::kFailed) {
@@ -31,9 +32,9 @@ std::optional<FoundRecord> FindRecord(platform::dos::Machine& machine, std::stri
   if (std::optional<std::string> bytes = ReadDosFile(machine, recordPath, kMaxRecordBytes))
     return FoundRecord{*bytes, RecordOrigin::kApplicationDirectory, "the uninstall record " + recordPath};
   auto where = machine.Resolve(recordPath);
-  problem = where.ok() && where.value.exists
-                ? "cannot read " + recordPath
-                : dir + " holds no uninstall record: nothing to remove";
+  const bool none = !(where.ok() && where.value.exists);
+  if (missing != nullptr) *missing = none;
+  problem = none ? dir + " holds no uninstall record: nothing to remove" : "cannot read " + recordPath;
   return std::nullopt;
 }
 
@@ -41,10 +42,11 @@ UninstallStatus Uninstall(platform::dos::Machine& machine, std::string_view dire
                           ProgramManagerPort* shell, UninstallUi& ui) {
   const std::string dir = machine.FullPath(directory);
   std::string problem;
-  const std::optional<FoundRecord> found = FindRecord(machine, dir, problem);
+  bool missing = false;
+  const std::optional<FoundRecord> found = FindRecord(machine, dir, problem, &missing);
   if (!found) {
     ui.Refused(problem);
-    return UninstallStatus::kRefused;
+    return missing ? UninstallStatus::kNothingToRemove : UninstallStatus::kRefused;
   }
   UninstallRecord record;
   const ParseOutcome parsed = ParseRecord(found->bytes, record);

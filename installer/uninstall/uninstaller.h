@@ -27,9 +27,11 @@ struct UninstallOptions {
 
 enum class UninstallStatus {
   kRemoved,     // everything that should go has gone
-  kIncomplete,  // something could not be done; the record stays for another run
+  kIncomplete,  // something could not be done (the record stays for another run), or the
+                // application directory holds what the installation did not make
   kCancelled,   // the user said no; nothing was touched
   kRefused,     // no usable record; nothing was touched
+  kNothingToRemove,  // no record for that directory at all; nothing was touched
 };
 
 // Removes the installation in `directory` (a DOS path) from `machine`. The shell port reaches the
@@ -38,14 +40,14 @@ UninstallStatus Uninstall(platform::dos::Machine& machine, std::string_view dire
                           ProgramManagerPort* shell, UninstallUi& ui);
 
 // The record for an application directory (a DOS path), and where it was found; nothing, with
-// `problem` saying why, when there is none or it cannot be read.
+// `problem` saying why, when there is none or it cannot be read (`missing` tells the first).
 struct FoundRecord {
   std::string bytes;
   RecordOrigin origin = RecordOrigin::kStore;
   std::string description;  // "the uninstall record ..." for messages
 };
 std::optional<FoundRecord> FindRecord(platform::dos::Machine& machine, std::string_view directory,
-                                      std::string& problem);
+                                      std::string& problem, bool* missing = nullptr);
 
 // The item that an installation adds to its group to start the uninstaller.
 std::string RemoveItemName(std::string_view application);

@@ -179,10 +179,12 @@ ErrorCode Machine::ReplaceFile(std::string_view from, std::string_view to) {
   const struct stat& old = b.value.st;
   const bool replacingFile = b.value.exists && S_ISREG(old.st_mode);
   if (replacingFile && (old.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  platform::files::DropTemporary(a.value.host(), a.value.dir->Entry(a.value.name));
   if (::renameat(a.value.dirFd(), a.value.name.c_str(), b.value.dirFd(), b.value.name.c_str()) != 0) {
     return ErrorFromErrno(errno);
   }
+  // Only now the mark goes, from the file under its new name: a run killed before the rename
+  // leaves a marked temporary that the next run removes, never an unmarked one.
+  platform::files::DropTemporary(a.value.host(), b.value.dir->Entry(b.value.name));
   NoteRemoved(*a.value.dir, a.value.name);
   NoteAdded(*b.value.dir, b.value.name);
   if (replacingFile && old.st_nlink <= 1) {

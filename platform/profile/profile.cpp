@@ -3,6 +3,7 @@
 #include <span>
 
 #include "platform/dos/dos_machine.h"
+#include "platform/dos/write_failure.h"
 #include "platform/profile/file_lock.h"
 #include "platform/profile/ini_document.h"
 
@@ -19,22 +20,29 @@ std::optional<IniDocument> Load(std::string_view file) {
 // Writes the whole file beside the old one (beside a link's target, which it replaces), with
 // the old one's mode and owner, and puts it in its place. Each step acts on the directory the
 // path resolved to, never on the path again.
-bool Store(std::string_view file, const IniDocument& doc) {
+platform::files::WriteStatus Store(std::string_view file, const IniDocument& doc) {
   platform::dos::Machine& m = platform::dos::CurrentMachine();
-  std::optional<FileTarget> target = TargetOf(ProfilePath(file));
-  if (!target) return false;
+  const std::string wanted = ProfilePath(file);
+  std::optional<FileTarget> target = TargetOf(wanted);
+  if (!target) return platform::dos::DosWriteFailure(m, wanted, platform::dos::kPathNotFound);
   const std::string& path = target->dosPath;
+  const std::string text = doc.Serialize();
+  const auto needed = static_cast<std::uint32_t>(text.size());
   std::string temp;
   auto h = m.CreateTempBeside(path, temp);
-  if (!h.ok()) return false;
-  std::string text = doc.Serialize();
+  if (!h.ok()) return platform::dos::DosWriteFailure(m, path, h.error, needed);
   auto written = m.WriteFile(h.value, std::as_bytes(std::span(text.data(), text.size())));
-  bool ok = written.ok() && written.value == text.size();
-  if (ok) m.TakeModeAndOwner(h.value, path);
-  ok = m.CloseFile(h.value) == platform::dos::kOk && ok;
-  if (ok) ok = m.ReplaceFile(temp, path) == platform::dos::kOk;
-  if (!ok) m.DeleteFile(temp);
-  return ok;
+  // A short count is a drive that filled up.
+  platform::dos::ErrorCode code = !written.ok()                 ? written.error
+                                  : written.value != text.size() ? platform::dos::kWriteError
+                                                                 : platform::dos::kOk;
+  if (code == platform::dos::kOk) m.TakeModeAndOwner(h.value, path);
+  const platform::dos::ErrorCode closed = m.CloseFile(h.value);
+  if (code == platform::dos::kOk) code = closed;
+  if (code == platform::dos::kOk) code = m.ReplaceFile(temp, path);
+  if (code == platform::dos::kOk) return {};
+  m.DeleteFile(temp);
+  return platform::dos::DosWriteFailure(m, path, code, needed);
 }
 
 std::string Cut(std::string text, std::size_t size) {
@@ -95,19 +103,25 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
   return value ? LeadingNumber(*value) : defaultValue;
 }
 
-bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
-                               std::optional<std::string_view> value, std::string_view file) {
+platform::files::WriteStatus WritePrivateProfile(std::string_view section, std::optional<std::string_view> key,
+                                                 std::optional<std::string_view> value, std::string_view file) {
   // Another process may be changing the same file: its change and this one both stay.
   FileLock lock(ProfilePath(file));
   std::optional<IniDocument> loaded = Load(file);
   if (!key || !value) {
-    if (!loaded) return true;  // nothing to delete
+    if (!loaded) return {};  // nothing to delete
     bool changed = key ? loaded->RemoveKey(section, *key) : loaded->RemoveSection(section);
-    return !changed || Store(file, *loaded);
+    if (!changed) return {};
+    return Store(file, *loaded);
   }
   IniDocument doc = loaded.value_or(IniDocument{});
   doc.Set(section, *key, *value);
   return Store(file, doc);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value, std::string_view file) {
+  return WritePrivateProfile(section, key, value, file).ok();
 }
 
 std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/write_status.h"
+
 // Private profile (INI) files with the old rules: section and key names compare without regard
 // to case, values are trimmed, a file name without a directory lives in the Windows directory.
 // File names are DOS paths of the current platform::dos::Machine.
@@ -21,15 +23,21 @@ std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::st
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file);
 
 // Writes key=value into section, creating the file and the section as needed. A missing key
-// deletes the whole section; a missing value deletes the key. The file is replaced in one step.
-bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
-                               std::optional<std::string_view> value, std::string_view file);
+// deletes the whole section; a missing value deletes the key. The file is replaced in one step;
+// when that fails it is as it was, and the status names the file (its DOS path) and the reason.
+[[nodiscard]] platform::files::WriteStatus WritePrivateProfile(std::string_view section,
+                                                               std::optional<std::string_view> key,
+                                                               std::optional<std::string_view> value,
+                                                               std::string_view file);
+// The same, true when the file was written.
+[[nodiscard]] bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                                             std::optional<std::string_view> value, std::string_view file);
 
 // The same over WIN.INI in the Windows directory.
 std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,
                              std::string_view defaultValue, std::size_t size = 256);
 int GetProfileInt(std::string_view section, std::string_view key, int defaultValue);
-bool WriteProfileString(std::string_view section, std::optional<std::string_view> key,
+[[nodiscard]] bool WriteProfileString(std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value);
 
 // The DOS path a profile file name stands for: a bare name is placed in the Windows directory.

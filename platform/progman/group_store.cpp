@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <system_error>
 
 #include "platform/files/atomic_write.h"
 #include "platform/progman/host_bridge.h"
@@ -110,9 +111,11 @@ bool GroupStore::CreateGroup(const std::string& name) {
     if (onWriteFailed) onWriteFailed(saved);
     return false;
   }
-  errno = 0;
-  if (!WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath)) {
-    TellProgmanIniFailure(errno);
+  // A group file without its line in PROGMAN.INI would be an orphan no one lists or removes.
+  if (const WriteStatus listed = WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath); !listed.ok()) {
+    std::error_code ignored;
+    std::filesystem::remove(stored.hostPath, ignored);
+    if (onWriteFailed) onWriteFailed(listed);
     return false;
   }
   groups_.push_back(std::move(stored));
@@ -177,24 +180,21 @@ bool GroupStore::DeleteItem(const std::string& name) {
   return true;
 }
 
-void GroupStore::TellProgmanIniFailure(int systemError) const {
-  if (!onWriteFailed) return;
-  const std::filesystem::path file = windowsDirectory_ ? *windowsDirectory_ / kProgmanIni : std::filesystem::path(kProgmanIni);
-  onWriteFailed(WriteFailure(file, systemError));
-}
-
 bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   const auto found = std::find_if(groups_.begin(), groups_.end(),
                                   [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
   if (found == groups_.end() || !found->writable) return false;
-  errno = 0;
-  if (!platform::profile::WritePrivateProfileString("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni)) {
-    TellProgmanIniFailure(errno);
+  if (const WriteStatus unlisted =
+          platform::profile::WritePrivateProfile("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni);
+      !unlisted.ok()) {
+    if (onWriteFailed) onWriteFailed(unlisted);
     return false;
   }
   // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
+  // An empty [Groups] left behind lists nothing, so a failure here is only told.
   if (platform::profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
-    platform::profile::WritePrivateProfileString("Groups", std::nullopt, std::nullopt, kProgmanIni);
+    const WriteStatus emptied = platform::profile::WritePrivateProfile("Groups", std::nullopt, std::nullopt, kProgmanIni);
+    if (!emptied.ok() && onWriteFailed) onWriteFailed(emptied);
   }
   std::error_code ec;
   std::filesystem::remove(found->hostPath, ec);

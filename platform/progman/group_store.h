@@ -63,10 +63,6 @@ class GroupStore {
   std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
-  // PROGMAN.INI could not be changed: told through onWriteFailed (an I/O error when the system
-  // gave no reason).
-  void TellProgmanIniFailure(int systemError) const;
-
   WriteStatus SaveGroup(const StoredGroup& group) const;
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;

@@ -46,8 +46,8 @@ std::string ReadProgmanIni(std::string_view section, std::string_view key) {
   return platform::profile::GetPrivateProfileString(section, key, "", kProgmanIni);
 }
 
-bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value) {
-  return platform::profile::WritePrivateProfileString(section, key, value, kProgmanIni);
+WriteStatus WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value) {
+  return platform::profile::WritePrivateProfile(section, key, value, kProgmanIni);
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {

@@ -31,9 +31,9 @@ std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine&
 std::string DosPathInWindowsDirectory(std::string_view dosPath);
 
 // Profile strings of PROGMAN.INI (section and key names compare without regard to case), through
-// the profile layer's machine.
+// the profile layer's machine. A write names PROGMAN.INI and the reason when it fails.
 std::string ReadProgmanIni(std::string_view section, std::string_view key);
-bool WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
+WriteStatus WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
 
 // The whole of a regular file of at most `limit` bytes; nothing for anything else.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit);
