@@ -39,8 +39,9 @@ void RecordKeeper::Begin(std::string application, std::string directory) {
   knownFiles_ = KnownFilePaths(record_);
   record_.application = std::move(application);
   active_ = true;
-  // What a cut-off run journalled goes into the record before this run adds its own.
-  if (journalled) Save();
+  // What a cut-off run journalled goes into the record before this run adds its own. When that
+  // fails the journal stays and is folded in again; the installation's next Save tells.
+  if (journalled) (void)Save();
 }
 
 void RecordKeeper::NoteCreatedDirectories(const std::vector<std::string>& missingBefore) {

@@ -18,7 +18,7 @@ struct [[nodiscard]] WriteStatus {
   std::error_code error;
   Step step = Step::Write;
   // Replaces the error's own message when set ("disk full (N bytes free on drive C:)").
-  std::string reason;
+  std::string reason{};
 
   bool ok() const { return !error; }
   // The reason alone: `reason` when set, else the error's message.

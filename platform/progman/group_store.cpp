@@ -115,7 +115,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   if (const WriteStatus listed = WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath); !listed.ok()) {
     std::error_code ignored;
     std::filesystem::remove(stored.hostPath, ignored);
-    if (onWriteFailed) onWriteFailed(listed);
+    TellProgmanIniFailure(listed);
     return false;
   }
   groups_.push_back(std::move(stored));
@@ -180,6 +180,12 @@ bool GroupStore::DeleteItem(const std::string& name) {
   return true;
 }
 
+void GroupStore::TellProgmanIniFailure(WriteStatus failure) const {
+  if (!onWriteFailed) return;
+  if (windowsDirectory_) failure.file = *windowsDirectory_ / kProgmanIni;
+  onWriteFailed(failure);
+}
+
 bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   const auto found = std::find_if(groups_.begin(), groups_.end(),
                                   [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
@@ -187,14 +193,14 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
   if (const WriteStatus unlisted =
           platform::profile::WritePrivateProfile("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni);
       !unlisted.ok()) {
-    if (onWriteFailed) onWriteFailed(unlisted);
+    TellProgmanIniFailure(unlisted);
     return false;
   }
   // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
   // An empty [Groups] left behind lists nothing, so a failure here is only told.
   if (platform::profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
     const WriteStatus emptied = platform::profile::WritePrivateProfile("Groups", std::nullopt, std::nullopt, kProgmanIni);
-    if (!emptied.ok() && onWriteFailed) onWriteFailed(emptied);
+    if (!emptied.ok()) TellProgmanIniFailure(emptied);
   }
   std::error_code ec;
   std::filesystem::remove(found->hostPath, ec);

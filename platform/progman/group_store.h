@@ -63,6 +63,9 @@ class GroupStore {
   std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
+  // PROGMAN.INI could not be changed: told through onWriteFailed with its host path.
+  void TellProgmanIniFailure(WriteStatus failure) const;
+
   WriteStatus SaveGroup(const StoredGroup& group) const;
   StoredGroup* Current();
   std::string NewGroupFileName(const std::string& groupName) const;

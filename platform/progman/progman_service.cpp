@@ -32,7 +32,9 @@ ProgmanService::~ProgmanService() {
   onGroupsChanged = nullptr;
   onWindowVisibility = nullptr;
   onWriteFailed = nullptr;
-  Flush();
+  // The last chance to write; with no one left to tell, a failure here stays unsaid (the
+  // callers flush and tell before they let the service go).
+  (void)Flush();
 }
 
 std::string ProgmanService::HandleRequestLine(std::string_view line) {

@@ -17,17 +17,20 @@ disks="$work/disks"
 "$bin/varnholt-prep" mkdist "$example/hello.inf" "$example/files" "$disks" --disk-size 1457664 \
   >"$work/mkdist.out" 2>"$work/mkdist.err" || { cat "$work/mkdist.err" >&2; fail "mkdist failed"; }
 
-# One installation into a fresh prefix whose drive C: reports (and enforces) FREE bytes.
+# One installation into a fresh prefix whose drive C: reports (and enforces) FREE bytes, into
+# the application directory on drive LETTER: (E: has room; the Windows directory stays on C:).
 # Sets status, and prefix and err for the checks.
-install_with_free() {  # FREE
-  prefix="$work/prefix-$1"
-  err="$work/install-$1.err"
-  mkdir -p "$prefix/drive_c"
-  printf '[C]\npath=drive_c\ntype=fixed\nfree=%s\n\n[D]\npath=%s\ntype=fixed\n' "$1" "$disks" >"$prefix/drives.ini"
+install_with_free() {  # LETTER FREE
+  prefix="$work/prefix-$1-$2"
+  err="$work/install-$1-$2.err"
+  mkdir -p "$prefix/drive_c" "$prefix/drive_e"
+  printf '[C]\npath=drive_c\ntype=fixed\nfree=%s\n\n[D]\npath=%s\ntype=fixed\n\n[E]\npath=drive_e\ntype=fixed\n' \
+    "$2" "$disks" >"$prefix/drives.ini"
+  sed "s/^Directory=C:/Directory=$1:/" "$example/answers.ini" >"$work/answers.ini"
   status=0
   (cd "$disks/disk1" && VARNHOLT_PREFIX="$prefix" XDG_DATA_HOME="$prefix/xdg/data" \
     XDG_CONFIG_HOME="$prefix/xdg/config" env -u DISPLAY -u WAYLAND_DISPLAY \
-    "$bin/varnholt-install" --answers "$example/answers.ini") >/dev/null 2>"$err" || status=$?
+    "$bin/varnholt-install" --answers "$work/answers.ini") >/dev/null 2>"$err" || status=$?
 }
 
 windows_file() {  # NAME: the host file in C:\WINDOWS, any case
@@ -43,45 +46,43 @@ no_orphaned_group() {
   done < <(find "$prefix/drive_c" -maxdepth 2 -ipath '*/windows/*.grp' -type f)
 }
 
-everything_in_place() {
-  local app
-  app="$(find "$prefix/drive_c" -maxdepth 1 -type d -iname hello -print -quit)"
+everything_in_place() {  # LETTER
+  local app drive
+  drive="$prefix/drive_$(tr 'CE' 'ce' <<<"$1")"
+  app="$(find "$drive" -maxdepth 1 -type d -iname hello -print -quit)"
   [[ -n "$app" ]] || return 1
   for name in HELLO README.TXT GREET.TXT DOCS/MANUAL.TXT INSTALL.LOG; do
     [[ -n "$(find "$app" -ipath "$app/$name" -type f -print -quit)" ]] || return 1
   done
-  grep -qi '^Directory=c:\\hello' "$(windows_file HELLO.INI)" 2>/dev/null || return 1
+  grep -qi "^Directory=$1:\\\\hello" "$(windows_file HELLO.INI)" 2>/dev/null || return 1
   grep -qi '^Group[0-9]*=C:\\WINDOWS\\HELLO.GRP' "$(windows_file PROGMAN.INI)" 2>/dev/null || return 1
   grep -qs '^Name=Hello$' "$prefix/xdg/data/applications"/varnholt-*.desktop || return 1
 }
 
-declare -A steps_seen=()
-succeeded=0
-# From no room for the files to room for everything, in steps small enough to stop in each
-# of the later writes (the INI file, PROGMAN.INI and the log are a few dozen to a few hundred
-# bytes each).
-for ((free = 1024; free <= 6144; free += 24)); do
-  install_with_free "$free"
-  if [[ $status -eq 0 ]]; then
-    everything_in_place || fail "free=$free: status 0 but not everything is in place: $(cat "$err")"
-    ((++succeeded))
+# Application drive, bytes free on C:, and the step that cannot write its file (none: all fits).
+# The files themselves (887 bytes) always fit: the space check asks for a whole kilobyte. A full
+# drive in the copy step is named the same way (unattended_test FailuresNameTheirCause).
+cases=(
+  "C 1024 install log"
+  "C 1200 -"
+  "E 0 INI items"
+  "E 40 program group"
+  "E 100 -"
+)
+for row in "${cases[@]}"; do
+  read -r letter free step <<<"$row"
+  what="application on $letter:, $free bytes free on C:"
+  install_with_free "$letter" "$free"
+  if [[ "$step" == - ]]; then
+    [[ $status -eq 0 ]] || fail "$what: status $status: $(cat "$err")"
+    everything_in_place "$letter" || fail "$what: status 0 but not everything is in place: $(cat "$err")"
   else
-    [[ $status -eq 1 ]] || fail "free=$free: status $status: $(cat "$err")"
-    grep -q 'disk full (' "$err" || fail "free=$free: no disk full named: $(cat "$err")"
-    grep -q 'bytes free on drive C:)' "$err" || fail "free=$free: the drive is not named: $(cat "$err")"
-    grep -q 'The application has not been properly set up' "$err" || fail "free=$free: no failure text: $(cat "$err")"
-    ! grep -q 'The installation is complete' "$err" || fail "free=$free: failed yet reported complete: $(cat "$err")"
-    if grep -q 'cannot copy' "$err"; then steps_seen[files]=1; fi
-    if grep -q ': INI items: cannot write ' "$err"; then steps_seen[ini]=1; fi
-    if grep -q ': program group: cannot write .*PROGMAN.INI' "$err"; then steps_seen[group]=1; fi
-    if grep -q ': install log: cannot write .*INSTALL.LOG' "$err"; then steps_seen[log]=1; fi
+    [[ $status -eq 1 ]] || fail "$what: status $status, not 1: $(cat "$err")"
+    grep -q ": $step: cannot write .*: disk full ([0-9]* bytes free on drive C:)" "$err" ||
+      fail "$what: the $step step and the full drive are not named: $(cat "$err")"
+    grep -q 'The application has not been properly set up' "$err" || fail "$what: no failure text: $(cat "$err")"
+    ! grep -q 'The installation is complete' "$err" || fail "$what: failed yet reported complete: $(cat "$err")"
   fi
-  no_orphaned_group || fail "free=$free: a group file that PROGMAN.INI does not list: $(cat "$err")"
-  rm -rf "$prefix"
+  no_orphaned_group || fail "$what: a group file that PROGMAN.INI does not list: $(ls "$prefix/drive_c/WINDOWS")"
 done
-
-((succeeded > 0)) || fail "no free-space figure was enough"
-for step in files ini group log; do
-  [[ -n "${steps_seen[$step]:-}" ]] || fail "no free-space figure made the $step step fail"
-done
-echo "disk_full_e2e: every step failed with its name and disk full, and $succeeded runs succeeded whole"
+echo "disk_full_e2e: each step that cannot write is named with the full drive, status 1 and no orphaned group"

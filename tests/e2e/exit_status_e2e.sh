@@ -42,7 +42,7 @@ expect 3 "a removal while an installation runs" --uninstall 'C:\HELLO' --yes
 [[ -z "$(find "$VARNHOLT_PREFIX/drive_c" -iname hello)" ]] || fail "a refused run wrote something"
 exec {lock}>&-
 
-drives 1500
+drives 1024
 expect 1 "an installation onto a full drive" --answers "$example/answers.ini"
 grep -q 'disk full (' "$work/err" || fail "status 1 without the full drive named: $(cat "$work/err")"
 expect 0 "removing the failed installation" --uninstall 'C:\HELLO' --yes

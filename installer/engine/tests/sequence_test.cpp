@@ -335,9 +335,9 @@ TEST_F(SequenceTest, ExistingGroupsComeFromTheShellsGroupFiles) {
   group += std::string("Accessories\0junk", 16);
   WriteDos("C:\\WINDOWS\\ACCESSOR.GRP", group);
   WriteDos("C:\\WINDOWS\\SHORT.GRP", "tiny");
-  platform::profile::WritePrivateProfileString("Groups", "Group1", "C:\\WINDOWS\\ACCESSOR.GRP", "PROGMAN.INI");
-  platform::profile::WritePrivateProfileString("Groups", "Group2", "C:\\WINDOWS\\MISSING.GRP", "PROGMAN.INI");
-  platform::profile::WritePrivateProfileString("Groups", "Group3", "C:\\WINDOWS\\SHORT.GRP", "PROGMAN.INI");
+  EXPECT_TRUE(platform::profile::WritePrivateProfileString("Groups", "Group1", "C:\\WINDOWS\\ACCESSOR.GRP", "PROGMAN.INI"));
+  EXPECT_TRUE(platform::profile::WritePrivateProfileString("Groups", "Group2", "C:\\WINDOWS\\MISSING.GRP", "PROGMAN.INI"));
+  EXPECT_TRUE(platform::profile::WritePrivateProfileString("Groups", "Group3", "C:\\WINDOWS\\SHORT.GRP", "PROGMAN.INI"));
   EXPECT_EQ(ExistingProgramGroups(), (Lines{"Accessories"}));
 }
 

@@ -111,8 +111,8 @@ class UninstallerTest : public engine::testing::EngineTest {
     WriteDos("C:\\DISK1\\KEEP.TXT", "new");
     WriteDos("C:\\DISK1\\SHARED.DLL", "dll!");
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
-    platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI"));
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI"));
     WriteScript(kScript);
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
   }
@@ -229,7 +229,7 @@ TEST_F(UninstallerTest, RemovingPutsTheMachineBackAsItWasAndASecondRunChangesNot
 TEST_F(UninstallerTest, WhatTheUserChangedStaysAndIsNamedUnlessToldOtherwise) {
   Install();
   WriteDos("C:\\APPS\\DEMO\\BASE.TXT", "edited by the user");
-  platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "mine.bmp", "WIN.INI");
+  EXPECT_TRUE(platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "mine.bmp", "WIN.INI"));
   WriteDos("C:\\APPS\\DEMO\\NOTES.TXT", "the user's own");
 
   ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
@@ -363,7 +363,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
                  "[AddItem(/opt/bin/varnholt-install --uninstall c:\\other, Remove Other)]");
   shell_.Terminate();
   WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
-  platform::profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI");
+  EXPECT_TRUE(platform::profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI"));
   WriteDos("C:\\EVIL\\EVIL.EXE", "evil");
   const auto digest = [&](const std::string& path) { return *DigestOfDosFile(machine(), path); };
 
@@ -426,7 +426,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
          EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"));
        }},
       {"a deleted key that is there again stays", nullptr,
-       [&] { platform::profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI"); },
+       [&] { EXPECT_TRUE(platform::profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI")); },
        [&] {
          EXPECT_EQ(Ini("Old", "Key", "DEMO.INI"), "mine");
          EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "[Old] Key in DEMO.INI: the key is there again"));
@@ -482,8 +482,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
     ui = engine::testing::FakeUi{};
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI");
-    platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI");
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI"));
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI"));
     shell_.Execute("[CreateGroup(Demo)][DeleteGroup(Demo)]");
     shell_.Terminate();
     Install();
@@ -661,18 +661,57 @@ TEST_F(UninstallerTest, ASecondMachineKeepsItsOwnRecordAndFiles) {
 }
 
 // Without a progman process the installer writes the menu itself; a menu folder it cannot
-// write is named with its reason instead of being passed over in silence.
-TEST_F(UninstallerTest, AMenuTheInstallationCannotWriteIsNamedWithItsReason) {
+// write is named with its step and reason, and the installation fails instead of passing it
+// over in silence.
+TEST_F(UninstallerTest, AMenuTheInstallationCannotWriteIsNamedAndFailsTheInstallation) {
   fs::remove_all(xdg_.dataHome / "applications");
   std::ofstream(xdg_.dataHome / "applications") << "a file where the menu folder belongs";
-  std::ostringstream said;
-  std::streambuf* const kept = std::cerr.rdbuf(said.rdbuf());
-  Install();
-  std::cerr.rdbuf(kept);
-  EXPECT_NE(said.str().find("varnholt-install: cannot write " + (xdg_.dataHome / "applications").string()),
-            std::string::npos)
-      << said.str();
+  engine::ShellProgramGroups groups(shell_, 50);
+  engine::Installer grouped(machine(), ui, &groups);
+  ASSERT_TRUE(StartOf(grouped));
+  grouped.RunSequence();
+  EXPECT_FALSE(grouped.Succeeded());
+  EXPECT_EQ(ui.failures, 1);
+  EXPECT_EQ(ui.completions, 0);
+  const bool named = std::any_of(ui.errors.begin(), ui.errors.end(), [&](const auto& e) {
+    return e.text.find("menu: cannot write " + (xdg_.dataHome / "applications").string()) != std::string::npos;
+  });
+  EXPECT_TRUE(named) << (ui.errors.empty() ? std::string() : ui.errors.back().text);
   EXPECT_EQ(GroupItems("Demo"), (std::vector<std::string>{"Demo", "Remove Demo"}));
+}
+
+// A killed installation: the file it was putting in place was journalled before its name
+// appeared and goes with the rest; a file that was there before under that name, and anything
+// else the installation did not make, stays and is named, and the removal is not complete.
+TEST_F(UninstallerTest, WhatAKilledInstallationLeftIsRemovedOrNamed) {
+  {
+    RecordKeeper cutOff(machine());
+    cutOff.Begin("Demo", "c:\\apps\\demo");
+    const std::vector<std::string> missing = MissingDirectories(machine(), "c:\\apps\\demo");
+    WriteDos("C:\\APPS\\DEMO\\ONE.TXT", "one");
+    cutOff.NoteCreatedDirectories(missing);
+    cutOff.NoteFile("c:\\apps\\demo\\one.txt", false, false);
+    cutOff.NoteFileStarting("c:\\apps\\demo\\half.dat", false);
+    WriteDos("C:\\APPS\\DEMO\\HALF.DAT", "half of it");
+  }
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_FALSE(IsDosDirectory(machine(), "C:\\APPS\\DEMO"));
+
+  {
+    RecordKeeper cutOff(machine());
+    cutOff.Begin("Demo", "c:\\apps\\demo");
+    const std::vector<std::string> missing = MissingDirectories(machine(), "c:\\apps\\demo");
+    WriteDos("C:\\APPS\\DEMO\\OLD.DAT", "was there");
+    cutOff.NoteCreatedDirectories(missing);
+    cutOff.NoteFileStarting("c:\\apps\\demo\\old.dat", true);
+  }
+  WriteDos("C:\\APPS\\DEMO\\MINE.TXT", "the user's");
+  EXPECT_EQ(Remove(), UninstallStatus::kIncomplete);
+  ASSERT_TRUE(uninstallUi.outcome);
+  EXPECT_TRUE(Mentions(uninstallUi.outcome->leftovers, "c:\\apps\\demo\\old.dat: its installation was cut off"));
+  EXPECT_TRUE(Mentions(uninstallUi.outcome->leftovers, "MINE.TXT: not made by the installation"));
+  EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\OLD.DAT"), "was there");
+  EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\MINE.TXT"), "the user's");
 }
 
 // The journal is checked with the record it adds to: an entry the record could not hold, or a

@@ -155,6 +155,31 @@ TEST(UninstallJournal, EntriesFoldIntoTheRecordAsTheInstallationAddedThem) {
   EXPECT_TRUE(back.files[2] == record.files[2]);
 }
 
+// A file journalled before it was put in place stays pending until it is noted as installed,
+// in the journal and in the record written from it.
+TEST(UninstallJournal, PendingFilesLastUntilTheirFileIsNoted) {
+  UninstallRecord record = FullRecord();
+  const std::string journal =
+      JournalHeader() + JournalLine(PendingFile{"c:\\tabulon\\new.hlp", false}) +
+      JournalLine(PendingFile{"c:\\tabulon\\cut.dat", true}) +
+      JournalLine(InstalledFile{"C:\\TABULON\\NEW.HLP", 7, std::string(64, 'c'), false, false}) +
+      JournalLine(PendingFile{"c:\\tabulon\\tabulon.exe", false});
+  const JournalOutcome outcome = FoldJournal(journal, record);
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(outcome.entries, 4u);
+  // The installed file took its pending entry's place; one already installed is not pending.
+  ASSERT_EQ(record.pending.size(), 1u);
+  EXPECT_EQ(record.pending[0].path, "c:\\tabulon\\cut.dat");
+  EXPECT_TRUE(record.pending[0].replaced);
+  const std::string text = SerializeRecord(record);
+  EXPECT_NE(text.find("PENDING\tc:\\tabulon\\cut.dat\tR\r\n"), std::string::npos) << text;
+  UninstallRecord back;
+  ASSERT_TRUE(ParseRecord(text, back).ok());
+  ASSERT_EQ(back.pending.size(), 1u);
+  EXPECT_EQ(back.pending[0].path, record.pending[0].path);
+  EXPECT_TRUE(back.pending[0].replaced);
+}
+
 // Reading stops at the first line that is not whole and right; what came before it counts.
 TEST(UninstallJournal, ReadingStopsAtACutOrDamagedLine) {
   const std::string first = JournalLine(InstalledFile{"c:\\x\\a", 1, std::string(64, 'a'), false, false});

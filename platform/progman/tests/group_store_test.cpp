@@ -46,7 +46,8 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   EXPECT_EQ(ItemNames(again.Groups()[0]), std::vector<std::string>{"Calc"});
 }
 
-// A group's line that cannot reach PROGMAN.INI: the group is not created, and the file is named.
+// A group's line that cannot reach PROGMAN.INI: the group is not created, its group file does
+// not stay behind unlisted, and the file is named.
 TEST(GroupStore, AProgmanIniThatCannotBeWrittenIsNamed) {
   testing::TemporaryPrefix prefix;
   std::filesystem::remove(prefix.Windows() / "PROGMAN.INI");
@@ -60,6 +61,7 @@ TEST(GroupStore, AProgmanIniThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(told[0].file, prefix.Windows() / "PROGMAN.INI");
   EXPECT_FALSE(told[0].ok());
   EXPECT_TRUE(store.Groups().empty());
+  EXPECT_FALSE(std::filesystem::exists(prefix.Windows() / "TOOLS.GRP"));
 }
 
 TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {

@@ -108,8 +108,8 @@ TEST_F(DistributionFilesTest, FileInfoTextShowsTheInstalledFile) {
   ASSERT_EQ(host::SplitFile(prefix.c() / "DIST" / "DATA.BI_", prefix.c() / "DIST" / "DATA.BI0", options,
                             nullptr),
             kOk);
-  platform::profile::WriteProfileString("intl", "sShortDate", "dd.MM.yyyy");
-  platform::profile::WriteProfileString("intl", "iTime", "1");
+  EXPECT_TRUE(platform::profile::WriteProfileString("intl", "sShortDate", "dd.MM.yyyy"));
+  EXPECT_TRUE(platform::profile::WriteProfileString("intl", "iTime", "1"));
   std::string text = FileInfoText("C:\\DIST\\DATA.BI0");
   FileInfo info;
   ASSERT_TRUE(GetFileInfo("C:\\DIST\\DATA.BI0", info));
