@@ -17,7 +17,7 @@ mkdir -p "$HOME"
 src="$work/src"
 mkdir -p "$src"
 {
-  printf '[APPLICATION]\nTITLE=Big Setup\nNAME=Big\nDIRECTORY=C:\\BIG\n\n[DISKS]\n1=Big Disk 1\n\n[FILES]\n'
+  printf '[APPLICATION]\nVERSION=2.0\nTITLE=Big Setup\nNAME=Big\nDIRECTORY=C:\\BIG\n\n[DISKS]\n1=Big Disk 1\n\n[FILES]\n'
   for ((i = 0; i < 24; ++i)); do
     head -c $((200000 + i * 4096)) /dev/urandom >"$src/FILE$i.DAT"
     storage=-; ((i % 3 == 0)) && storage=C
@@ -35,7 +35,7 @@ new_prefix() {  # ROUND
   printf '[C]\npath=drive_c\ntype=fixed\n\n[D]\npath=%s\ntype=fixed\n' "$work/disks" >"$VARNHOLT_PREFIX/drives.ini"
 }
 
-install() {  # the subshell becomes the installer, so that $! is the installer itself
+install() {
   (cd "$work/disks/disk1" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnholt-install" --answers "$work/answers.ini")
 }
 
@@ -64,10 +64,12 @@ EOF
 for round in 1 2 3 4; do
   new_prefix "$round"
   delay_ms=$((RANDOM % whole_ms))
-  install >/dev/null 2>"$work/install-$round.err" &
+  # The subshell becomes the installer, so that $! is the installer itself.
+  (cd "$work/disks/disk1" && exec env -u DISPLAY -u WAYLAND_DISPLAY "$bin/varnholt-install" \
+    --answers "$work/answers.ini") >/dev/null 2>"$work/install-$round.err" &
   pid=$!
   e2e_pids+=("$pid")
-  sleep "$(printf '0.%03d' "$delay_ms")" 2>/dev/null || sleep "$((delay_ms / 1000))"
+  sleep "$((delay_ms / 1000)).$(printf '%03d' $((delay_ms % 1000)))"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   forget_pid "$pid"
