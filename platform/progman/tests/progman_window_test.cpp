@@ -29,7 +29,7 @@ TEST(ProgmanWindow, ListsTheGroupsWithTheirItemsAndFollowsChanges) {
 
   ASSERT_TRUE(service.Execute("[CreateGroup(Tools, Misc (old))][AddItem(C:\\A.EXE, Caf\xE9, , 0)]"));
   ASSERT_TRUE(service.Execute("[AddItem(C:\\B.EXE, Second)]"));
-  service.Flush();
+  ASSERT_TRUE(service.Flush().ok());
   ASSERT_EQ(window.Tree()->topLevelItemCount(), 1);
   const QTreeWidgetItem* group = window.Tree()->topLevelItem(0);
   EXPECT_EQ(group->text(0), QString("Tools, Misc (old)"));
@@ -48,12 +48,12 @@ TEST(ProgmanWindow, TheTreeIsNamedAndKeepsTheKeyboardsPlaceAcrossChanges) {
   EXPECT_EQ(window.focusProxy(), window.Tree());
 
   ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\A.EXE, First)][AddItem(C:\\B.EXE, Second)]"));
-  service.Flush();
+  ASSERT_TRUE(service.Flush().ok());
   ASSERT_NE(window.Tree()->currentItem(), nullptr);
   EXPECT_EQ(window.Tree()->currentItem()->text(0), "Tools");
   window.Tree()->setCurrentItem(window.Tree()->topLevelItem(0)->child(1));
   ASSERT_TRUE(service.Execute("[AddItem(C:\\C.EXE, Third)]"));
-  service.Flush();
+  ASSERT_TRUE(service.Flush().ok());
   ASSERT_NE(window.Tree()->currentItem(), nullptr);
   EXPECT_EQ(window.Tree()->currentItem()->text(0), "Second");
 }
