@@ -69,6 +69,7 @@ std::optional<bool> YesNo(std::string_view text) {
 
 constexpr std::string_view kInstallKeys[] = {"Directory", "Components", "Group", "SkipGroup",
                                              "Replace",   "OnFailure",  "Retry"};
+constexpr std::string_view kUninstallKeys[] = {"KeepChanged"};
 constexpr std::string_view kSections[] = {kInstall, kDisks, kUninstall};
 
 // Edit distance with transpositions of neighbours, without regard to case.
@@ -107,6 +108,10 @@ bool Bad(std::string& error, std::string_view section, std::string_view key, std
   error = "[" + std::string(section) + "] " + std::string(key) + "=" + std::string(value) + ": " +
           std::string(expected);
   return false;
+}
+
+std::string Twice(std::string_view section, std::string_view key) {
+  return "[" + std::string(section) + "] " + std::string(key) + ": the key is given twice; write each answer once";
 }
 
 bool ParseComponents(std::string_view value, Answers& answers) {
@@ -252,7 +257,7 @@ std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::
   for (const std::string& key : doc.Keys(kInstall)) {
     // Two answers to one question are a slip; neither may win unnoticed.
     if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) {
-      Bad(error, kInstall, key, CleanValue(doc.Value(kInstall, key).value_or("")), "the key is given twice; write each answer once");
+      error = Twice(kInstall, key);
       return std::nullopt;
     }
     seen.push_back(Upper(key));
@@ -333,11 +338,14 @@ std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std
   UninstallAnswers answers;
   std::vector<std::string> seen;
   for (const std::string& key : doc.Keys(kUninstall)) {
-    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
-    seen.push_back(Upper(key));
     const std::string value = CleanValue(doc.Value(kUninstall, key).value_or(""));
+    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) {
+      error = Twice(kUninstall, key);
+      return std::nullopt;
+    }
+    seen.push_back(Upper(key));
     if (Upper(key) != "KEEPCHANGED") {
-      Bad(error, kUninstall, key, value, "unknown key");
+      Bad(error, kUninstall, key, value, "unknown key" + DidYouMean(key, kUninstallKeys));
       return std::nullopt;
     }
     const std::optional<bool> keep = YesNo(value);

@@ -402,7 +402,7 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
       {"[Install]\nComponents=32\n", "Components=32"},
       {"[Install]\nComponents=3\n", "[Install] Components: the script offers no component 3"},
       {"[Install]\nDirectroy=C:\\X\n", "[Install] Directroy=C:\\X: unknown key; did you mean Directory?"},
-      {"[Install]\nReplace=all\nReplace=no\n", "[Install] Replace=all: the key is given twice"},
+      {"[Install]\nReplace=all\nReplace=no\n", "[Install] Replace: the key is given twice"},
       {"[Install]\n[Disks]\n2=./disk2\n02=./disk1\n", "[Disks] 02=./disk1: disk 2 is given twice"},
       {"[Install]\n[Install]\nReplace=no\n", "[Install]: the section is given twice"},
       {"[Install]\n[Disks]\ntwo=/tmp\n", "[Disks] two=/tmp: the key must be a disk number"},
@@ -643,7 +643,7 @@ TEST_F(UnattendedTest, TheScriptsDirectoryIsCheckedBeforeAnythingIsWritten) {
     std::string message;  // empty: installs
   };
   const Case cases[] = {
-      {"C:\\PROGRAM FILES\\KETTLE", "the name \"PROGRAM FILES\" holds a space"},
+      {"C:\\PROGRAM FILES\\KETTLE", "the name \"program files\" holds a space"},
       {"C:\\", "the drive root C:\\ cannot hold an application"},
       {"C:\\X,Y\"Z", "holds the character \",\""},
       {"R:\\KETTLE", "drive R: is read-only"},
@@ -709,6 +709,24 @@ TEST_F(UnattendedTest, ListNamesWhatThePrefixHolds) {
   EXPECT_EQ(ListInstalled(prefix_.machine(), out, problems), kExitFailed);
   EXPECT_NE(out.str().find("Tabulon\tC:\\TABULON\t"), std::string::npos) << out.str();
   EXPECT_NE(problems.str().find("0123456789abcdef0123456789abcdef.rec is damaged"), std::string::npos) << problems.str();
+}
+
+// The removal's answers follow the same rules: a slip is named with the key it was meant to be,
+// and a key given twice is refused.
+TEST(UninstallAnswersTest, SlipsAndRepeatsAreRefused) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[Uninstall]\nKeepChange=no\n", "[Uninstall] KeepChange=no: unknown key; did you mean KeepChanged?"},
+      {"[Uninstall]\nKeepChanged=no\nkeepchanged=yes\n", "[Uninstall] keepchanged: the key is given twice"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseUninstallAnswers(c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
 }
 
 // A machine without the host-root drive: a folder outside every drive is named, with the
