@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include <sys/statvfs.h>
+
 #include "installer/engine/installer.h"
 #include "installer/support/dos_file.h"
 #include "installer/support/file_ops.h"
@@ -17,10 +19,21 @@
 namespace installer::engine {
 namespace {
 
-// Free kilobytes of the drive with that letter; 0 when the drive does not exist.
+constexpr std::uint32_t kFreeBytesCap = 0x7FFFFFFF;
+
+// Free kilobytes of the drive with that letter; 0 when the drive does not exist. The machine's
+// figure stops at 2 GiB; past it, the drive's configured figure or its file system's counts.
 std::int64_t FreeKB(char letter) {
-  const std::optional<std::uint64_t> bytes = platform::dos::CurrentMachine().BytesFreeWhole(letter);
-  return bytes ? static_cast<std::int64_t>(*bytes / 1024) : 0;
+  const platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  const std::optional<std::uint32_t> capped = machine.BytesFree(letter);
+  if (!capped) return 0;
+  const platform::dos::DriveConfig* drive = machine.Drive(letter);
+  if (drive != nullptr && drive->kind == platform::dos::DriveKind::Mapped) drive = machine.Drive(drive->mapsTo);
+  if (*capped < kFreeBytesCap || drive == nullptr) return *capped / 1024;
+  if (drive->freeBytes) return static_cast<std::int64_t>(*drive->freeBytes / 1024);
+  struct statvfs sv {};
+  if (::statvfs(drive->hostRoot.c_str(), &sv) != 0) return *capped / 1024;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize / 1024);
 }
 
 // A kilobyte figure for a dialog's text field.

@@ -96,8 +96,6 @@ class Machine {
   char PhysicalDrive(char letter) const;
   // Free bytes: the configured figure, else the file system's, capped at 0x7FFFFFFF.
   std::optional<std::uint32_t> BytesFree(char letter) const;
-  // The same without the cap, for sums of sizes that may pass 2 GiB.
-  std::optional<std::uint64_t> BytesFreeWhole(char letter) const;
 
   // Current drive and directories. A directory is given without drive and leading backslash.
   char CurrentDrive() const { return currentDrive_; }

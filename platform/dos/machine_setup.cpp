@@ -147,18 +147,15 @@ bool Machine::DriveReady(char letter) const {
 }
 
 std::optional<std::uint32_t> Machine::BytesFree(char letter) const {
-  const std::optional<std::uint64_t> bytes = BytesFreeWhole(letter);
-  if (!bytes) return std::nullopt;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*bytes, 0x7FFFFFFF));
-}
-
-std::optional<std::uint64_t> Machine::BytesFreeWhole(char letter) const {
   if (!DriveExists(letter) || !DriveReady(letter)) return std::nullopt;
   char physical = PhysicalDrive(letter);
-  if (auto it = freeBudget_.find(physical); it != freeBudget_.end()) return it->second;
+  if (auto it = freeBudget_.find(physical); it != freeBudget_.end()) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(it->second, 0x7FFFFFFF));
+  }
   struct statvfs sv {};
   if (::statvfs(DriveRootOf(letter)->c_str(), &sv) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+  std::uint64_t bytes = static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0x7FFFFFFF));
 }
 
 void Machine::AccountBytes(char drive, std::int64_t grown) {
