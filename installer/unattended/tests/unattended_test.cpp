@@ -539,7 +539,7 @@ std::map<std::string, std::string> TreeOf(const fs::path& root) {
 // with OnFailure=remove, takes it back: the prefix and the menu folders as before.
 TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
   const auto before = TreeOf(prefix_.root());
-  EXPECT_EQ(Run("[Install]\nOnFailure=keep\n[Disks]\n2=disk2-missing\n"), kExitFailed);
+  EXPECT_EQ(Run("[Install]\nOnFailure=keep\n[Disks]\n2=./disk1\n"), kExitFailed);
   EXPECT_NE(Messages().find("You must manually remove the files that were installed on your drive."),
             std::string::npos)
       << Messages();
@@ -556,7 +556,7 @@ TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
   EXPECT_EQ(TreeOf(prefix_.root()), before);
 
   messages_.str("");
-  EXPECT_EQ(Run("[Install]\nOnFailure=remove\n[Disks]\n2=disk2-missing\n"), kExitFailed);
+  EXPECT_EQ(Run("[Install]\nOnFailure=remove\n[Disks]\n2=./disk1\n"), kExitFailed);
   EXPECT_NE(Messages().find("varnholt-install: the installation did not finish; removing what it installed"),
             std::string::npos)
       << Messages();
@@ -631,8 +631,8 @@ TEST_F(UnattendedTest, AHostFolderIsInstalledIntoAndNamedAtTheEnd) {
 // A new host folder is named in any case; its DOS name is what it was called.
 TEST_F(UnattendedTest, ANewLowerCaseHostFolderIsInstalledInto) {
   ASSERT_EQ(Run("[Install]\nDirectory=../kettle\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
-  EXPECT_TRUE(fs::exists(prefix_.c() / "kettle" / "tabulon") || fs::exists(prefix_.c() / "kettle" / "TABULON"))
-      << Messages();
+  const auto installed = prefix_.machine().Resolve("C:\\KETTLE\\TABULON");
+  EXPECT_TRUE(installed.ok() && installed.value.exists) << Messages();
 }
 
 // The script's own DIRECTORY meets the same rules when no answer replaces it: refused with the
@@ -897,7 +897,7 @@ TEST(MakeRunnableTest, OnlyProgramsGetExecuteBits) {
 #ifdef INSTALL_EXECUTABLE
 // The program itself, without any display: the answers path needs none.
 TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
-  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=disk2-missing\n");
+  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=C:\\MEDIA\\DISK1\n");
   const fs::path err = prefix_.root() / "stderr.txt";
   auto run = [&](const std::string& arguments) {
     const std::string command = "cd '" + media_.string() +
