@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   calculator::KeptRollRead read = calculator::ReadKeptRoll(path);
-  if (read.file == calculator::KeptRollFile::Damaged && !read.lines.empty()) __builtin_trap();
+  if (read.file == calculator::KeptRollStatus::Damaged && !read.lines.empty()) __builtin_trap();
   std::vector<calculator::TallyLine> lines = std::move(read.lines);
   lines.push_back({"C", "0", 0.0});
   if (calculator::ActionAtEnd(lines, lines) != calculator::KeptRollAction::Leave) __builtin_trap();
   if (calculator::WriteKeptRoll(path, lines) != 0) return 0;
   const calculator::KeptRollRead again = calculator::ReadKeptRoll(path);
-  if (again.file != calculator::KeptRollFile::Read) __builtin_trap();
+  if (again.file != calculator::KeptRollStatus::Read) __builtin_trap();
   if (calculator::ActionAtEnd(lines, again.lines) != calculator::KeptRollAction::Leave) __builtin_trap();
   return 0;
 }

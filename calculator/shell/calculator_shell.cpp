@@ -181,7 +181,7 @@ void CalculatorShell::Start() {
 std::vector<TallyLine> CalculatorShell::PutBackKeptRoll() {
   const std::string path = KeptRollPath(places_.dataDirectory);
   KeptRollRead kept = ReadKeptRoll(path);
-  if (kept.file != KeptRollFile::Damaged) return std::move(kept.lines);
+  if (kept.file != KeptRollStatus::Damaged) return std::move(kept.lines);
   const session::KeptAside aside = session::KeepDamagedFile(path);
   if (aside.status == 0) {
     ShowShellMessage("The kept tally roll " + path + " could not be read. It has been kept as " + aside.path +

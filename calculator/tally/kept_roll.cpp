@@ -88,11 +88,11 @@ KeptRollRead ReadKeptRoll(const std::string& path) {
   const platform::files::ReadResult read = platform::files::ReadRegularFile(path, kKeptRollSizeLimit);
   switch (read.status) {
     case platform::files::OpenStatus::Ok: break;
-    case platform::files::OpenStatus::TooLarge: return {KeptRollFile::Damaged, {}};
+    case platform::files::OpenStatus::TooLarge: return {KeptRollStatus::Damaged, {}};
     default: return {};
   }
-  if (!IsKeptRollContent(read.content)) return {KeptRollFile::Damaged, {}};
-  return {KeptRollFile::Read, ParseKeptRoll(read.content)};
+  if (!IsKeptRollContent(read.content)) return {KeptRollStatus::Damaged, {}};
+  return {KeptRollStatus::Read, ParseKeptRoll(read.content)};
 }
 
 KeptRollAction ActionAtEnd(const std::vector<TallyLine>& inFile,

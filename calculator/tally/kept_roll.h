@@ -27,14 +27,14 @@ std::vector<TallyLine> ParseKeptRoll(std::string_view content);
 // lines of valid UTF-8 text within the texts' capacities.
 bool IsKeptRollContent(std::string_view content);
 
-enum class KeptRollFile {
+enum class KeptRollStatus {
   Missing,  // no file (or not a regular file): nothing to put back
   Read,     // the lines were read
   Damaged,  // a file that is not a kept roll, or larger than kKeptRollSizeLimit
 };
 
 struct KeptRollRead {
-  KeptRollFile file = KeptRollFile::Missing;
+  KeptRollStatus file = KeptRollStatus::Missing;
   std::vector<TallyLine> lines;
 };
 

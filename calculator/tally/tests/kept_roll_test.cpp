@@ -89,7 +89,7 @@ TEST_F(KeptRollFile, WrittenAsAListingAndReadBack) {
   EXPECT_EQ(path_, directory_ + "Tabulon.roll");
   EXPECT_EQ(FileText(),
             "Tally roll kept at exit\r\nC,0\r\n ,12.5\r\n+,-3\r\n ,____________\r\n=,9.5\r\n");
-  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollFile::Read);
+  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollStatus::Read);
   EXPECT_EQ(Texts(ReadKeptRoll(path_).lines), Texts(lines));
   // Nothing but the file itself is left in the directory.
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
@@ -97,7 +97,7 @@ TEST_F(KeptRollFile, WrittenAsAListingAndReadBack) {
   ASSERT_EQ(RemoveKeptRoll(path_), 0);
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(RemoveKeptRoll(path_), 0);  // already gone
-  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollFile::Missing);
+  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollStatus::Missing);
 }
 
 TEST_F(KeptRollFile, AFailedWriteKeepsThePreviousRoll) {
@@ -117,11 +117,11 @@ TEST_F(KeptRollFile, AFailedWriteKeepsThePreviousRoll) {
 
 TEST_F(KeptRollFile, OnlyARegularFileIsRead) {
   fs::create_directory(path_);
-  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollFile::Missing);
+  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollStatus::Missing);
   fs::remove(path_);
 
   ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollFile::Missing);  // returns at once instead of waiting for a writer
+  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollStatus::Missing);  // returns at once instead of waiting for a writer
 }
 
 TEST_F(KeptRollFile, AnythingButAKeptRollIsDamaged) {
@@ -141,11 +141,11 @@ TEST_F(KeptRollFile, AnythingButAKeptRollIsDamaged) {
   for (const std::string& content : cases) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
     const KeptRollRead read = ReadKeptRoll(path_);
-    EXPECT_EQ(read.file, KeptRollFile::Damaged) << content.substr(0, 40);
+    EXPECT_EQ(read.file, KeptRollStatus::Damaged) << content.substr(0, 40);
     EXPECT_TRUE(read.lines.empty());
   }
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << "Tally roll kept at exit\r\n=,\xc3\xa9t\xc3\xa9\r\n";
-  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollFile::Read);
+  EXPECT_EQ(ReadKeptRoll(path_).file, KeptRollStatus::Read);
 }
 
 TEST(KeptRoll, ParsingKeepsTheNewestThousandLines) {
