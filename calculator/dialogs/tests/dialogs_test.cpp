@@ -356,6 +356,37 @@ TEST_F(DialogsTest, SetupBitmapWithoutPathKeepsColourBackground) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(DialogsTest, SetupRefusesABitmapPathTheSettingsCannotGiveBack) {
+  const std::string deep = directory_ + std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+  fs::create_directories(deep);
+  const std::string picture = deep + "picture.bmp";
+  fs::copy_file(directory_ + "Tabulon.ini", picture);
+  ASSERT_GT(picture.size(), 255u);
+  const std::string before = settings_.BitmapPath;
+  ModalScript script({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 703); },
+                      [picture](QWidget* modal) {
+                        auto* chooser = qobject_cast<QFileDialog*>(modal);
+                        ASSERT_NE(chooser, nullptr);
+                        Later(chooser, [chooser, picture] {
+                          // Typed into the name field, as a user would paste it there.
+                          auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                          ASSERT_NE(name, nullptr);
+                          name->setText(QString::fromStdString(picture));
+                          static_cast<QDialog*>(chooser)->accept();  // as its Open button does
+                        });
+                      },
+                      [](QWidget* modal) {
+                        auto* setup = AsDialogWindow(modal);
+                        ASSERT_NE(setup, nullptr) << modal->metaObject()->className();
+                        ClickLater(setup, 1);
+                      }});
+  Run(cmd::kSetup);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(settings_.BitmapPath, before);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_NE(messages_[0].text.find("longer than 255 characters"), std::string::npos) << messages_[0].text;
+}
+
 TEST_F(DialogsTest, SetupMissingBitmapRevertsWithMessage) {
   settings_.BitmapPath = directory_ + "gone.bmp";
   settings_.UseBitmap = false;
