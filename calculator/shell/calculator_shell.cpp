@@ -188,7 +188,8 @@ std::vector<TallyLine> CalculatorShell::PutBackKeptRoll() {
                      " and the tally roll starts empty.");
   } else {
     ShowShellMessage("The kept tally roll " + path + " could not be read, nor be kept as " + aside.path + ": " +
-                     std::strerror(aside.status) + ". The tally roll starts empty.");
+                     std::strerror(aside.status) +
+                     ". The tally roll starts empty and replaces that file when it is kept at the end.");
   }
   return {};
 }

@@ -43,8 +43,8 @@ bool IsValidText(std::string_view text) {
       ++i;
       continue;
     }
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || (lead >= 0xF0 && length != 4) || i + length > text.size()) return false;
+    const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
       if (!IsContinuationByte(static_cast<unsigned char>(text[i + k]))) return false;
     i += length;
