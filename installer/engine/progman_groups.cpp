@@ -57,8 +57,8 @@ std::string Command(std::string_view verb, std::initializer_list<std::string_vie
 
 // The desktop's menu entries, icons and folder files, as against the group files and PROGMAN.INI.
 bool MenuFile(const std::filesystem::path& file) {
-  const std::string extension = file.extension().string();
-  return extension == ".desktop" || extension == ".directory" || extension == ".menu" || extension == ".png";
+  const std::string name = platform::dos::AnsiUpper(file.filename().string());
+  return name != "PROGMAN.INI" && file.extension() != ".GRP" && file.extension() != ".grp";
 }
 
 }  // namespace

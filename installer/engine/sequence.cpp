@@ -163,8 +163,9 @@ void Installer::RunSequence() {
     {
       // One installation's log at a time, as with the profile files.
       platform::profile::FileLock lock(logPath);
-      if (const platform::files::WriteStatus saved = log_.SaveWithReason(logPath, false); !saved.ok())
-        TellStepFailure("install log", saved);
+      // Without an application directory (nothing was copied) there is no place for a log.
+      const platform::files::WriteStatus saved = log_.SaveWithReason(logPath, false);
+      if (!saved.ok() && saved.error != std::errc::no_such_file_or_directory) TellStepFailure("install log", saved);
     }
     ok = ok && !stepFailed_;
     succeeded_ = ok;
