@@ -232,7 +232,9 @@ TEST_F(UninstallerTest, WhatTheUserChangedStaysAndIsNamedUnlessToldOtherwise) {
   EXPECT_TRUE(platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "mine.bmp", "WIN.INI"));
   WriteDos("C:\\APPS\\DEMO\\NOTES.TXT", "the user's own");
 
-  ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
+  // A file the installation did not make stays, named, and the removal is not complete.
+  ASSERT_EQ(Remove(), UninstallStatus::kIncomplete);
+  EXPECT_TRUE(Mentions(uninstallUi.outcome->leftovers, "NOTES.TXT: not made by the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.plan->keeps, "base.txt: changed since the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "base.txt: changed since the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
