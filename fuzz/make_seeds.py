@@ -64,6 +64,9 @@ put("fuzz_script_store", "plain", b"\0" + script.encode())
 put("fuzz_script_store", "scrambled", b"\1" + bytes(c ^ 0x88 for c in script.encode()))
 put("fuzz_script_check", "plain", script + "[COMPONENTS]\r\n1=Manual\r\n[INI ITEMS]\r\nDir=0 WIN.INI Demo Dir %d\r\n"
     "[PM ITEMS]\r\nDemo=0 %d\\DEMO.EXE %d\\DEMO.ICO 0\r\n[FILE]\r\n")
+put("fuzz_script_source", "constants", "#define NAME Demo\r\n#define DISK {#NAME} Disk\r\n" + script
+    + "[DISKS]\r\n1={#DISK} 1\r\n2={#MISSING}\r\n#include \"disks.inc\"\r\n#include bad\r\n")
+put("fuzz_elf_symbols", "not_elf", b"\x7fELF\x02\x01\x01" + bytes(80))
 
 settings = ("[Tabulon]\r\n[Colours]\r\nDisplay foreground=0 0 0\r\nDisplay backgound=255 255 255\r\n"
             "Calculator foreground=0 0 0\r\nCalculator backgound=192 192 192\r\nBitmap for backgound=C:\\SANDBLST.BMP\r\n"

@@ -48,7 +48,8 @@ TEST(DiskLayout, RefusalsNameTheLineAndTheSizes) {
   DiskItem inSub = File("[FILES] B", 1, "A.TXT", 10);
   inSub.parts = {"SUB"};
   const std::vector<Case> cases = {
-      {{File("[FILES] A", 1, "A.TXT", 1001)}, "[FILES] A: A.TXT (1001 bytes) does not fit on disk 1 (1000 of 1000 bytes free)"},
+      {{File("[FILES] A", 1, "A.TXT", 1001)}, "[FILES] A: A.TXT (1001 bytes) does not fit on disk 1 (1000 of 1000 bytes free); store it split (S or SC in field "
+       "8) to spread it over the disks after it"},
       {{File("[FILES] A", 3, "A.TXT", 10)}, "[DISKS] has no label for disk 3, needed by [FILES] A"},
       {{File("[FILES] A", 2, "A.TX0", 2000, true)}, "[DISKS] has no label for disk 3, needed by [FILES] A"},
       {{File("[FILES] A", 1, "A.TXT", 990), File("[FILES] B", 1, "B.TX0", 50, true)},
