@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace installer::prep {
@@ -36,6 +37,22 @@ TEST(DiskLayout, SplitFilesFillTheRoomLeftAndGoOnDiskByDisk) {
             "disk1: 1000 bytes used, 0 free: INSTALL.INF BIG.EX0\n"
             "disk2: 1000 bytes used, 0 free: BIG.EX1\n"
             "disk3: 443 bytes used, 557 free: BIG.EX2 SMALL.TXT\n");
+}
+
+TEST(DiskLayout, DiskSizesByNameOrBytes) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> bytes;
+  };
+  const std::vector<Case> cases = {{"360K", 368640},  {"720k", 737280},     {"1.2M", 1228800},
+                                   {"1.44M", 1474560}, {"2.88m", 2949120},   {"28", 28},
+                                   {"27", std::nullopt}, {"1.4M", std::nullopt}, {"", std::nullopt},
+                                   {"-5", std::nullopt}};
+  for (const Case& c : cases) {
+    std::string bad;
+    EXPECT_EQ(ParseDiskSize(c.text, bad), c.bytes) << c.text;
+    EXPECT_EQ(bad.empty(), c.bytes.has_value()) << c.text;
+  }
 }
 
 TEST(DiskLayout, RefusalsNameTheLineAndTheSizes) {

@@ -411,6 +411,28 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
   EXPECT_EQ(small.err.substr(0, tooLarge.size()), tooLarge) << small.err;
 }
 
+// check --disk-size finds what mkdist's layout would refuse, at the line, and writes nothing.
+TEST(Mkdist, CheckLaysOutTheDisksWithoutWritingThem) {
+  Sources s;
+  const std::string at = s.script.string() + ":";
+  const std::string grows = at + "19: note: compressed, HELP.HLP grows from 4000 to 4525 bytes; store it plain (-)\n";
+  Outcome o = RunTool({"check", s.script, s.dir.path(), "--disk-size", "3000"});
+  EXPECT_EQ(o.out, grows);
+  EXPECT_EQ(o.status, 0);
+  s.Script(kScript + "Late=readme.txt 0 0 A 0 2 0 P B\r\n");
+  o = RunTool({"check", s.script, s.dir.path(), "--disk-size=3000"});
+  EXPECT_EQ(o.out, grows + at + "21: error: [FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 "
+                               "bytes free); store it split (S or SC in field 8) to spread it over the disks after "
+                               "it\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(RunTool({"check", s.script, s.dir.path(), "--disk-size", "1.44M"}).status, 0);
+  EXPECT_EQ(RunTool({"check", s.script, "--disk-size", "1.44M"}).status, 2);
+  EXPECT_EQ(RunTool({"check", s.script, s.dir.path(), "--disk-size", "1.4M"}).status, 2);
+  // Nothing was left in the source folder.
+  EXPECT_EQ(s.dir.Names(), (std::vector<std::string>{"custom.dll", "data", "help.hlp", "logo.bmp", "readme.txt",
+                                                     "tabulon.exe"}));
+}
+
 TEST(Mkdist, WarningsOfTheCheckAreShownAndTheDisksMade) {
   Sources s;
   s.Script(kScript.substr(0, kScript.find("[COMPONENTS]")) + "RUN PM=maybe\r\n" +

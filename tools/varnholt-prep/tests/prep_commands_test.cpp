@@ -155,6 +155,12 @@ TEST(VarnholtPrep, OutputsThatAreNoRegularFiles) {
   EXPECT_FALSE(fs::exists(dir / "missing.inf"));
 }
 
+TEST(VarnholtPrep, HelpNamesTheScriptFormat) {
+  Outcome o = RunTool({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("varnholt-script(5)"), std::string::npos) << o.out;
+}
+
 TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {
   ScratchDir dir;
   WriteBytes(dir / "readme.txt", Bytes(1000, 'r'));
