@@ -84,7 +84,8 @@ class ScriptStore {
 
   // Appends the file's lines: CR LF ends a line, other control bytes are dropped, lines are
   // trimmed, blank lines and lines starting with ";" are skipped, longer lines are cut after
-  // 256 characters. 0, or the DOS code of the failed open or read.
+  // 256 characters (a byte-order mark and CR-only files as ParseScriptLines takes them). 0, or
+  // the DOS code of the failed open or read.
   virtual std::uint16_t Load(std::string_view file, bool scrambled);
   // Writes every line (its first 255 characters, trimmed) with CR LF, a blank line before each
   // section header but the first line; the file is replaced whole. 0 or the DOS error code.

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 using installer::ScriptEntry;
 using installer::ScriptSection;
 
-constexpr std::size_t kLongestLine = 255;
 constexpr int kLastComponent = 31;
 constexpr std::size_t kMostComponents = 32;
 constexpr std::string_view kHookSymbol = "InstallHook";
@@ -247,9 +246,8 @@ class Checker {
     }
   }
 
-  // An unknown name: an error with the known name it was probably meant to be, a warning when
-  // none is near (varnholt-install does not read it).
-  // Returns the known name it suggests.
+  // An unknown name: an error with the known name it was probably meant to be, which it returns,
+  // or a warning when none is near (varnholt-install does not read it).
   std::optional<std::string> UnknownName(int line, const std::string& what, std::string_view name, const auto& known,
                                          std::string_view open, std::string_view close) {
     const std::string trimmed = Upper(Trimmed(name));
