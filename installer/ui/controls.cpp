@@ -150,14 +150,6 @@ void PathEntry::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
       event->ignore();
       return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      // They move through the list only while it shows; with it closed they do nothing here
-      // (the combo box would otherwise step the browser to the next entry). Alt+Down opens it.
-      if (!altOnly) return;
-      break;
     case Qt::Key_Space:
       if (dropped && onSpace && onSpace()) return;
       if (!dropped && core::IsHostPathText(ToAnsi(TextAfterInserting(" ")))) {
@@ -438,7 +430,23 @@ bool PathComboBox::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == combo_->view() && event->type() == QEvent::KeyPress)
     return KeyWhileDropped(*static_cast<QKeyEvent*>(event));
+  if (watched == combo_ && event->type() == QEvent::KeyPress && !combo_->view()->isVisible())
+    return IsListStep(*static_cast<QKeyEvent*>(event));
   return QObject::eventFilter(watched, event);
+}
+
+bool PathComboBox::IsListStep(const QKeyEvent& event) {
+  // The combo box, which has the keyboard focus for its field, would step the browser to the
+  // next or previous entry; Alt+Up and Alt+Down still open and close the list.
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return !(event.modifiers() & Qt::AltModifier);
+    default:
+      return false;
+  }
 }
 
 bool PathComboBox::KeyWhileDropped(QKeyEvent& event) {

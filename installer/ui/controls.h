@@ -99,6 +99,8 @@ class PathComboBox : public QObject {
  private:
   // The entry's tooltip names the host folder that its path stands for.
   void UpdateHostToolTip();
+  // Up, Down, Page Up and Page Down without Alt: with the list closed they do nothing.
+  static bool IsListStep(const QKeyEvent& event);
   // A key that reached the open drop list; true when it was handled here.
   bool KeyWhileDropped(QKeyEvent& event);
 
