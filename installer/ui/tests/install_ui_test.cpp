@@ -225,7 +225,7 @@ TEST(Readme, FontsByChoice) {
   EXPECT_NE(oem, system);
   const std::string box = "\xC9\xCD\xBB caf\x82";
   EXPECT_EQ(ReadmeViewText(ReadmeFont::OemFixed, box), QString::fromUtf8("\u2554\u2550\u2557 caf\u00E9"));
-  EXPECT_EQ(ReadmeViewText(ReadmeFont::AnsiFixed, box), QString::fromLatin1(box.data(), 8));
+  EXPECT_EQ(ReadmeViewText(ReadmeFont::AnsiFixed, box), QString::fromUtf8("\u00C9\u00CD\u00BB caf\u201A"));
 
   platform::dos::testing::TempPrefix prefix;
   InstallWindow window(prefix.machine());
