@@ -203,6 +203,8 @@ void CalculatorShell::SwitchToCompact() {
   compact_ = compact;
   compact->SyncReadableViews();
   compactActive_ = true;
+  // Paints leave the scroll bar alone, so the new window's bar is set here.
+  engine_.Roll().RedrawTallyPanel(engine_.Roll().FirstVisibleLine(), true);
   SaveSettings();
   QObject::connect(compact, &QDialog::finished, compact, [this, compact] {
     compact->deleteLater();

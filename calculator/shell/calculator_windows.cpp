@@ -1,10 +1,14 @@
 #include "calculator/shell/calculator_windows.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
@@ -127,6 +131,26 @@ void NameControls(platform::ui::DialogWindow& window) {
   }
 }
 
+// Screen readers take a dialog for a passing question; the calculator's two windows are its
+// main windows and are read as such.
+QAccessibleInterface* CalculatorWindowAccessible(const QString&, QObject* object) {
+  auto* window = dynamic_cast<CalculatorWindow*>(object);
+  if (window == nullptr) return nullptr;
+  return new QAccessibleWidget(window, QAccessible::Window);
+}
+
+void ReadAsMainWindow(CalculatorWindow& window) {
+  static const bool installed = [] {
+    QAccessible::installFactory(CalculatorWindowAccessible);
+    return true;
+  }();
+  (void)installed;
+  // An interface made while the dialog part of the window was being built calls it a dialog.
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&window);
+  if (made != nullptr && made->role() != QAccessible::Window)
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 }  // namespace
 
 void ScrollBarPort::SetRange(int minimum, int maximum) {
@@ -149,6 +173,8 @@ CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::D
       readableDisplay_(new platform::ui::PaintedText(this, FromUtf8(kDisplayDescription))),
       readableRoll_(new platform::ui::PaintedLines(this, FromUtf8(kTallyRollName))) {
   setWindowIcon(QApplication::windowIcon());
+  ReadAsMainWindow(*this);
+  scrollBar_->setAccessibleName(FromUtf8(kTallyScrollBarName));
   PutButtonTips(*this);
   NameControls(*this);
   for (int id = 401; id <= 408; ++id) NameReadout(id);
@@ -176,14 +202,53 @@ CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::D
     if (number > first + kPanelRows - 1) first = number - (kPanelRows - 1);
     if (first != roll.FirstVisibleLine()) roll.RedrawTallyPanel(first, true);
   };
-  // The panel scroll bar reports line and page steps as they happen and the
-  // thumb's place when it is let go; dragging itself does nothing.
+  ConnectScrollBar();
+}
+
+void CalculatorWindow::ConnectScrollBar() {
+  // Line and page steps act as they happen. Dragging the thumb only moves the thumb; where it is
+  // let go becomes the panel's first line. A press and release without a move changes nothing.
   connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
     const ScrollCode code = ScrollCodeOf(action);
     if (code != ScrollCode::ThumbTrack) shell_.CalculatorEngine().Roll().ScrollTallyPanel(code);
   });
-  connect(scrollBar_, &QAbstractSlider::sliderReleased, this,
-          [this] { shell_.CalculatorEngine().Roll().ScrollTallyPanel(ScrollCode::ThumbPosition); });
+  connect(scrollBar_, &QAbstractSlider::sliderPressed, this, [this] { positionAtPress_ = scrollBar_->value(); });
+  connect(scrollBar_, &QAbstractSlider::sliderReleased, this, [this] {
+    if (scrollBar_->value() == positionAtPress_) return;
+    shell_.CalculatorEngine().Roll().ScrollTallyPanel(ScrollCode::ThumbPosition);
+  });
+  // The bar's own wheel handling would move the thumb as a drag does, which scrolls nothing.
+  scrollBar_->installEventFilter(this);
+}
+
+bool CalculatorWindow::ScrollByWheel(const QWheelEvent& event) {
+  constexpr int kNotch = 120;  // eighths of a degree in one step of a common mouse wheel
+  const int turn = event.angleDelta().y();
+  if (turn == 0 || !scrollBar_->isEnabled()) return false;
+  wheelRemainder_ += turn;
+  const int notches = wheelRemainder_ / kNotch;
+  wheelRemainder_ -= notches * kNotch;
+  const int lines = notches * QApplication::wheelScrollLines();
+  // Turning the wheel away from the user scrolls towards the older lines.
+  const auto action = lines > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
+  for (int i = 0; i < std::abs(lines); ++i) scrollBar_->triggerAction(action);
+  return true;
+}
+
+bool CalculatorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
+    ScrollByWheel(*static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return platform::ui::DialogWindow::eventFilter(watched, event);
+}
+
+void CalculatorWindow::wheelEvent(QWheelEvent* event) {
+  if (PanelRect().contains(event->position().toPoint()) && ScrollByWheel(*event)) {
+    event->accept();
+    return;
+  }
+  platform::ui::DialogWindow::wheelEvent(event);
 }
 
 QRect CalculatorWindow::PanelRect() const {
@@ -228,8 +293,9 @@ void CalculatorWindow::PaintDisplayAndPanel(QPainter& painter) {
   DrawDisplay(displayCanvas, layout_, shell_.CalculatorEngine().State(), ToColor(shell_.DisplayBackground()),
               ToColor(shell_.DisplayForeground()));
   TallyRoll& roll = shell_.CalculatorEngine().Roll();
-  // The roll draws through the shell into this paint's canvas.
-  roll.RedrawTallyPanel(roll.FirstVisibleLine(), true);
+  // The roll draws through the shell into this paint's canvas. A paint leaves the scroll bar
+  // alone: paints come while the thumb is dragged, and the thumb must stay where it is taken.
+  roll.RedrawTallyPanel(roll.FirstVisibleLine(), false);
 }
 
 FullWindow::FullWindow(CalculatorShell& shell)
@@ -288,9 +354,12 @@ void FullWindow::DefaultCommand(int id, int notification) {
   }
 }
 
-void FullWindow::paintEvent(QPaintEvent*) {
+void FullWindow::paintEvent(QPaintEvent* event) {
   session::Settings& settings = shell_.CurrentSettings();
   if (firstPaintPending_) {
+    // The background may change here; a paint of part of the window must not leave the old
+    // background in the rest.
+    if (!QRegion(rect()).subtracted(event->region()).isEmpty()) QTimer::singleShot(0, this, [this] { update(); });
     ApplyStackingOrder();
     if (settings.UseBitmap) {
       backgroundBitmap_ = QPixmap();
@@ -301,7 +370,7 @@ void FullWindow::paintEvent(QPaintEvent*) {
         settings.UseBitmap = false;
         ApplyColours();
         // A message box cannot open inside a paint; it follows right after.
-        const std::string message(BitmapStatusMessage(loaded.status));
+        const std::string message = BitmapFailureMessage(loaded.status, settings.BitmapPath, loaded.reason);
         QTimer::singleShot(0, this, [this, message] { shell_.ShowShellMessage(message, this); });
       }
     }
@@ -318,8 +387,12 @@ void FullWindow::paintEvent(QPaintEvent*) {
   PaintFullLayoutFrames(canvas, ToColor(shell_.DisplayBackground()));
 
   shell_.BeginPaint(calculator::Layout::Full, canvas);
-  if (firstPaintPending_) shell_.CalculatorEngine().FirstPaint();
+  const bool firstPaint = firstPaintPending_;
+  if (firstPaint) shell_.CalculatorEngine().FirstPaint();
   PaintDisplayAndPanel(painter);
+  // The first paint's clear line is drawn here, not through the roll's own redraw, so screen
+  // readers are told of it now.
+  if (firstPaint) shell_.SyncReadableViews();
   firstPaintPending_ = false;
   shell_.EndPaint();
   shell_.FirstFramePainted();
