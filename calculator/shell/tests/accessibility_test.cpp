@@ -236,5 +236,22 @@ TEST_F(AccessibilityTest, TabGoesFromTheDisplayThroughTheButtonsToTheRoll) {
   EXPECT_EQ(QApplication::focusWidget(), &full.ReadableRoll());
 }
 
+TEST_F(AccessibilityTest, WindowsAreMainWindowsAndTheRollIsReadFromTheStart) {
+  FullWindow& full = *shell_->Full();
+  // The clear line of the first paint is read before any key is typed.
+  EXPECT_EQ(full.ReadableRoll().Lines(), QStringList({"C 0"}));
+  EXPECT_EQ(Accessible(&full)->role(), QAccessible::Window);
+  EXPECT_EQ(Accessible(&full)->text(QAccessible::Name), "Tabulon");
+  QAccessibleInterface* bar = Accessible(&full.TallyScrollBarWidget());
+  EXPECT_EQ(bar->role(), QAccessible::ScrollBar);
+  EXPECT_EQ(bar->text(QAccessible::Name), "Scroll the tally roll");
+
+  full.ControlAs<QPushButton>(900)->click();
+  CompactWindow* compact = shell_->Compact();
+  ASSERT_NE(compact, nullptr);
+  EXPECT_EQ(Accessible(compact)->role(), QAccessible::Window);
+  EXPECT_EQ(Accessible(&compact->TallyScrollBarWidget())->text(QAccessible::Name), "Scroll the tally roll");
+}
+
 }  // namespace
 }  // namespace calculator::shell
