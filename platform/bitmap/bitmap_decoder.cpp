@@ -41,6 +41,14 @@ RowForm RowFormOf(std::uint32_t compression, std::uint16_t bits) {
   return RowForm::Unknown;
 }
 
+// How many bytes of rows the picture can use. Packed rows may take more room than plain ones
+// (a run of one pixel takes two bytes), but not more than twice as much and an end of row each.
+std::size_t RowBytes(RowForm form, std::uint32_t stride, std::int64_t height) {
+  const std::size_t plain = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  if (form != RowForm::RunLength) return plain;
+  return 2 * plain + 2 * static_cast<std::size_t>(height) + 2;
+}
+
 DecodeResult Refusal(DecodeStatus status, std::string_view reason) {
   DecodeResult result;
   result.status = status;
@@ -110,9 +118,7 @@ DecodeResult DecodeBitmap(std::string_view file, const HeaderRules& rules) {
   }
   const std::uint32_t stride = BitmapStride(static_cast<std::uint32_t>(sizes.width), bits);
   if (form == RowForm::RunLength) {
-    // Packed rows are read no further than the plain rows would reach.
-    const std::size_t plainSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(sizes.height);
-    UnpackRunLength(file.substr(rowsStart, plainSize), bits, result.bitmap);
+    UnpackRunLength(file.substr(rowsStart, RowBytes(form, stride, sizes.height)), bits, result.bitmap);
   } else {
     UnpackRows(file, rowsStart, stride, bits, result.bitmap);
   }
@@ -126,8 +132,8 @@ std::size_t BytesUsed(std::string_view head, const HeaderRules& rules) {
   const Sizes sizes = SizesOf(head, rules.sizes);
   if (!PaletteDepth(bits) || !SizeAllowed(sizes, rules)) return head.size();
   return kColourTableOffset + 4 * (std::size_t{1} << bits) +
-         static_cast<std::size_t>(BitmapStride(static_cast<std::uint32_t>(sizes.width), bits)) *
-             static_cast<std::size_t>(sizes.height);
+         RowBytes(RowFormOf(Le32(head, kCompressionOffset), bits),
+                  BitmapStride(static_cast<std::uint32_t>(sizes.width), bits), sizes.height);
 }
 
 }  // namespace platform::bitmap

@@ -66,8 +66,8 @@ DecodeResult DecodeBitmap(std::string_view fileBytes, const HeaderRules& rules);
 
 // How many bytes from the start of the file the decoder can use, judged from the header (the
 // first kColourTableOffset bytes, or all the file has): the header, the colour table and one
-// plain image's rows, which is also as far as packed rows are read. A header the decoder refuses
-// needs no more than itself.
+// image's rows (packed rows may take up to about twice the room of plain ones; no more is read).
+// A header the decoder refuses needs no more than itself.
 std::size_t BytesUsed(std::string_view head, const HeaderRules& rules);
 
 // Row length in bytes of a picture row in the file (rows are padded to 4 bytes).

@@ -129,11 +129,12 @@ TEST_F(AccessibilityTest, TheTallyRollIsReadLineByLineAndNewLinesAreAnnounced) {
   EXPECT_EQ(text->text(0, text->characterCount()), roll.JoinedText());
   int start = 0, end = 0;
   EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(), "= 42");
-  // Each appended line was announced as text inserted at the end.
+  // Each appended line was announced as text inserted at the end (the clear line of the first
+  // paint came before the keys).
   QString inserted;
   for (const SeenEvent& event : SeenEvents())
     if (event.object == &roll && event.type == QAccessible::TextInserted) inserted += event.text;
-  EXPECT_EQ(inserted.trimmed(), roll.JoinedText().trimmed());
+  EXPECT_EQ(inserted.trimmed(), roll.Lines().mid(1).join(QLatin1Char('\n')));
 
   // Undo takes the last line off again: the text changes other than at its end.
   Type(full, "5+");

@@ -226,7 +226,7 @@ TEST_F(ShellTest, OtherPicturesAndPackedBitmapsAreDrawn) {
     messages_.clear();
   }
   // A file no reader knows is named in the message, with the reason.
-  std::ofstream(directory_ + "notes.bmp") << "not a picture\n";
+  std::ofstream(directory_ + "notes.bmp") << "These are notes, not a picture.\n";
   WriteSettingsText(DefaultsWith("sandblst.bmp", "notes.bmp"));
   StartShell();
   ASSERT_EQ(messages_.size(), 1u);

@@ -161,6 +161,12 @@ TEST(BitmapDecoder, RunLengthPackedRows) {
       EXPECT_EQ(decoded.bitmap.indices, c.indices) << c.what;
     }
   }
+  // Packed rows may take more room than plain ones; the reader reads them all.
+  test_support::ScratchDir scratch{"varnholt-packed-"};
+  std::ofstream(scratch.path() / "packed.bmp", std::ios::binary) << cases[0].file;
+  const FileReadResult read = ReadBitmapFile(scratch.path() / "packed.bmp", kMasked);
+  ASSERT_EQ(read.decoded.status, DecodeStatus::Ok);
+  EXPECT_EQ(read.decoded.bitmap.indices, cases[0].indices);
   // The run-length form of the other depth is no form the calculator knows.
   EXPECT_EQ(DecodeBitmap(PackedBitmap(4, 1, 4, 1, {0x04, 0x11}), kMasked).status, DecodeStatus::NotPalette);
   EXPECT_EQ(DecodeBitmap(PackedBitmap(4, 1, 8, 2, {0x04, 0x11}), kMasked).status, DecodeStatus::NotPalette);
