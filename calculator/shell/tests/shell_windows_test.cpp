@@ -548,12 +548,18 @@ TEST_F(ShellTest, ScrollBarThumbDragClickAndWheel) {
   const int newestFirst = roll.LineCount() - 9;
   ASSERT_EQ(roll.FirstVisibleLine(), newestFirst);
 
-  // A click on the thumb, without a move, leaves the panel where it was.
-  const QPoint thumb = ThumbRect(bar).center();
+  // A click on the thumb, without a move, leaves the panel where it was (the bar's position is
+  // then the last visible line, which a release would take for the first).
+  for (int i = 0; i < 5; ++i) bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  ASSERT_EQ(roll.FirstVisibleLine(), newestFirst - 5);
+  QPoint thumb = ThumbRect(bar).center();
   QTest::mousePress(&bar, Qt::LeftButton, {}, thumb);
   QTest::mouseRelease(&bar, Qt::LeftButton, {}, thumb);
-  EXPECT_EQ(roll.FirstVisibleLine(), newestFirst);
-  EXPECT_EQ(bar.value(), roll.LineCount());
+  EXPECT_EQ(roll.FirstVisibleLine(), newestFirst - 5);
+  EXPECT_EQ(bar.value(), roll.LineCount() - 5);
+  for (int i = 0; i < 5; ++i) bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ASSERT_EQ(roll.FirstVisibleLine(), newestFirst);
+  thumb = ThumbRect(bar).center();
 
   // A drag moves the thumb; paints during the drag leave it there and the panel as it was. The
   // position where the thumb is let go becomes the panel's first line.
