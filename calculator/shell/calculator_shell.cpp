@@ -402,7 +402,7 @@ void CalculatorShell::PanelDrawn() {
   auto* window = static_cast<CalculatorWindow*>(
       ActiveLayout() == Layout::Compact ? static_cast<CalculatorWindow*>(compact_.data())
                                         : static_cast<CalculatorWindow*>(full_.get()));
-  if (window != nullptr) window->update(window->PanelRect());
+  if (window != nullptr) window->update(window->PanelPaintRect());
 }
 
 }  // namespace calculator::shell

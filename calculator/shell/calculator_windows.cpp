@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -151,6 +152,42 @@ void ReadAsMainWindow(CalculatorWindow& window) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
+// How far a text may reach left beyond its cell of the tally panel.
+constexpr int kCellOverflow = 16;
+
+// The tally panel's drawing: a text wider than its cell (a three-character label such as "2M+"
+// in the narrow operator cell) reaches left into the gap before the cell, on the cell's colour,
+// instead of being cut.
+class TallyPanelCanvas final : public platform::Canvas {
+ public:
+  TallyPanelCanvas(platform::Canvas& canvas, const QFontMetrics& metrics) : canvas_(canvas), metrics_(metrics) {}
+
+  void SetPenColor(platform::Color color) override { canvas_.SetPenColor(color); }
+  void SetBrushColor(platform::Color color) override {
+    brush_ = color;
+    canvas_.SetBrushColor(color);
+  }
+  void SetTextColor(platform::Color color) override { canvas_.SetTextColor(color); }
+  void FillRect(const platform::Rect& rect) override { canvas_.FillRect(rect); }
+  void DrawLine(int x1, int y1, int x2, int y2) override { canvas_.DrawLine(x1, y1, x2, y2); }
+  void DrawImage(int x, int y, const platform::ImageView& image) override { canvas_.DrawImage(x, y, image); }
+  void DrawText(const platform::Rect& box, std::string_view text, platform::HorizontalAlign align) override {
+    const int overflow = std::min(kCellOverflow, metrics_.horizontalAdvance(FromUtf8(text)) - box.Width());
+    if (overflow <= 0 || align != platform::HorizontalAlign::Right) {
+      canvas_.DrawText(box, text, align);
+      return;
+    }
+    canvas_.SetBrushColor(brush_);
+    canvas_.FillRect({box.left - overflow, box.top, box.left, box.bottom});
+    canvas_.DrawText({box.left - overflow, box.top, box.right, box.bottom}, text, align);
+  }
+
+ private:
+  platform::Canvas& canvas_;
+  QFontMetrics metrics_;
+  platform::Color brush_ = platform::kWhite;
+};
+
 }  // namespace
 
 void ScrollBarPort::SetRange(int minimum, int maximum) {
@@ -255,6 +292,8 @@ QRect CalculatorWindow::PanelRect() const {
   const PanelGeometry& g = PanelGeometryFor(layout_);
   return QRect(g.operatorX, g.firstRowTop, g.numberX + g.numberWidth - g.operatorX, g.rowPitch * kPanelRows);
 }
+
+QRect CalculatorWindow::PanelPaintRect() const { return PanelRect().adjusted(-kCellOverflow, 0, 0, 0); }
 
 void CalculatorWindow::SyncReadableViews() {
   const Engine& engine = shell_.CalculatorEngine();
@@ -386,7 +425,8 @@ void FullWindow::paintEvent(QPaintEvent* event) {
   }
   PaintFullLayoutFrames(canvas, ToColor(shell_.DisplayBackground()));
 
-  shell_.BeginPaint(calculator::Layout::Full, canvas);
+  TallyPanelCanvas panelCanvas(canvas, fontMetrics());
+  shell_.BeginPaint(calculator::Layout::Full, panelCanvas);
   const bool firstPaint = firstPaintPending_;
   if (firstPaint) shell_.CalculatorEngine().FirstPaint();
   PaintDisplayAndPanel(painter);
@@ -424,7 +464,8 @@ void CompactWindow::paintEvent(QPaintEvent*) {
   if (shell_.CurrentSettings().UseBitmap && full != nullptr && !full->BackgroundBitmap().isNull() && !isMinimized())
     TileBitmap(painter, full->BackgroundBitmap(), size());
   PaintCompactLayoutFrames(canvas);
-  shell_.BeginPaint(calculator::Layout::Compact, canvas);
+  TallyPanelCanvas panelCanvas(canvas, fontMetrics());
+  shell_.BeginPaint(calculator::Layout::Compact, panelCanvas);
   PaintDisplayAndPanel(painter);
   firstPaintPending_ = false;
   shell_.EndPaint();

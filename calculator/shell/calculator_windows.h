@@ -33,8 +33,11 @@ class CalculatorWindow : public platform::ui::DialogWindow {
   bool FirstPaintPending() const { return firstPaintPending_; }
   void SetFirstPaintPending() { firstPaintPending_ = true; }
 
-  // The rectangle the panel's rows cover, for redrawing them alone.
+  // The rectangle the panel's rows cover.
   QRect PanelRect() const;
+  // What a redraw of the panel alone paints: the rows and the gap left of them, which a label
+  // wider than its cell reaches into.
+  QRect PanelPaintRect() const;
 
   // The stand-ins that screen readers and the keyboard reach for the painted display and tally
   // panel; SyncReadableViews copies the engine's display and roll into them.

@@ -478,6 +478,26 @@ TEST_F(ShellTest, FullLayoutPixels) {
   EXPECT_EQ(image.pixel(486, 100), shadow);
 }
 
+// A label wider than its cell reaches left into the gap before the panel instead of being cut.
+TEST_F(ShellTest, WideOperatorLabelsAreNotCut) {
+  WriteSettingsText(DefaultsWith("Use bitmap=Yes", "Use bitmap=No"));
+  StartShell();
+  TallyRoll& roll = shell_->CalculatorEngine().Roll();
+  roll.AppendTallyLine("2M+", "5.00", false, 5);
+  roll.AppendTallyLine("+", "1", false, 1);
+  const QImage image = Paint(*shell_->Full());
+  const auto inkLeftOfPanel = [&image](int row) {
+    int ink = 0;
+    for (int x = 476; x < 486; ++x)
+      for (int y = 17 + 17 * row; y < 34 + 17 * row; ++y) ink += image.pixel(x, y) == qRgb(0, 0, 0);
+    return ink;
+  };
+  ASSERT_EQ(roll.LineCount(), 3);
+  EXPECT_GT(inkLeftOfPanel(1), 0) << "the 2 of 2M+";
+  EXPECT_EQ(inkLeftOfPanel(2), 0);
+  EXPECT_EQ(image.pixel(480, 17 + 17 * 2 + 8), qRgb(191, 191, 191));
+}
+
 TEST_F(ShellTest, BitmapIsTiledFromTheTopLeft) {
   CopyBackground();
   StartShell();
