@@ -93,6 +93,18 @@ put("fuzz_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
 put("fuzz_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
 put("fuzz_bitmap", "top_down", bmp(3, -2, 8, 256, bytes(range(8))))
 
+
+def packed_bmp(width, height, bits, compression, stream):
+    palette = bytes(i & 0xFF for i in range(4 << bits))
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(stream), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(stream), 0, 0, offset) + info + palette + stream
+
+
+# Runs, a padded literal, a move and the two end records, in both packed depths.
+put("fuzz_bitmap", "packed_eight", packed_bmp(6, 3, 8, 1, bytes([3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 4, 9, 0, 1])))
+put("fuzz_bitmap", "packed_four", packed_bmp(7, 2, 4, 2, bytes([5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 2, 0xF0, 0, 1])))
+
 put("fuzz_drives_ini", "default", "[C]\npath=drive_c\ntype=fixed\n\n[Z]\npath=/\ntype=fixed\nreadonly=yes\n\n[Environment]\nPATH=C:\\DOS;D:\\BIN ; tools\n")
 put("fuzz_drives_ini", "drives", "[A]\npath=floppy_a\ntype=floppy1440\nlabel=install 1\n[B:]\ntype=mapped\nmaps=A\n"
     "[E]\npath=ramdisk\ntype=ram\nfree=4096\n[H]\npath=/x\nreadfault=5000\n[Z]\npath=/\nreadonly=no\n")
