@@ -218,6 +218,8 @@ void CalculatorShell::SwitchToCompact() {
   compact_ = compact;
   compact->SyncReadableViews();
   compactActive_ = true;
+  // Paints leave the scroll bar alone, so the new window's bar is set here.
+  engine_.Roll().RedrawTallyPanel(engine_.Roll().FirstVisibleLine(), true);
   SaveSettings();
   QObject::connect(compact, &QDialog::finished, compact, [this, compact] {
     compact->deleteLater();
@@ -415,7 +417,7 @@ void CalculatorShell::PanelDrawn() {
   auto* window = static_cast<CalculatorWindow*>(
       ActiveLayout() == Layout::Compact ? static_cast<CalculatorWindow*>(compact_.data())
                                         : static_cast<CalculatorWindow*>(full_.get()));
-  if (window != nullptr) window->update(window->PanelRect());
+  if (window != nullptr) window->update(window->PanelPaintRect());
 }
 
 }  // namespace calculator::shell

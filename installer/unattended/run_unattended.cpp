@@ -10,6 +10,7 @@
 #include "installer/core/program_group.h"
 #include "installer/core/script_fields.h"
 #include "installer/engine/installer.h"
+#include "installer/engine/script_location.h"
 #include "installer/engine/progman_groups.h"
 #include "installer/unattended/answers.h"
 #include "installer/unattended/answers_ui.h"
@@ -28,47 +29,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScriptLocation {
-  std::string directory;  // DOS; empty keeps the current directory
-  std::string name;
-};
+using engine::ScriptLocation;
 
-// Where the script is: a name with '/' is a host path, one with '\' or ':' a DOS path.
 std::optional<ScriptLocation> LocateScript(const platform::dos::Machine& machine, const std::string& arg, std::string& error) {
-  ScriptLocation where;
-  if (arg.find('/') != std::string::npos) {
-    const fs::path host = platform::dos::ExpandHome(arg);
-    where.name = host.filename().string();
-    where.directory = HostPathToDos(machine, host.has_parent_path() ? host.parent_path() : fs::path("."));
-    if (where.directory.empty() || where.name.empty()) {
-      error = "no drive reaches the script " + arg;
-      return std::nullopt;
-    }
-    return where;
-  }
-  const std::size_t cut = arg.find_last_of("\\:");
-  if (cut == std::string::npos) {
-    where.name = arg;
-    return where;
-  }
-  where.name = arg.substr(cut + 1);
-  where.directory = arg.substr(0, cut + 1);
-  if (where.directory.size() > 1 && where.directory.back() == '\\' &&
-      where.directory[where.directory.size() - 2] != ':') {
-    where.directory.pop_back();
+  ScriptLocation where = engine::LocateScript(machine, arg);
+  if (!where.ok()) {
+    error = "no drive reaches the script " + arg;
+    return std::nullopt;
   }
   return where;
 }
 
 bool EnterDirectory(platform::dos::Machine& machine, const std::string& dosDir, std::string& error) {
-  if (dosDir.empty()) return true;
-  const std::string full = machine.FullPath(dosDir);
-  if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != platform::dos::kOk ||
-      machine.ChangeDirectory(full) != platform::dos::kOk) {
-    error = "cannot enter the script's directory " + dosDir;
-    return false;
-  }
-  return true;
+  if (engine::EnterScriptFolder(machine, dosDir)) return true;
+  error = "cannot enter the script's directory " + dosDir;
+  return false;
 }
 
 // Every listed component must be one the script offers.

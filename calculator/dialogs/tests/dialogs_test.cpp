@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextBrowser>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QTest>
 #include <QTimer>
@@ -416,12 +418,20 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
     EXPECT_EQ(button->geometry(), platform::ui::DialogUnitsToPixels(83, id == 700 ? 16 : 26, 8, 8)) << id;
     return image.pixelColor(image.width() / 2, image.height() / 2);
   };
+  // What a screen reader says of a colour button: the label beside it, then the colour.
+  const auto spoken = [](platform::ui::DialogWindow* dialog, int id) {
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(dialog->Control(id));
+    return button->text(QAccessible::Name) + " / " + button->text(QAccessible::Description);
+  };
   platform::ui::DialogWindow* setup = nullptr;
   ModalScript script({
       [&](QWidget* modal) {
         setup = AsDialogWindow(modal);
         EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
         EXPECT_EQ(swatch(setup, 701), QColor(0, 0, 0));
+        EXPECT_EQ(spoken(setup, 700), "Display foreground / bright green (#00FF00)");
+        EXPECT_EQ(spoken(setup, 701), "Display background / black (#000000)");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(setup->Control(711))->role(), QAccessible::RadioButton);
         ClickLater(setup, 701);
       },
       [](QWidget* modal) {
@@ -437,6 +447,7 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
         Later(modal, [&, modal] {
           EXPECT_EQ(swatch(setup, 701), QColor(10, 20, 30));
           EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
+          EXPECT_EQ(spoken(setup, 701), "Display background / #0A141E");
           static_cast<QDialog*>(modal)->reject();
         });
       },
@@ -777,6 +788,43 @@ TEST_F(DialogsTest, SetPrinterWritesSettingsOnClose) {
   }});
   Run(cmd::kSetPrinter);
   EXPECT_EQ(SettingsLine(12), "lfHeight=-13");
+}
+
+// The font chooser opens on the family and style that the stored face is drawn in; OK without a
+// change keeps the stored description, a change is stored.
+TEST_F(DialogsTest, FontChooserStartsFromThePrinterFont) {
+  const QFontInfo drawn(FontFromDescription(settings_.PrinterFont));
+  auto chooseFont = [this](std::function<void(QFontDialog*)> choice) {
+    ModalScript script({
+        [](QWidget* modal) { ClickLater(AsDialogWindow(modal), 452); },
+        [choice](QWidget* modal) {
+          auto* chooser = qobject_cast<QFontDialog*>(modal);
+          ASSERT_NE(chooser, nullptr);
+          choice(chooser);
+          Later(chooser, [chooser] { chooser->accept(); });
+        },
+        [](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); },
+    });
+    Run(cmd::kSetPrinter);
+    EXPECT_TRUE(script.Finished());
+  };
+  chooseFont([&drawn](QFontDialog* chooser) {
+    EXPECT_EQ(chooser->currentFont().family(), drawn.family());
+    EXPECT_EQ(QFontInfo(chooser->currentFont()).styleName(), drawn.styleName());
+  });
+  const session::FontDescription builtIn = session::BuiltInPrinterFont();
+  EXPECT_EQ(settings_.PrinterFont.FaceName, builtIn.FaceName);
+  EXPECT_EQ(settings_.PrinterFont.Height, builtIn.Height);
+  EXPECT_EQ(settings_.PrinterFont.Weight, builtIn.Weight);
+  EXPECT_EQ(SettingsLine(12), "lfHeight=-13");
+
+  chooseFont([](QFontDialog* chooser) {
+    QFont larger = chooser->currentFont();
+    larger.setPointSize(20);
+    chooser->setCurrentFont(larger);
+  });
+  EXPECT_EQ(settings_.PrinterFont.FaceName, drawn.family().toStdString());
+  EXPECT_LT(settings_.PrinterFont.Height, -20);
 }
 
 // --- About and Help ---
