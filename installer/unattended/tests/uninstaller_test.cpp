@@ -286,6 +286,29 @@ TEST_F(UninstallerTest, AnInstallationOverAnEarlierOneAddsToItsRecord) {
   EXPECT_FALSE(ExistsDos("C:\\APPS"));
 }
 
+// Installed again into the same directory under another group: the second group takes over the
+// first one's items, and one removal takes every entry of both runs.
+TEST_F(UninstallerTest, ASecondGroupTakesOverTheFirstOnesItems) {
+  std::string script = kScript;
+  script += "Old only=0 %d\\BASE.TXT /old\n";
+  script.replace(script.find("GROUP=Demo"), 10, "GROUP=First");
+  WriteScript(script);
+  Install();
+  ASSERT_EQ(GroupItems("First"), (std::vector<std::string>{"Demo", "Old only", "Remove Demo"}));
+  ui = engine::testing::FakeUi{};
+  ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+  script = kScript;
+  script.replace(script.find("GROUP=Demo"), 10, "GROUP=Second, (new)");
+  WriteScript(script);
+  Install();
+  EXPECT_EQ(GroupItems("First"), std::vector<std::string>{"(no group)"});
+  EXPECT_EQ(GroupItems("Second, (new)"), (std::vector<std::string>{"Demo", "Remove Demo", "Old only"}));
+
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(GroupItems("Second, (new)"), std::vector<std::string>{"(no group)"});
+  EXPECT_FALSE(ExistsDos("C:\\APPS"));
+}
+
 TEST_F(UninstallerTest, CancelTouchesNothing) {
   Install();
   const Tree installed = Snapshot(prefix.root());
