@@ -179,6 +179,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The form that carries every field of the item, or the longer one it names.
 AddItemForm FormToWrite(const AddItemCommand& item) {
