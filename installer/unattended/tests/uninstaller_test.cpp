@@ -309,6 +309,19 @@ TEST_F(UninstallerTest, ASecondGroupTakesOverTheFirstOnesItems) {
   EXPECT_FALSE(ExistsDos("C:\\APPS"));
 }
 
+// Earlier versions sent a command line that was one quoted word without its own quotes, and the
+// program manager kept it unquoted: such an item is still known as the installation's own.
+TEST_F(UninstallerTest, AnItemAnEarlierVersionSentUnquotedIsKnownAgain) {
+  Install();
+  UninstallRecord record = *StoredRecord();
+  for (GroupItemRecord& item : record.group->items) {
+    if (item.name == "Demo") item.commandLine = "\"" + *item.commandLine + "\"";
+  }
+  ASSERT_FALSE(WriteStoredRecord(prefix.root(), "c:\\apps\\demo", SerializeRecord(record)));
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"(no group)"});
+}
+
 TEST_F(UninstallerTest, CancelTouchesNothing) {
   Install();
   const Tree installed = Snapshot(prefix.root());
