@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(TabulonIcon());
   calculator::dialogs::UseWindowFontEverywhere();
+  calculator::dialogs::KeepToolkitStateInMemory();
 
   calculator::shell::CalculatorShell shell(calculator::session::FindFilePlaces(
       calculator::session::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),

@@ -25,6 +25,8 @@ constexpr int kFirstModeRadio = 800;
 constexpr std::size_t kBitmapNameCapacity = 127;
 
 constexpr std::string_view kBitmapNotFound = "Bitmap not found - reverting to colour background";
+constexpr std::string_view kBitmapPathNotStorable =
+    "The bitmap's path is longer than 255 characters or holds a line break - the bitmap has not been changed";
 
 struct ColourButton {
   int id;
@@ -98,7 +100,13 @@ void ChooseBitmap(CommandContext& context, QWidget* owner) {
     dialog.selectFile(info.fileName());
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  context.settings.BitmapPath = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+  const std::string chosen = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+  // The settings file could not give such a path back whole on the next start.
+  if (!session::StorableBitmapPath(chosen)) {
+    ShowCalculatorMessage(owner, kBitmapPathNotStorable);
+    return;
+  }
+  context.settings.BitmapPath = chosen;
 }
 
 }  // namespace

@@ -14,17 +14,13 @@
 #include "installer/ui/accessibility.h"
 #include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/text/code_page.h"
 
 namespace installer::ui {
 
-QString FromAnsi(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromAnsi(std::string_view text) { return QString::fromStdString(platform::text::AnsiToUtf8(text)); }
 
-std::string ToAnsi(const QString& text) {
-  QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+std::string ToAnsi(const QString& text) { return platform::text::Utf8ToAnsi(text.toStdString()); }
 
 MeterBar::MeterBar(QWidget* parent) : QWidget(parent) { MakeMetersReadable(); }
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextBrowser>
 #include <QFontInfo>
 #include <QTest>
@@ -223,8 +226,12 @@ TEST_F(DialogsTest, LoadPicksAListingByName) {
     EXPECT_EQ(list->item(0)->text(), "First");
     EXPECT_EQ(list->item(1)->text(), "Third");
     EXPECT_TRUE(dialog->ControlAs<QPushButton>(2)->isDefault());
+    // The first entry is chosen at once, so one arrow key reaches the second.
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
     Later(dialog, [dialog, list] {
-      list->setCurrentRow(1);
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_Down);
       dialog->ControlAs<QAbstractButton>(1)->click();
     });
   }});
@@ -246,18 +253,22 @@ TEST_F(DialogsTest, LoadPicksAListingByName) {
 TEST_F(DialogsTest, LoadCancelledOrWithoutSelectionChangesNothing) {
   WriteListingFile(directory_ + "Listing.2", "Two", {{"+", "2", 0}});
   const auto before = Roll();
-  ModalScript cancel({[](QWidget* modal) {
+  ModalScript cancel({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 2); }});
+  Run(cmd::kLoad);
+  EXPECT_EQ(Roll(), before);
+  ModalScript selectionTakenAway({[](QWidget* modal) {
     auto* dialog = AsDialogWindow(modal);
     Later(dialog, [dialog] {
-      dialog->ControlAs<QListWidget>(208)->setCurrentRow(0);
-      dialog->ControlAs<QAbstractButton>(2)->click();
+      dialog->ControlAs<QListWidget>(208)->clearSelection();
+      dialog->ControlAs<QAbstractButton>(1)->click();
     });
   }});
   Run(cmd::kLoad);
   EXPECT_EQ(Roll(), before);
-  ModalScript okWithoutChoice({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 1); }});
+  // With the only listing chosen from the start, OK alone loads it.
+  ModalScript okAtOnce({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 1); }});
   Run(cmd::kLoad);
-  EXPECT_EQ(Roll(), before);
+  EXPECT_EQ(Roll(), (std::vector<std::string>{"+|2"}));
 }
 
 TEST_F(DialogsTest, LoadByDoubleClickKeepsTheLastThousandLines) {
@@ -343,6 +354,37 @@ TEST_F(DialogsTest, SetupBitmapWithoutPathKeepsColourBackground) {
   EXPECT_EQ(SettingsLine(10), "Keep on top=Yes");
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DialogsTest, SetupRefusesABitmapPathTheSettingsCannotGiveBack) {
+  const std::string deep = directory_ + std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+  fs::create_directories(deep);
+  const std::string picture = deep + "picture.bmp";
+  fs::copy_file(directory_ + "Tabulon.ini", picture);
+  ASSERT_GT(picture.size(), 255u);
+  const std::string before = settings_.BitmapPath;
+  ModalScript script({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 703); },
+                      [picture](QWidget* modal) {
+                        auto* chooser = qobject_cast<QFileDialog*>(modal);
+                        ASSERT_NE(chooser, nullptr);
+                        Later(chooser, [chooser, picture] {
+                          // Typed into the name field, as a user would paste it there.
+                          auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                          ASSERT_NE(name, nullptr);
+                          name->setText(QString::fromStdString(picture));
+                          static_cast<QDialog*>(chooser)->accept();  // as its Open button does
+                        });
+                      },
+                      [](QWidget* modal) {
+                        auto* setup = AsDialogWindow(modal);
+                        ASSERT_NE(setup, nullptr) << modal->metaObject()->className();
+                        ClickLater(setup, 1);
+                      }});
+  Run(cmd::kSetup);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(settings_.BitmapPath, before);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_NE(messages_[0].text.find("longer than 255 characters"), std::string::npos) << messages_[0].text;
 }
 
 TEST_F(DialogsTest, SetupMissingBitmapRevertsWithMessage) {
@@ -465,6 +507,58 @@ TEST_F(DialogsTest, MacroDefinitionOkAndCancel) {
   RunCalculatorCommand(cmd::kMacro, *context_);
   EXPECT_EQ(settings_.MacroNames[0], "Gross up for VAT @ 17.5%");
   EXPECT_EQ(SettingsLine(18), "Macro name=Gross up for VAT @ 17.5%");
+}
+
+TEST_F(DialogsTest, PastedLineBreaksStayOutOfSingleLineFields) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ModalScript macros({[clipboard](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog, clipboard] {
+      auto* name = dialog->ControlAs<QLineEdit>(905);
+      clipboard->setText("Copied name\n");
+      name->paste();
+      auto* keys = dialog->ControlAs<QLineEdit>(915);
+      keys->setText("* =");
+      keys->setCursorPosition(2);
+      clipboard->setText("2\r\n3 +");
+      keys->paste();
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  RunCalculatorCommand(cmd::kMacro, *context_);
+  EXPECT_EQ(settings_.MacroNames[4], "Copied name");
+  EXPECT_EQ(settings_.MacroKeys[4], "* 2=");
+  EXPECT_EQ(SettingsLine(27), "Macro keys=* 2=");
+  EXPECT_EQ(SettingsLine(28), "Using Small Window=No");
+
+  Type("1+");
+  ModalScript save({[clipboard](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    Later(input, [input, clipboard] {
+      auto* edit = input->findChild<QLineEdit*>();
+      edit->selectAll();
+      clipboard->setText("Loan test\r\nsecond line");
+      edit->paste();
+      input->accept();
+    });
+  }});
+  Run(cmd::kClearAndSave);
+  EXPECT_EQ(session_.ListingName, "Loan test");
+  const auto listing = ReadListingFile(directory_ + "Listing.1");
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->name, "Loan test");
+  EXPECT_EQ(listing->lines.front().OperatorText, "C");
+}
+
+TEST_F(DialogsTest, ToolkitDialogsWriteNoSettingsFileOfTheirOwn) {
+  KeepToolkitStateInMemory();
+  {
+    QFileDialog dialog(nullptr, QStringLiteral("Load bitmap"), QString::fromStdString(directory_));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+  }  // the dialog saves its history as it goes
+  const QString where = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  EXPECT_FALSE(QFileInfo::exists(where)) << where.toStdString();
 }
 
 TEST_F(DialogsTest, RunMacroReplaysKeyStrokes) {

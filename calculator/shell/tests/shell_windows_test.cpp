@@ -166,8 +166,28 @@ TEST_F(ShellTest, BadSettingsFileIsReportedAndRecreated) {
   WriteSettingsText("[tabulon]\r\n");
   StartShell();
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Error in configration file - recreating");
+  EXPECT_EQ(messages_[0], "Error in configration file - recreating\nThe old file has been kept as " + directory_ +
+                              "Tabulon.ini.damaged");
   EXPECT_EQ(SettingsText(), DefaultsWith("", ""));
+  EXPECT_TRUE(fs::exists(directory_ + "Tabulon.ini.damaged"));
+}
+
+TEST_F(ShellTest, DamagedKeptRollIsMovedAsideAndTheRollStartsEmpty) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("", ""));
+  const std::string garbage("\x7f\x45\x4c\x46\x02\x01\x00,\xff\xfe\n12,34\n", 15);
+  std::ofstream(directory_ + "Tabulon.roll", std::ios::binary) << garbage;
+  StartShell();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find(directory_ + "Tabulon.roll.damaged"), std::string::npos) << messages_[0];
+  ASSERT_EQ(shell_->CalculatorEngine().Roll().LineCount(), 1);
+  EXPECT_EQ(shell_->CalculatorEngine().Roll().Line(1).OperatorText, "C");
+  std::ifstream kept(directory_ + "Tabulon.roll.damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
+  // Nothing typed: no new kept roll, and the copy stays as it was.
+  shell_->Full()->ControlAs<QPushButton>(205)->click();
+  shell_.reset();
+  EXPECT_FALSE(fs::exists(directory_ + "Tabulon.roll"));
 }
 
 TEST_F(ShellTest, UnreadableBitmapFallsBackAtFirstPaint) {
