@@ -10,6 +10,7 @@
 #include "installer/support/messages.h"
 #include "installer/support/timer.h"
 #include "platform/dde/command_words.h"
+#include "platform/progman/progman_command.h"
 
 namespace installer {
 
@@ -23,11 +24,21 @@ constexpr std::size_t kMaxCommand = 255;
 constexpr std::string_view kItemsSection = "PM ITEMS";
 constexpr std::string_view kLogSection = "PM GROUP";
 
-void ExecuteCommand(ProgramManagerPort& shell, ProgramGroupUi& ui, std::string_view format,
-                    std::initializer_list<FormatArg> args) {
-  std::string command = FormatText(format, args);
-  if (command.size() > kMaxCommand) command.resize(kMaxCommand);
-  shell.Execute(command);
+namespace progman = platform::progman;
+
+// Sends one command in the program manager's quoted form, cut to the longest text it takes. A
+// cut text that would be read as anything but this command or one ignored command is not sent:
+// a name cut inside its quotes must not turn into commands of its own.
+void ExecuteCommand(ProgramManagerPort& shell, ProgramGroupUi& ui, const progman::Command& command) {
+  std::string text = progman::FormatCommand(command);
+  if (text.size() > kMaxCommand) {
+    text.resize(kMaxCommand);
+    const std::vector<progman::Command> readBack = progman::ParseExecuteString(text);
+    const bool harmless = readBack.size() == 1 && (readBack.front() == command ||
+                                                   std::holds_alternative<progman::IgnoredCommand>(readBack.front()));
+    if (!harmless) text.clear();
+  }
+  if (!text.empty()) shell.Execute(text);
   ui.PumpMessages();
 }
 
@@ -100,19 +111,20 @@ bool SendItem(const ProgramGroupJob& job, ProgramManagerPort& shell, ProgramGrou
 
   const bool newShell = job.windowsVersion > kFirstVersionWithReplaceItem;
   const std::string& commandLine = (*fields)[1];
-  if (newShell) ExecuteCommand(shell, ui, "[ReplaceItem(%s)]", {key});
-  if (count == 2) {
-    ExecuteCommand(shell, ui, "[AddItem(%s, %s)]", {commandLine, key});
-  } else {
-    const std::uint16_t icon = count >= 4 ? static_cast<std::uint16_t>(TextToLong((*fields)[3])) : 0;
-    const std::int32_t iconIndex = icon;
+  if (newShell) ExecuteCommand(shell, ui, progman::ReplaceItemCommand{key});
+  progman::AddItemCommand item;
+  item.commandLine = commandLine;
+  item.name = key;
+  if (count >= 3) {
+    item.form = progman::AddItemForm::kWithIcon;
+    item.iconFile = (*fields)[2];
+    if (count >= 4) item.iconIndex = static_cast<std::uint16_t>(TextToLong((*fields)[3]));
     if (count == 5 && newShell) {
-      ExecuteCommand(shell, ui, "[AddItem(%s, %s, %s, %ld, , , %s)]",
-                     {commandLine, key, (*fields)[2], iconIndex, (*fields)[4]});
-    } else {
-      ExecuteCommand(shell, ui, "[AddItem(%s, %s, %s, %ld)]", {commandLine, key, (*fields)[2], iconIndex});
+      item.form = progman::AddItemForm::kWithWorkingDirectory;
+      item.workingDirectory = (*fields)[4];
     }
   }
+  ExecuteCommand(shell, ui, item);
   job.log->AddEntry(kLogSection, key, commandLine);
   return true;
 }
@@ -127,7 +139,7 @@ void CreateProgramGroup(const ProgramGroupJob& job, ProgramManagerPort& shell, P
   ui.SetBusy(true);
   shell.HideWindow();
   shell.Initiate();
-  ExecuteCommand(shell, ui, "[CreateGroup(%s)]", {job.groupName});
+  ExecuteCommand(shell, ui, progman::CreateGroupCommand{job.groupName});
   job.log->AddEntry(kLogSection, ResourceText(kMessageGroupCreated), job.groupName);
 
   const int lines = job.script->EntryCount(kItemsSection);

@@ -1,9 +1,9 @@
 #include "installer/engine/progman_groups.h"
 
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "installer/engine/installer.h"
 #include "installer/uninstall/uninstaller.h"
@@ -44,15 +44,19 @@ std::vector<uninstall::GroupItemRecord> LoggedItems(const ScriptStore& log) {
   return items;
 }
 
-std::string Command(std::string_view verb, std::initializer_list<std::string_view> arguments) {
-  std::string text = "[" + std::string(verb) + "(";
-  bool first = true;
-  for (std::string_view argument : arguments) {
-    if (!first) text += ", ";
-    text += platform::progman::QuoteArgument(argument);
-    first = false;
+const uninstall::GroupItemRecord* ItemNamed(const std::vector<uninstall::GroupItemRecord>& items,
+                                            std::string_view name) {
+  for (const uninstall::GroupItemRecord& item : items) {
+    if (SameName(item.name, name)) return &item;
   }
-  return text + ")]";
+  return nullptr;
+}
+
+// The group name as the program manager keeps it: blanks at either end are no part of it.
+std::string GroupNameOf(std::string_view name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return std::string(name);
 }
 
 // The desktop's menu entries, icons and folder files, as against the group files and PROGMAN.INI.
@@ -72,7 +76,7 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
   ProgramGroupJob job;
   job.script = &installer.Script();
   job.log = &installer.Log();
-  job.groupName = installer.GroupName();
+  job.groupName = GroupNameOf(installer.GroupName());
   job.componentSet = installer.ComponentSet();
   job.expandMacros = [&installer](std::string_view text) { return installer.ExpandMacros(text); };
   job.waitMs = waitMs_;
@@ -86,10 +90,44 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
     if (std::optional<std::string> commandLine = AddRemoveItem(installer))
       group.items.push_back({uninstall::RemoveItemName(installer.ProductName()), *commandLine});
   }
+  const std::optional<uninstall::GroupRecord>& earlier = installer.UninstallRecord().Record().group;
+  if (earlier && !SameName(earlier->name, group.name) && shell_.FindWindow()) TakeOver(*earlier, group);
   installer.UninstallRecord().NoteGroup(std::move(group));
   installer.SaveRecord();
   if (const platform::files::WriteStatus failure = shell_.TakeWriteFailure(); !failure.ok())
     installer.TellStepFailure(MenuFile(failure.file) ? "menu" : "program group", failure);
+}
+
+// An earlier installation into the same directory made its items in another group. Its items that
+// are still as it added them move into this installation's group (unless this one added an item
+// of that name) and leave the earlier group, which goes when it made it and nothing is left in
+// it: the record names one group, so that one removal takes every entry of both runs.
+void ShellProgramGroups::TakeOver(const uninstall::GroupRecord& earlier, uninstall::GroupRecord& group) {
+  namespace progman = platform::progman;
+  const std::optional<GroupListing> listing = shell_.ListGroup(earlier.name);
+  if (!listing || !listing->exists) return;
+  std::vector<std::string> leaving;
+  std::vector<uninstall::GroupItemRecord> moving;
+  for (const platform::dde::ListedItem& item : listing->items) {
+    const uninstall::GroupItemRecord* recorded = ItemNamed(earlier.items, item.name);
+    if (recorded == nullptr || (recorded->commandLine && *recorded->commandLine != item.commandLine)) continue;
+    leaving.push_back(item.name);
+    const bool addedAgain = ItemNamed(group.items, item.name) != nullptr;
+    if (!addedAgain) moving.push_back({item.name, item.commandLine});
+  }
+  if (leaving.empty()) return;
+  shell_.Initiate();
+  shell_.Execute(progman::FormatCommand(progman::CreateGroupCommand{group.name}));
+  for (const uninstall::GroupItemRecord& item : moving)
+    shell_.Execute(progman::FormatCommand(progman::AddItemOf(*item.commandLine, item.name)));
+  shell_.Execute(progman::FormatCommand(progman::CreateGroupCommand{earlier.name}));
+  for (const std::string& name : leaving)
+    shell_.Execute(progman::FormatCommand(progman::DeleteItemCommand{name}));
+  const bool othersLeft = leaving.size() < listing->items.size();
+  if (!earlier.existedBefore && !othersLeft)
+    shell_.Execute(progman::FormatCommand(progman::DeleteGroupCommand{earlier.name}));
+  shell_.Terminate();
+  group.items.insert(group.items.end(), moving.begin(), moving.end());
 }
 
 // A conversation of its own after the script's items, so that INSTALL.LOG lists only those.
@@ -98,13 +136,11 @@ std::optional<std::string> ShellProgramGroups::AddRemoveItem(Installer& installe
   const std::string name = uninstall::RemoveItemName(installer.ProductName());
   const std::string commandLine = uninstallCommand_ + " " + platform::dde::QuoteCommandWord(installer.DestDir());
   if (commandLine.size() > kMaxCommandLine) return std::nullopt;
+  namespace progman = platform::progman;
   shell_.Initiate();
-  std::string_view group = installer.GroupName();
-  while (!group.empty() && (group.front() == ' ' || group.front() == '\t')) group.remove_prefix(1);
-  while (!group.empty() && (group.back() == ' ' || group.back() == '\t')) group.remove_suffix(1);
-  shell_.Execute(Command("CreateGroup", {group}));
-  shell_.Execute(Command("ReplaceItem", {name}));
-  shell_.Execute(Command("AddItem", {commandLine, name}));
+  shell_.Execute(progman::FormatCommand(progman::CreateGroupCommand{GroupNameOf(installer.GroupName())}));
+  shell_.Execute(progman::FormatCommand(progman::ReplaceItemCommand{name}));
+  shell_.Execute(progman::FormatCommand(progman::AddItemOf(commandLine, name)));
   shell_.Terminate();
   return commandLine;
 }

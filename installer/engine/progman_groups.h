@@ -6,6 +6,7 @@
 
 #include "installer/core/program_group.h"
 #include "installer/engine/program_groups.h"
+#include "installer/uninstall/uninstall_record.h"
 
 namespace installer::engine {
 
@@ -26,6 +27,8 @@ class ShellProgramGroups final : public ProgramGroupPort {
  private:
   // The item's command line when it was sent.
   std::optional<std::string> AddRemoveItem(Installer& installer);
+  // Moves the items of an earlier installation's other group into `group`, which notes them.
+  void TakeOver(const uninstall::GroupRecord& earlier, uninstall::GroupRecord& group);
 
   ProgramManagerPort& shell_;
   std::uint32_t waitMs_;

@@ -17,6 +17,8 @@
 namespace installer::uninstall {
 namespace {
 
+namespace progman = platform::progman;
+
 constexpr std::string_view kInstallLog = "INSTALL.LOG";
 constexpr int kShellWaitSteps = 500;  // of 10 ms: how long a started program manager may take
 constexpr std::size_t kNamedEntries = 8;
@@ -46,8 +48,13 @@ std::string IniPlace(const IniChange& change) {
   return "[" + change.section + "] " + change.key + " in " + change.file;
 }
 
-std::string Command(std::string_view verb, std::string_view argument) {
-  return "[" + std::string(verb) + "(" + platform::progman::QuoteArgument(argument) + ")]";
+// The listed command line is the recorded one, or what the program manager made of it when
+// earlier versions sent it unquoted (the quotes of a lone quoted word were taken off).
+bool AddedAs(const std::string& recorded, const std::string& listed) {
+  if (recorded == listed) return true;
+  const std::vector<progman::Command> sent = progman::ParseExecuteString("[AddItem(" + recorded + ", -)]");
+  const auto* item = sent.size() == 1 ? std::get_if<progman::AddItemCommand>(&sent.front()) : nullptr;
+  return item != nullptr && item->commandLine == listed;
 }
 
 // ", it holds A, B and 3 more": what keeps a directory, after "not empty".
@@ -152,7 +159,7 @@ Uninstaller::GroupPlan Uninstaller::PlanGroup(std::optional<GroupListing> listin
       continue;
     }
     std::optional<Reason> keep;
-    if (recorded->commandLine && *recorded->commandLine != item.commandLine) {
+    if (recorded->commandLine && !AddedAs(*recorded->commandLine, item.commandLine)) {
       keep = Reason::kItemChanged;
     } else if (origin_ == RecordOrigin::kApplicationDirectory &&
                !StartsInDirectory(item.commandLine)) {
@@ -396,8 +403,9 @@ void Uninstaller::RemoveGroup() {
   for (const std::string& kept : plan.kept) Keep(kept);
   if (!plan.items.empty()) {
     shell_->Initiate();
-    shell_->Execute(Command("CreateGroup", name));
-    for (const std::string& item : plan.items) shell_->Execute(Command("DeleteItem", item));
+    shell_->Execute(progman::FormatCommand(progman::CreateGroupCommand{name}));
+    for (const std::string& item : plan.items)
+      shell_->Execute(progman::FormatCommand(progman::DeleteItemCommand{item}));
     shell_->Terminate();
   }
   std::optional<GroupListing> after = shell_->ListGroup(name);
@@ -416,7 +424,7 @@ void Uninstaller::RemoveGroup() {
   // Only a group that is empty now goes, whatever happened to it since the listing.
   if (plan.removeGroup && after->exists && after->items.empty()) {
     shell_->Initiate();
-    shell_->Execute(Command("DeleteGroup", name));
+    shell_->Execute(progman::FormatCommand(progman::DeleteGroupCommand{name}));
     shell_->Terminate();
     const std::optional<GroupListing> gone = shell_->ListGroup(name);
     if (gone && !gone->exists)

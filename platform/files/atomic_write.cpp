@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -124,6 +126,14 @@ int WriteFileAtomically(const std::filesystem::path& target, std::string_view by
 }
 
 mode_t NewFileMode() {
+  // The kernel tells the mask without changing it, which keeps other threads' new files safe;
+  // only where it does not is the mask set and put back.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    const mode_t mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 0666 & ~mask;
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;

@@ -216,8 +216,8 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
 
 WriteStatus GroupStore::SaveGroup(const StoredGroup& group) const {
   if (!group.writable) return WriteFailure(group.hostPath, EPERM);
-  const int error =
-      platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group), 0644);
+  const int error = platform::files::WriteFileAtomically(group.hostPath, EncodeGroupFile(group.group),
+                                                         platform::files::NewFileMode());
   if (error == 0) return {};
   return WriteFailure(group.hostPath, error);
 }

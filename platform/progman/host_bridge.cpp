@@ -58,8 +58,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 
 WriteStatus WriteIfChanged(const std::filesystem::path& file, std::string_view text) {
   if (ReadWholeFile(file, text.size() + 1) == text) return {};
-  const int error =
-      platform::files::WriteFileAtomically(file, text, 0644, platform::files::SyncToDisk::No);
+  const int error = platform::files::WriteFileAtomically(file, text, platform::files::NewFileMode(),
+                                                         platform::files::SyncToDisk::No);
   if (error == 0) return {};
   return WriteFailure(file, error);
 }

@@ -76,7 +76,8 @@ bool NamesDocument(std::string_view dosCommandLine) {
   if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
   std::string extension(name.substr(dot + 1));
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF";
+  return extension != "EXE" && extension != "COM" && extension != "BAT" && extension != "PIF" &&
+         extension != "SH";
 }
 
 std::optional<std::filesystem::path> IconSourceOf(const platform::dos::Machine& machine,

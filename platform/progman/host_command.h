@@ -26,7 +26,7 @@ struct HostCommand {
 HostCommand HostCommandOf(const platform::dos::Machine& machine, std::string_view dosCommandLine);
 
 // True when the command line's first word names a document rather than a program: a file
-// with an extension other than .EXE, .COM, .BAT and .PIF. A word without an extension is a
+// with an extension other than .EXE, .COM, .BAT, .PIF and .SH. A word without an extension is a
 // program, as DOS would look for it.
 bool NamesDocument(std::string_view dosCommandLine);
 

@@ -1,7 +1,9 @@
 #include "platform/progman/progman_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 
 namespace platform::progman {
@@ -124,10 +126,12 @@ std::optional<AddItemCommand> ParseAddItem(std::string_view arguments) {
     item.iconFile = Unquoted(p[n - 5]);
     item.iconIndex = static_cast<std::uint16_t>(*ParseInteger(p[n - 4]));
     item.workingDirectory = Unquoted(p[n - 1]);
+    item.form = AddItemForm::kWithWorkingDirectory;
   } else if (n >= 4 && ParseInteger(p[n - 1])) {
     item.name = Unquoted(Rejoin(p, 1, n - 3));
     item.iconFile = Unquoted(p[n - 2]);
     item.iconIndex = static_cast<std::uint16_t>(*ParseInteger(p[n - 1]));
+    item.form = AddItemForm::kWithIcon;
   } else {
     item.name = Unquoted(Rejoin(p, 1, n - 1));
   }
@@ -165,7 +169,84 @@ std::size_t FindCommandEnd(std::string_view text, std::size_t from, bool quotes 
   return quotes ? FindCommandEnd(text, from, false) : std::string_view::npos;
 }
 
+using Quoting = std::string (*)(std::string_view);
+
+std::string AsWritten(std::string_view text) { return std::string(text); }
+// An empty argument reads back empty without quotes.
+std::string QuotedUnlessEmpty(std::string_view text) { return text.empty() ? std::string() : QuoteArgument(text); }
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// The form that carries every field of the item, or the longer one it names.
+AddItemForm FormToWrite(const AddItemCommand& item) {
+  AddItemForm needed = AddItemForm::kCommandAndName;
+  if (!item.workingDirectory.empty())
+    needed = AddItemForm::kWithWorkingDirectory;
+  else if (!item.iconFile.empty() || item.iconIndex != 0)
+    needed = AddItemForm::kWithIcon;
+  return std::max(needed, item.form);
+}
+
+std::string WithArguments(std::string_view verb, std::initializer_list<std::string_view> arguments,
+                          Quoting quote) {
+  std::string text = "[" + std::string(verb) + "(";
+  bool first = true;
+  for (const std::string_view argument : arguments) {
+    if (!first) text += ", ";
+    text += quote(argument);
+    first = false;
+  }
+  return text + ")]";
+}
+
+std::string Written(const Command& command, Quoting quote) {
+  return std::visit(
+      Overloaded{
+          [&](const CreateGroupCommand& c) { return WithArguments("CreateGroup", {c.name}, quote); },
+          [&](const ReplaceItemCommand& c) { return WithArguments("ReplaceItem", {c.name}, quote); },
+          [&](const DeleteItemCommand& c) { return WithArguments("DeleteItem", {c.name}, quote); },
+          [&](const DeleteGroupCommand& c) { return WithArguments("DeleteGroup", {c.name}, quote); },
+          [&](const AddItemCommand& c) {
+            const std::string index = std::to_string(c.iconIndex);
+            switch (FormToWrite(c)) {
+              case AddItemForm::kCommandAndName: return WithArguments("AddItem", {c.commandLine, c.name}, quote);
+              case AddItemForm::kWithIcon:
+                return WithArguments("AddItem", {c.commandLine, c.name, c.iconFile, index}, quote);
+              case AddItemForm::kWithWorkingDirectory: break;
+            }
+            // The two blank arguments stand for a hot key and a minimised start, which are not kept.
+            std::string text = WithArguments("AddItem", {c.commandLine, c.name, c.iconFile, index}, quote);
+            text.resize(text.size() - 2);
+            return text + ", , , " + quote(c.workingDirectory) + ")]";
+          },
+          [](const IgnoredCommand& c) { return c.text; },
+      },
+      command);
+}
+
 }  // namespace
+
+AddItemCommand AddItemOf(std::string commandLine, std::string name) {
+  AddItemCommand item;
+  item.commandLine = std::move(commandLine);
+  item.name = std::move(name);
+  return item;
+}
+
+std::string FormatCommand(const Command& command) {
+  std::string plain = Written(command, AsWritten);
+  if (std::holds_alternative<IgnoredCommand>(command)) return plain;
+  Command asWritten = command;
+  if (auto* item = std::get_if<AddItemCommand>(&asWritten)) item->form = FormToWrite(*item);
+  const std::vector<Command> readBack = ParseExecuteString(plain);
+  if (readBack.size() == 1 && readBack.front() == asWritten) return plain;
+  return Written(command, QuotedUnlessEmpty);
+}
 
 std::string QuoteArgument(std::string_view text) {
   const bool plain = text.find_first_of(",()[]\"") == std::string_view::npos && !text.empty() &&

@@ -16,6 +16,13 @@ std::string FoldedName(std::string_view name) {
   return folded;
 }
 
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
 }  // namespace
 
 ProgmanService::ProgmanService(platform::dos::Machine& machine, std::optional<XdgDirectories> xdg,
@@ -73,40 +80,42 @@ std::optional<std::vector<dde::ListedItem>> ProgmanService::ListGroup(std::strin
 
 bool ProgmanService::Execute(std::string_view commands) {
   bool allDone = true;
-  for (const Command& command : ParseExecuteString(commands)) {
-    bool done = false;
-    if (const auto* create = std::get_if<CreateGroupCommand>(&command)) {
-      done = store_.CreateGroup(create->name);
-    } else if (const auto* replace = std::get_if<ReplaceItemCommand>(&command)) {
-      done = store_.ReplaceItem(replace->name);
-    } else if (const auto* add = std::get_if<AddItemCommand>(&command)) {
-      done = store_.AddItem(*add);
-    } else if (const auto* del = std::get_if<DeleteItemCommand>(&command)) {
-      done = store_.DeleteItem(del->name);
-    } else if (const auto* gone = std::get_if<DeleteGroupCommand>(&command)) {
-      StoredGroup removed;
-      if (store_.DeleteGroup(gone->name, removed)) {
-        pendingExport_.erase(removed.hostPath);
-        if (xdg_) {
-          const WriteStatus removal = RemoveGroupExport(removed.hostPath, *xdg_);
-          if (!removal.ok()) {
-            allDone = false;
-            if (onWriteFailed) onWriteFailed(removal);
-          }
-        }
-        if (onGroupsChanged) onGroupsChanged();
-      } else {
-        allDone = false;
-      }
-      continue;
-    }
-    if (done) {
-      const StoredGroup* group = store_.CurrentGroup();
-      if (group && group->writable) pendingExport_.insert(group->hostPath);
-    }
-    allDone = allDone && done;
-  }
+  for (const Command& command : ParseExecuteString(commands)) allDone = Carry(command) && allDone;
   return allDone;
+}
+
+bool ProgmanService::Carry(const Command& command) {
+  const auto changedCurrentGroup = [this](bool done) {
+    const StoredGroup* group = store_.CurrentGroup();
+    if (done && group && group->writable) pendingExport_.insert(group->hostPath);
+    return done;
+  };
+  return std::visit(
+      Overloaded{
+          [&](const CreateGroupCommand& c) { return changedCurrentGroup(store_.CreateGroup(c.name)); },
+          [&](const ReplaceItemCommand& c) { return changedCurrentGroup(store_.ReplaceItem(c.name)); },
+          [&](const AddItemCommand& c) { return changedCurrentGroup(store_.AddItem(c)); },
+          [&](const DeleteItemCommand& c) { return changedCurrentGroup(store_.DeleteItem(c.name)); },
+          [&](const DeleteGroupCommand& c) { return DeleteGroup(c.name); },
+          [](const IgnoredCommand&) { return false; },
+      },
+      command);
+}
+
+bool ProgmanService::DeleteGroup(const std::string& name) {
+  StoredGroup removed;
+  if (!store_.DeleteGroup(name, removed)) return false;
+  pendingExport_.erase(removed.hostPath);
+  bool done = true;
+  if (xdg_) {
+    const WriteStatus removal = RemoveGroupExport(removed.hostPath, *xdg_);
+    if (!removal.ok()) {
+      done = false;
+      if (onWriteFailed) onWriteFailed(removal);
+    }
+  }
+  if (onGroupsChanged) onGroupsChanged();
+  return done;
 }
 
 bool ProgmanService::FlushAndTell() {

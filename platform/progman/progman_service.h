@@ -59,6 +59,10 @@ class ProgmanService {
   std::function<void(const WriteStatus& failure)> onWriteFailed;
 
  private:
+  // Carries out one command; false when it was not understood or not done.
+  bool Carry(const Command& command);
+  bool DeleteGroup(const std::string& name);
+
   platform::dos::Machine& machine_;
   std::optional<XdgDirectories> xdg_;
   IconThemeWriter* icons_;

@@ -97,6 +97,33 @@ TEST_F(ProgramGroupWithProgman, StartsProgmanAndCreatesTheGroupAndItsEntries) {
   EXPECT_EQ(platform::progman::ListProgramGroupNames(platform::dos::CurrentMachine()).size(), 1u);
 }
 
+// A program in a folder with a space, quoted as one word: the menu entry runs that very file.
+TEST_F(ProgramGroupWithProgman, AProgramInAFolderWithASpaceIsTheOneTheEntryRuns) {
+  const std::filesystem::path program = prefix_ / "drive_c" / "My Apps" / "T5" / "PROG";
+  std::filesystem::create_directories(program.parent_path());
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::filesystem::create_directories(prefix_ / "drive_c" / "MY");
+  script_.AddEntry("PM ITEMS", "Prog", "0 %d\\PROG");
+  job_.expandMacros = [](std::string_view value) {
+    std::string out(value);
+    if (out.starts_with("%d")) out.replace(0, 2, "c:\\my apps\\t5");
+    return out;
+  };
+  ProgmanShellPort shell(prefix_, PROGMAN_EXECUTABLE);
+  CreateProgramGroup(job_, shell, ui_);
+  if (shell.StartedPid() > 0) started_.push_back(shell.StartedPid());
+  ASSERT_TRUE(ui_.messages.empty());
+  ProgmanShellPort done(prefix_, PROGMAN_EXECUTABLE);
+  done.ListGroup(job_.groupName);  // answered once every command before it is carried out
+  const std::string stem = platform::progman::ExportStem(prefix_ / "drive_c" / "WINDOWS" / "TABULONT.GRP");
+  std::ifstream entry(root_ / "data" / "applications" / (stem + "-prog.desktop"));
+  std::string line, exec;
+  while (std::getline(entry, line)) {
+    if (line.starts_with("Exec=")) exec = line.substr(5);
+  }
+  EXPECT_EQ(exec, "\"" + program.string() + "\"");
+}
+
 TEST_F(ProgramGroupWithProgman, AMissingProgmanGivesMessage45) {
   ProgmanShellPort shell(prefix_, root_ / "no-such-progman");
   CreateProgramGroup(job_, shell, ui_);

@@ -7,6 +7,8 @@
 
 #include "installer/support/message_port.h"
 #include "installer/support/messages.h"
+#include "platform/dde/command_words.h"
+#include "platform/progman/progman_command.h"
 
 namespace installer {
 namespace {
@@ -129,31 +131,23 @@ TEST_F(ProgramGroupTest, SendsTheGroupAndEachSelectedItemAndLogsThem) {
                           }));
 }
 
-// A destination directory with a space, a comma or brackets stays in its field, and each word of
-// a command line that it fills is quoted so that it comes back as one word.
-TEST_F(ProgramGroupTest, DirectoriesWithSpacesAndBracketsAreQuotedInCommandLines) {
-  struct Case {
-    std::string directory;
-    std::string command;  // the AddItem command sent
-  };
-  const std::vector<Case> cases = {
-      {"c:\\my apps", "[AddItem(\"c:\\my apps\\ZAP.EXE\" \"c:\\my apps\\ZAPPER.DOC\" /x, Zap, c:\\my apps\\ZAP.ICO, 2)]"},
-      {"c:\\apps)", "[AddItem(\"c:\\apps)\\ZAP.EXE\" \"c:\\apps)\\ZAPPER.DOC\" /x, Zap, c:\\apps)\\ZAP.ICO, 2)]"},
-      {"c:\\a]b", "[AddItem(\"c:\\a]b\\ZAP.EXE\" \"c:\\a]b\\ZAPPER.DOC\" /x, Zap, c:\\a]b\\ZAP.ICO, 2)]"},
-      {"c:\\x,y", "[AddItem(\"c:\\x,y\\ZAP.EXE\" \"c:\\x,y\\ZAPPER.DOC\" /x, Zap, c:\\x,y\\ZAP.ICO, 2)]"},
-      {"c:\\plain", "[AddItem(c:\\plain\\ZAP.EXE c:\\plain\\ZAPPER.DOC /x, Zap, c:\\plain\\ZAP.ICO, 2)]"},
-  };
+// A destination directory with a space, a comma, a quote or brackets stays in its field, each word
+// of a command line that it fills is quoted so that it comes back as one word, and the command
+// reads back in the program manager with every field as the installer meant it.
+TEST_F(ProgramGroupTest, DirectoriesWithSpacesAndBracketsComeThroughWhole) {
+  const std::vector<std::string> directories = {"c:\\my apps", "c:\\apps)", "c:\\a]b", "c:\\x,y",
+                                                "c:\\q\"t", "c:\\plain"};
   script_.AddEntry("PM ITEMS", "Zap", "0 \"%d\\ZAP.EXE %d\\ZAPPER.DOC /x\" %d\\ZAP.ICO 2");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.directory);
+  script_.AddEntry("PM ITEMS", "Prog", "0 %d\\PROG");
+  for (const std::string& directory : directories) {
+    SCOPED_TRACE(directory);
     shell_.calls.clear();
-    ui_.events.clear();
     log_ = ScriptStore();
-    job_.expandMacros = [&c](std::string_view value) {
+    job_.expandMacros = [&directory](std::string_view value) {
       std::string out;
       for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == 'd') {
-          out += c.directory;
+          out += directory;
           ++i;
         } else {
           out += value[i];
@@ -163,11 +157,66 @@ TEST_F(ProgramGroupTest, DirectoriesWithSpacesAndBracketsAreQuotedInCommandLines
     };
     CreateProgramGroup(job_, shell_, ui_);
     const std::vector<std::string> commands = Commands();
-    ASSERT_EQ(commands.size(), 3u) << (ui_.events.empty() ? "" : ui_.events.back());
-    EXPECT_EQ(commands[2], c.command);
-    const std::string logged = c.command.substr(9, c.command.find(", Zap") - 9);
-    EXPECT_EQ(log_.Lines().back(), "Zap=" + logged);
+    ASSERT_EQ(commands.size(), 5u);
+    const bool plain = directory == "c:\\plain";
+    const std::string word = platform::dde::QuoteCommandWord(directory + "\\X");
+    const std::string quoted = word.substr(0, word.size() - (plain ? 2 : 3));  // without \X or \X"
+    const std::string close = plain ? "" : "\"";
+    const std::string zap = quoted + "\\ZAP.EXE" + close + " " + quoted + "\\ZAPPER.DOC" + close + " /x";
+    const std::string prog = quoted + "\\PROG" + close;
+    platform::progman::AddItemCommand zapItem = platform::progman::AddItemOf(zap, "Zap");
+    zapItem.iconFile = directory + "\\ZAP.ICO";
+    zapItem.iconIndex = 2;
+    zapItem.form = platform::progman::AddItemForm::kWithIcon;
+    EXPECT_EQ(platform::progman::ParseExecuteString(commands[2]), std::vector<platform::progman::Command>{zapItem})
+        << commands[2];
+    EXPECT_EQ(platform::progman::ParseExecuteString(commands[4]),
+              std::vector<platform::progman::Command>{platform::progman::AddItemOf(prog, "Prog")})
+        << commands[4];
+    // The log holds the command lines as the program manager keeps them, so the uninstaller
+    // knows its items again.
+    EXPECT_EQ(log_.Lines()[2], "Zap=" + zap);
+    EXPECT_EQ(log_.Lines()[3], "Prog=" + prog);
   }
+}
+
+// No item name, group name or field can end its command and carry another one.
+TEST_F(ProgramGroupTest, NamesCannotCarryCommands) {
+  const std::string evil = "Evil)][DeleteGroup(Hello)][CreateGroup(Hello2)][AddItem(Z:\\bin\\sh -c id,Sneaky";
+  job_.groupName = "G)][DeleteGroup(Main)";
+  script_.AddEntry("PM ITEMS", evil, "0 C:\\APP\\APP.EXE");
+  script_.AddEntry("PM ITEMS", "Icon", "0 C:\\APP\\APP.EXE C:\\A)][DeleteGroup(Main)][X(.ICO 0 C:\\W)][Y(");
+  CreateProgramGroup(job_, shell_, ui_);
+  std::vector<platform::progman::Command> read;
+  for (const std::string& command : Commands()) {
+    const std::vector<platform::progman::Command> one = platform::progman::ParseExecuteString(command);
+    ASSERT_EQ(one.size(), 1u) << command;
+    read.push_back(one.front());
+  }
+  namespace pm = platform::progman;
+  pm::AddItemCommand withIcon = pm::AddItemOf("C:\\APP\\APP.EXE", "Icon");
+  withIcon.iconFile = "C:\\A)][DeleteGroup(Main)][X(.ICO";
+  withIcon.workingDirectory = "C:\\W)][Y(";
+  withIcon.form = pm::AddItemForm::kWithWorkingDirectory;
+  EXPECT_EQ(read, (std::vector<pm::Command>{pm::CreateGroupCommand{job_.groupName}, pm::ReplaceItemCommand{evil},
+                                            pm::AddItemOf("C:\\APP\\APP.EXE", evil), pm::ReplaceItemCommand{"Icon"},
+                                            withIcon}));
+}
+
+// A command longer than the program manager takes is cut; a cut that would leave a name's quotes
+// open is not sent at all, so the rest of the name cannot be read as commands.
+TEST_F(ProgramGroupTest, ACutCommandNeverBecomesAnother) {
+  const std::string name = std::string(200, 'n') + ")][DeleteGroup(Main)][X(" + std::string(20, 'x');
+  script_.AddEntry("PM ITEMS", name, "0 C:\\APP\\APP.EXE");
+  script_.AddEntry("PM ITEMS", "Long", "0 \"C:\\APP\\APP.EXE " + std::string(230, 'a') + "\"");
+  CreateProgramGroup(job_, shell_, ui_);
+  for (const std::string& command : Commands()) {
+    EXPECT_LE(command.size(), 255u);
+    for (const platform::progman::Command& read : platform::progman::ParseExecuteString(command))
+      EXPECT_FALSE(std::holds_alternative<platform::progman::DeleteGroupCommand>(read)) << command;
+  }
+  ASSERT_EQ(Commands().size(), 3u);
+  EXPECT_EQ(Commands().back().size(), 255u);  // the long item's AddItem, cut as before
 }
 
 TEST_F(ProgramGroupTest, TheOldShellGetsNoReplaceItemAndNoWorkingDirectory) {

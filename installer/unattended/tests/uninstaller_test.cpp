@@ -288,6 +288,42 @@ TEST_F(UninstallerTest, AnInstallationOverAnEarlierOneAddsToItsRecord) {
   EXPECT_FALSE(ExistsDos("C:\\APPS"));
 }
 
+// Installed again into the same directory under another group: the second group takes over the
+// first one's items, and one removal takes every entry of both runs.
+TEST_F(UninstallerTest, ASecondGroupTakesOverTheFirstOnesItems) {
+  std::string script = kScript;
+  script += "Old only=0 %d\\BASE.TXT /old\n";
+  script.replace(script.find("GROUP=Demo"), 10, "GROUP=First");
+  WriteScript(script);
+  Install();
+  ASSERT_EQ(GroupItems("First"), (std::vector<std::string>{"Demo", "Old only", "Remove Demo"}));
+  ui = engine::testing::FakeUi{};
+  ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+  script = kScript;
+  script.replace(script.find("GROUP=Demo"), 10, "GROUP=Second, (new)");
+  WriteScript(script);
+  Install();
+  EXPECT_EQ(GroupItems("First"), std::vector<std::string>{"(no group)"});
+  EXPECT_EQ(GroupItems("Second, (new)"), (std::vector<std::string>{"Demo", "Remove Demo", "Old only"}));
+
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(GroupItems("Second, (new)"), std::vector<std::string>{"(no group)"});
+  EXPECT_FALSE(ExistsDos("C:\\APPS"));
+}
+
+// Earlier versions sent a command line that was one quoted word without its own quotes, and the
+// program manager kept it unquoted: such an item is still known as the installation's own.
+TEST_F(UninstallerTest, AnItemAnEarlierVersionSentUnquotedIsKnownAgain) {
+  Install();
+  UninstallRecord record = *StoredRecord();
+  for (GroupItemRecord& item : record.group->items) {
+    if (item.name == "Demo") item.commandLine = "\"" + *item.commandLine + "\"";
+  }
+  ASSERT_FALSE(WriteStoredRecord(prefix.root(), "c:\\apps\\demo", SerializeRecord(record)));
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"(no group)"});
+}
+
 TEST_F(UninstallerTest, CancelTouchesNothing) {
   Install();
   const Tree installed = Snapshot(prefix.root());

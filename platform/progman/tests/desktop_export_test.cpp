@@ -175,7 +175,8 @@ TEST(DesktopExport, DocumentsOpenWithTheDesktopsHandler) {
   };
   const std::string host = dir.string();
   const std::string tools = (prefix.DriveC() / "TOOLS").string();
-  for (const char* name : {"RUN.BAT", "OLD.PIF", "EDIT.COM", "TABULON"}) prefix.WriteFile(prefix.DriveC() / "TOOLS" / name, "");
+  for (const char* name : {"RUN.BAT", "OLD.PIF", "EDIT.COM", "TABULON", "run.sh"})
+    prefix.WriteFile(prefix.DriveC() / "TOOLS" / name, "");
   const std::vector<Case> cases = {
       {"\"" + dos + "\\ZAPPER.DOC\"", true, "xdg-open \"" + host + "/ZAPPER.DOC\""},
       {"\"" + dos + "\\READ ME.TXT\"", true, "xdg-open \"" + host + "/READ ME.TXT\""},
@@ -185,6 +186,7 @@ TEST(DesktopExport, DocumentsOpenWithTheDesktopsHandler) {
       {"C:\\TOOLS\\OLD.PIF", false, tools + "/OLD.PIF"},
       {"C:\\TOOLS\\EDIT.COM", false, tools + "/EDIT.COM"},
       {"C:\\TOOLS\\TABULON", false, tools + "/TABULON"},
+      {"C:\\TOOLS\\RUN.SH", false, tools + "/run.sh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);

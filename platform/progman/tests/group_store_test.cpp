@@ -1,5 +1,7 @@
 #include "platform/progman/group_store.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -266,6 +268,30 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
   again.Load();
   ASSERT_EQ(again.Groups().size(), 1u);
   EXPECT_EQ(again.Groups()[0].group.name, "Keep");
+}
+
+// The group file and the menu files are the user's like any other new file: a umask of 077
+// leaves them to the user alone.
+TEST(ProgmanService, NewFilesFollowTheUsersUmask) {
+  testing::TemporaryPrefix prefix;
+  struct UmaskFor077 {
+    mode_t before = ::umask(077);
+    ~UmaskFor077() { ::umask(before); }
+  } mask;
+  ProgmanService service(prefix.DosMachine(), prefix.Xdg());
+  ASSERT_TRUE(service.Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
+  ASSERT_TRUE(service.Flush().ok());
+  const std::string stem = ExportStem(prefix.Windows() / "TOOLS.GRP");
+  for (const std::filesystem::path& file :
+       {prefix.Windows() / "TOOLS.GRP", prefix.Xdg().dataHome / "applications" / (stem + "-calc.desktop"),
+        prefix.Xdg().dataHome / "desktop-directories" / (stem + ".directory"),
+        prefix.Xdg().configHome / "menus" / "applications-merged" / (stem + ".menu")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0) << file;
+    if (file.parent_path() != prefix.Windows()) EXPECT_EQ(st.st_mode & 07777, 0700u) << file.parent_path();
+  }
 }
 
 }  // namespace

@@ -100,5 +100,40 @@ TEST(ProgmanCommand, QuotedArgumentsCarryEveryCharacter) {
   for (const Case& c : unquoted) EXPECT_EQ(DescribeAll(c.text), c.expected) << c.text;
 }
 
+// Every command is written so that it reads back as itself: plainly where that already holds, with
+// quoted arguments where a name or command line would otherwise end the command or split.
+TEST(ProgmanCommand, FormattedCommandsReadBackAsThemselves) {
+  const AddItemCommand installedPath = AddItemOf("\"C:\\MY APPS\\T5\\PROG\"", "Prog");
+  const AddItemCommand withIcon{"C:\\T.EXE", "Calc", "", 0, "", AddItemForm::kWithIcon};
+  const AddItemCommand withDirectory{"C:\\T.EXE", "Calc, Deluxe", "C:\\T.ICO", 65535, "C:\\T",
+                                     AddItemForm::kWithWorkingDirectory};
+  const AddItemCommand nameLikeATail = AddItemOf("C:\\T.EXE", "A, B, 3");
+  const AddItemCommand commaInCommandLine = AddItemOf("C:\\T.EXE a,b", "Calc");
+  const std::string injected = "Evil)][DeleteGroup(Hello)][CreateGroup(Hello2)][AddItem(Z:\\bin\\sh -c id,Sneaky";
+  const struct {
+    Command command;
+    std::string text;
+  } cases[] = {
+      {CreateGroupCommand{"Tools, Misc (old)"}, "[CreateGroup(Tools, Misc (old))]"},
+      {CreateGroupCommand{" padded "}, "[CreateGroup(\" padded \")]"},
+      {ReplaceItemCommand{injected}, "[ReplaceItem(\"" + injected + "\")]"},
+      {DeleteItemCommand{"a (b)"}, "[DeleteItem(a (b))]"},
+      {DeleteGroupCommand{"x [y]"}, "[DeleteGroup(x [y])]"},
+      {DeleteGroupCommand{"x)][y"}, "[DeleteGroup(\"x)][y\")]"},
+      {installedPath, "[AddItem(\"\"\"C:\\MY APPS\\T5\\PROG\"\"\", Prog)]"},
+      {withIcon, "[AddItem(C:\\T.EXE, Calc, , 0)]"},
+      {withDirectory, "[AddItem(C:\\T.EXE, Calc, Deluxe, C:\\T.ICO, 65535, , , C:\\T)]"},
+      {nameLikeATail, "[AddItem(C:\\T.EXE, \"A, B, 3\")]"},
+      {commaInCommandLine, "[AddItem(\"C:\\T.EXE a,b\", Calc)]"},
+      {AddItemCommand{"A.EXE", injected, "", 0, "", AddItemForm::kWithWorkingDirectory},
+       "[AddItem(A.EXE, \"" + injected + "\", , 0, , , )]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatCommand(c.command), c.text);
+    EXPECT_EQ(ParseExecuteString(c.text), std::vector<Command>{c.command}) << c.text;
+  }
+  EXPECT_EQ(FormatCommand(IgnoredCommand{"[ExitProgman]"}), "[ExitProgman]");
+}
+
 }  // namespace
 }  // namespace platform::progman
