@@ -21,8 +21,12 @@
 //     named.
 // A record found in the application directory rather than the private store may have been
 // written by anyone who can write there, so it is trusted no further than that directory: its
-// files, backups and settings are touched only inside it, and its program items only when they
-// start something there.
+// files, backups, settings and made directories are touched only inside it, and its program
+// items only when they start something there.
+// The application directory is contained (dos_machine.h): no path at or below it is followed
+// through a link, so "inside" is where a path resolves, not only how it reads. What a link
+// keeps from being reached stays, and the link is named. A file is checked and deleted through
+// one held directory.
 namespace installer::uninstall {
 
 class Uninstaller {
@@ -41,11 +45,13 @@ class Uninstaller {
     FileStep step = FileStep::kGone;
     Reason reason = Reason::kChanged;
     const FileBackup* backup = nullptr;
+    std::string link;  // with kKeep: the link met on the file's or its backup's path
   };
   enum class IniStep { kRemoveKey, kRestoreValue, kDone, kKeep };
   struct IniDecision {
     IniStep step = IniStep::kDone;
     Reason reason = Reason::kChanged;
+    std::string link;
   };
   struct GroupPlan {
     bool asked = false;    // the program manager answered
@@ -60,6 +66,10 @@ class Uninstaller {
   const FileBackup* BackupOf(std::string_view path) const;
   bool BackupHolds(const FileBackup& backup, std::string_view path) const;
   bool StartsInDirectory(std::string_view commandLine) const;
+  // The directory is one that this record may remove when it was made by the installation.
+  bool MayRemoveDirectory(std::string_view directory) const;
+  // Keeps what a link on its path protects; false when no link is met.
+  bool KeepIfLink(std::string_view what, std::string_view path);
   GroupPlan PlanGroup(std::optional<GroupListing> listing) const;
   std::optional<GroupListing> AskForGroup();
 

@@ -37,4 +37,8 @@ std::string Because(std::string_view what, Reason reason) {
   return std::string(what) + ": " + std::string(ReasonText(reason));
 }
 
+std::string BecauseOfLink(std::string_view what, std::string_view link) {
+  return std::string(what) + ": " + std::string(link) + " is a link; not followed";
+}
+
 }  // namespace installer::uninstall

@@ -58,6 +58,8 @@ int LeadingNumber(std::string_view text) {
 
 constexpr std::string_view kWinIni = "WIN.INI";
 
+thread_local std::string lastWriteProblem;
+
 }  // namespace
 
 std::string ProfilePath(std::string_view file) {
@@ -98,7 +100,14 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file) {
   // Another process may be changing the same file: its change and this one both stay.
+  lastWriteProblem.clear();
   FileLock lock(ProfilePath(file));
+  if (lock.timedOut()) {
+    lastWriteProblem = platform::dos::CurrentMachine().FullPath(ProfilePath(file)) +
+                       " is locked by another process; gave up after " +
+                       std::to_string(FileLock::kLongestWait.count() / 1000) + " seconds";
+    return false;
+  }
   std::optional<IniDocument> loaded = Load(file);
   if (!key || !value) {
     if (!loaded) return true;  // nothing to delete
@@ -109,6 +118,8 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
   doc.Set(section, *key, *value);
   return Store(file, doc);
 }
+
+std::string LastWriteProblem() { return lastWriteProblem; }
 
 std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,
                              std::string_view defaultValue, std::size_t size) {

@@ -22,8 +22,13 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 
 // Writes key=value into section, creating the file and the section as needed. A missing key
 // deletes the whole section; a missing value deletes the key. The file is replaced in one step.
+// Fails, writing nothing, when another process keeps the file locked for
+// FileLock::kLongestWait.
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                std::optional<std::string_view> value, std::string_view file);
+// Why the last write on this thread failed when the file could not be had ("C:\WINDOWS\APP.INI
+// is locked by another process; gave up after 10 seconds"); empty when it did not fail so.
+std::string LastWriteProblem();
 
 // The same over WIN.INI in the Windows directory.
 std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,
