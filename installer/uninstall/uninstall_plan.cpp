@@ -86,8 +86,7 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
   const FileBackup* backup = BackupOf(file.path);
   const std::optional<FileDigest> now = DigestOfDosFile(machine_, file.path);
   if (!now) {
-    std::string link = machine_.LinkNotFollowed(file.path);
-    if (!link.empty()) return {FileStep::kKeep, Reason::kChanged, backup, std::move(link)};
+    if (!machine_.LinkNotFollowed(file.path).empty()) return {FileStep::kKeep, Reason::kLinkMet, backup};
     return {FileStep::kGone, Reason::kChanged, backup};
   }
   if (origin_ == RecordOrigin::kApplicationDirectory && !Inside(file.path, record_.directory))
@@ -103,9 +102,8 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
   if (backup != nullptr) {
     if (!backup->size) return {FileStep::kKeep, Reason::kBackupUnrecorded, backup};
     if (!BackupHolds(*backup, backup->backup)) {
-      std::string link = machine_.LinkNotFollowed(backup->backup);
-      if (!link.empty()) return {FileStep::kKeep, Reason::kBackupNotAsMade, backup, std::move(link)};
-      return {FileStep::kKeep, Reason::kBackupNotAsMade, backup};
+      const bool link = !machine_.LinkNotFollowed(backup->backup).empty();
+      return {FileStep::kKeep, link ? Reason::kLinkMet : Reason::kBackupNotAsMade, backup};
     }
     return {FileStep::kRestore, Reason::kChanged, backup};
   }
@@ -114,8 +112,8 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
 }
 
 Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
-  if (std::string link = machine_.LinkNotFollowed(platform::profile::ProfilePath(change.file)); !link.empty())
-    return {IniStep::kKeep, Reason::kChanged, std::move(link)};
+  if (!machine_.LinkNotFollowed(platform::profile::ProfilePath(change.file)).empty())
+    return {IniStep::kKeep, Reason::kLinkMet};
   const IniValueState now = ReadIniValue(machine_, change.file, change.section, change.key);
   if (now.value == change.previous) return {IniStep::kDone};
   if (origin_ == RecordOrigin::kApplicationDirectory) {
@@ -152,6 +150,16 @@ bool Uninstaller::KeepIfLink(std::string_view what, std::string_view path) {
   if (link.empty()) return false;
   Keep(BecauseOfLink(what, link));
   return true;
+}
+
+std::string Uninstaller::KeptText(std::string_view what, Reason reason,
+                                  std::initializer_list<std::string_view> paths) const {
+  if (reason == Reason::kLinkMet) {
+    for (std::string_view path : paths) {
+      if (std::string link = machine_.LinkNotFollowed(path); !link.empty()) return BecauseOfLink(what, link);
+    }
+  }
+  return Because(what, reason);
 }
 
 Uninstaller::GroupPlan Uninstaller::PlanGroup(std::optional<GroupListing> listing) const {
@@ -206,8 +214,8 @@ UninstallPlan Uninstaller::Plan() {
         plan.removals.push_back("File " + file.path + " (the version before is put back)");
         break;
       case FileStep::kKeep:
-        plan.keeps.push_back(decision.link.empty() ? Because("File " + file.path, decision.reason)
-                                                   : BecauseOfLink("File " + file.path, decision.link));
+        plan.keeps.push_back(KeptText("File " + file.path, decision.reason,
+                                      {file.path, decision.backup ? decision.backup->backup : ""}));
         break;
       case FileStep::kGone: break;
     }
@@ -220,8 +228,8 @@ UninstallPlan Uninstaller::Plan() {
         plan.removals.push_back("Setting " + IniPlace(change) + " (its old value is put back)");
         break;
       case IniStep::kKeep:
-        plan.keeps.push_back(decision.link.empty() ? Because("Setting " + IniPlace(change), decision.reason)
-                                                   : BecauseOfLink("Setting " + IniPlace(change), decision.link));
+        plan.keeps.push_back(KeptText("Setting " + IniPlace(change), decision.reason,
+                                      {platform::profile::ProfilePath(change.file)}));
         break;
       case IniStep::kDone: break;
     }
@@ -304,7 +312,7 @@ void Uninstaller::RemoveFiles() {
         break;
       }
       case FileStep::kKeep:
-        Keep(decision.link.empty() ? Because(name, decision.reason) : BecauseOfLink(name, decision.link));
+        Keep(KeptText(name, decision.reason, {name, decision.backup ? decision.backup->backup : ""}));
         break;
       case FileStep::kGone: Step("Already gone: " + name); break;
     }
@@ -359,7 +367,7 @@ void Uninstaller::UndoIniChanges() {
         if (ok) Step("Put back " + place);
         break;
       case IniStep::kKeep:
-        Keep(decision.link.empty() ? Because(place, decision.reason) : BecauseOfLink(place, decision.link));
+        Keep(KeptText(place, decision.reason, {platform::profile::ProfilePath(change->file)}));
         break;
       case IniStep::kDone: Step("Already as before: " + place); break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "installer/core/program_group.h"
 #include "installer/uninstall/record_checks.h"
 #include "installer/uninstall/uninstall_reasons.h"
@@ -45,13 +47,11 @@ class Uninstaller {
     FileStep step = FileStep::kGone;
     Reason reason = Reason::kChanged;
     const FileBackup* backup = nullptr;
-    std::string link;  // with kKeep: the link met on the file's or its backup's path
   };
   enum class IniStep { kRemoveKey, kRestoreValue, kDone, kKeep };
   struct IniDecision {
     IniStep step = IniStep::kDone;
     Reason reason = Reason::kChanged;
-    std::string link;
   };
   struct GroupPlan {
     bool asked = false;    // the program manager answered
@@ -70,6 +70,8 @@ class Uninstaller {
   bool MayRemoveDirectory(std::string_view directory) const;
   // Keeps what a link on its path protects; false when no link is met.
   bool KeepIfLink(std::string_view what, std::string_view path);
+  // "<what>: <reason>", the reason kLinkMet naming the link met on one of the paths.
+  std::string KeptText(std::string_view what, Reason reason, std::initializer_list<std::string_view> paths) const;
   GroupPlan PlanGroup(std::optional<GroupListing> listing) const;
   std::optional<GroupListing> AskForGroup();
 

@@ -21,6 +21,7 @@ enum class Reason {
   kGroupNotOurs,       // a group that was there before or holds other items
   kNoShell,            // the program manager cannot be asked
   kNotEmpty,           // a directory that still holds something
+  kLinkMet,            // its path meets a symbolic link where the installation put a folder or file
 };
 
 std::string_view ReasonText(Reason reason);
