@@ -93,6 +93,7 @@ TEST(HeldPaths, InAContainedFolderNoLinkIsFollowedOrActedOn) {
   struct Case {
     const char* what;
     std::function<ErrorCode(Machine&, const std::string&)> op;
+    bool beside = false;  // acts beside the name, not on it: a link under the name is no matter
   };
   const std::vector<Case> cases = {
       {"delete", [](Machine& m, const std::string& f) { return m.DeleteFile(f); }},
@@ -107,7 +108,8 @@ TEST(HeldPaths, InAContainedFolderNoLinkIsFollowedOrActedOn) {
       {"temporary beside", [](Machine& m, const std::string& f) {
          std::string temp;
          return m.CreateTempBeside(f, temp).error;
-       }},
+       },
+       true},
   };
   struct Layout {
     const char* what;
@@ -129,7 +131,8 @@ TEST(HeldPaths, InAContainedFolderNoLinkIsFollowedOrActedOn) {
       Machine& m = p.machine();
       ASSERT_EQ(ReadDos(m, layout.path), "the user's") << where;
       m.ContainFolder("C:\\APP");
-      EXPECT_EQ(c.op(m, layout.path), kAccessDenied) << where;
+      const bool onTheName = layout.path == layout.link;
+      EXPECT_EQ(c.op(m, layout.path), c.beside && onTheName ? kOk : kAccessDenied) << where;
       EXPECT_EQ(m.LinkNotFollowed(layout.path), layout.link) << where;
       EXPECT_EQ(ReadHost(p.c() / "MINE" / "REAL.TXT"), "the user's") << where;
       EXPECT_EQ(ModeOf(p.c() / "MINE" / "REAL.TXT") & 0200u, 0200u) << where;
