@@ -367,6 +367,12 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   if (install && !debugMode_) {
     const bool shared = platform::dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
     const bool replacing = FileState(dest) == 0;
+    // A link where the file goes is refused at once: it is not a file in use.
+    if (std::string link = machine_.LinkNotFollowed(dest); !link.empty()) {
+      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(platform::dos::kAccessDenied)});
+      ui_.ExplainFailure("cannot copy " + source + " to " + dest + ": " + link + " is a link; not followed");
+      return LineResult::Fail;
+    }
     while (FileInUse(dest)) {
       batch.Release();
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;

@@ -318,7 +318,7 @@ TEST_F(UninstallerTest, LinksAtAndBelowTheApplicationDirectoryAreNeverFollowed) 
     shell_.Execute("[CreateGroup(Demo)][DeleteGroup(Demo)]");
     shell_.Terminate();
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    fs::remove(prefix.c() / "WINDOWS" / "KEEP.OLD");
+    machine().DeleteFile("C:\\WINDOWS\\KEEP.OLD");
     RemoveStoredRecord(prefix.root(), "c:\\apps\\demo");
     ui = engine::testing::FakeUi{};
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
@@ -343,8 +343,7 @@ TEST_F(UninstallerTest, LinksAtAndBelowTheApplicationDirectoryAreNeverFollowed) 
       for (std::string& line : lines) line = platform::dos::AnsiUpper(line);
       return lines;
     };
-    EXPECT_TRUE(Mentions(upper(ui.failureDetails), named))
-        << (ui.failureDetails.empty() ? std::string() : ui.failureDetails[0]);
+    EXPECT_TRUE(Mentions(upper(ui.failureDetails), named)) << ::testing::PrintToString(ui.failureDetails);
     EXPECT_EQ(Differences(mine, Snapshot(prefix.c() / "MYDATA")), "");
 
     uninstallUi = FakeUninstallUi{};
@@ -511,7 +510,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
        [&] {
          EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "new");
          EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "planted");
-         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"));
+         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"))
+             << ::testing::PrintToString(uninstallUi.outcome->kept);
        }},
       {"a deleted key that is there again stays", nullptr,
        [&] { platform::profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI"); },
@@ -565,7 +565,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
     EXPECT_EQ(GroupItems("Other"), (std::vector<std::string>{"Other", "Remove Other"}));
     // Back to the installed state for the next case.
     fs::remove_all(prefix.c() / "APPS");
-    fs::remove(prefix.c() / "WINDOWS" / "KEEP.OLD");
+    machine().DeleteFile("C:\\WINDOWS\\KEEP.OLD");
     ui = engine::testing::FakeUi{};
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
