@@ -265,6 +265,12 @@ TEST_F(StagingSwapRace, TheJoiningFolderSwappedForALinkNeverLeadsToTheUsersFiles
     Install();
     EXPECT_TRUE(Survey(prefix_ / "drive_c" / "MYDATA") == before) << "round " << round;
   }
+  // The race was run: joining folders were moved aside for the link.
+  int movedAside = 0;
+  for (const auto& entry : fs::directory_iterator(prefix_ / "drive_c" / "SPLIT")) {
+    if (entry.path().filename().string().rfind("moved", 0) == 0) ++movedAside;
+  }
+  EXPECT_GT(movedAside, 0);
 }
 
 #endif
