@@ -58,12 +58,16 @@ class StagingDirectory {
     machine.ContainFolder(made);
     auto where = machine.Resolve(made);
     auto held = machine.HoldName(made);
-    if (!where.ok() || !held.ok() || !held.value.exists) return;
-    parent_ = std::move(held.value.directory);
-    name_ = held.value.name;
-    folder_ = platform::dos::UniqueFd(
-        ::openat(parent_.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder_.valid() || ::fstat(folder_.get(), &made_) != 0) return;
+    if (where.ok() && held.ok() && held.value.exists) {
+      parent_ = std::move(held.value.directory);
+      name_ = held.value.name;
+      folder_ = platform::dos::UniqueFd(
+          ::openat(parent_.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!folder_.valid() || ::fstat(folder_.get(), &made_) != 0) {
+      machine.RemoveDirectory(made);
+      return;
+    }
     path_ = made;
     host_ = where.value.host;
     platform::files::AddTemporary(host_, folder_.get());
