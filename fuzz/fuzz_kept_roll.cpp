@@ -10,7 +10,8 @@
 #include "calculator/tally/kept_roll.h"
 
 // The input is the tally roll kept from the last run, read from a data directory of its own;
-// what it puts back on the roll must be kept again unchanged.
+// what it puts back on the roll must be kept again unchanged, and what it writes is never taken
+// for a damaged file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string directory = [] {
     std::filesystem::path base =
@@ -29,11 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  std::vector<calculator::TallyLine> lines = calculator::ReadKeptRoll(path);
+  calculator::KeptRollRead read = calculator::ReadKeptRoll(path);
+  if (read.file == calculator::KeptRollStatus::Damaged && !read.lines.empty()) __builtin_trap();
+  std::vector<calculator::TallyLine> lines = std::move(read.lines);
   lines.push_back({"C", "0", 0.0});
   if (calculator::ActionAtEnd(lines, lines) != calculator::KeptRollAction::Leave) __builtin_trap();
   if (calculator::WriteKeptRoll(path, lines) != 0) return 0;
-  const std::vector<calculator::TallyLine> again = calculator::ReadKeptRoll(path);
-  if (calculator::ActionAtEnd(lines, again) != calculator::KeptRollAction::Leave) __builtin_trap();
+  const calculator::KeptRollRead again = calculator::ReadKeptRoll(path);
+  if (again.file != calculator::KeptRollStatus::Read) __builtin_trap();
+  if (calculator::ActionAtEnd(lines, again.lines) != calculator::KeptRollAction::Leave) __builtin_trap();
   return 0;
 }

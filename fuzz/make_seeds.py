@@ -64,6 +64,9 @@ put("fuzz_script_store", "plain", b"\0" + script.encode())
 put("fuzz_script_store", "scrambled", b"\1" + bytes(c ^ 0x88 for c in script.encode()))
 put("fuzz_script_check", "plain", script + "[COMPONENTS]\r\n1=Manual\r\n[INI ITEMS]\r\nDir=0 WIN.INI Demo Dir %d\r\n"
     "[PM ITEMS]\r\nDemo=0 %d\\DEMO.EXE %d\\DEMO.ICO 0\r\n[FILE]\r\n")
+put("fuzz_script_source", "constants", "#define NAME Demo\r\n#define DISK {#NAME} Disk\r\n" + script
+    + "[DISKS]\r\n1={#DISK} 1\r\n2={#MISSING}\r\n#include \"disks.inc\"\r\n#include bad\r\n")
+put("fuzz_elf_symbols", "not_elf", b"\x7fELF\x02\x01\x01" + bytes(80))
 
 settings = ("[Tabulon]\r\n[Colours]\r\nDisplay foreground=0 0 0\r\nDisplay backgound=255 255 255\r\n"
             "Calculator foreground=0 0 0\r\nCalculator backgound=192 192 192\r\nBitmap for backgound=C:\\SANDBLST.BMP\r\n"
@@ -89,6 +92,18 @@ for name in ("check100.bmp", "strip10000.bmp"):
 put("fuzz_bitmap", "mono", bmp(9, 3, 1, 2, bytes(range(0, 255, 7))))
 put("fuzz_bitmap", "four_bit", bmp(5, 4, 4, 16, bytes(range(16)) * 4))
 put("fuzz_bitmap", "top_down", bmp(3, -2, 8, 256, bytes(range(8))))
+
+
+def packed_bmp(width, height, bits, compression, stream):
+    palette = bytes(i & 0xFF for i in range(4 << bits))
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(stream), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(stream), 0, 0, offset) + info + palette + stream
+
+
+# Runs, a padded literal, a move and the two end records, in both packed depths.
+put("fuzz_bitmap", "packed_eight", packed_bmp(6, 3, 8, 1, bytes([3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 4, 9, 0, 1])))
+put("fuzz_bitmap", "packed_four", packed_bmp(7, 2, 4, 2, bytes([5, 0x12, 0, 0, 0, 3, 0xAB, 0xC0, 2, 0xF0, 0, 1])))
 
 put("fuzz_drives_ini", "default", "[C]\npath=drive_c\ntype=fixed\n\n[Z]\npath=/\ntype=fixed\nreadonly=yes\n\n[Environment]\nPATH=C:\\DOS;D:\\BIN ; tools\n")
 put("fuzz_drives_ini", "drives", "[A]\npath=floppy_a\ntype=floppy1440\nlabel=install 1\n[B:]\ntype=mapped\nmaps=A\n"

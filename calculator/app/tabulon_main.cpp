@@ -86,6 +86,17 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   return std::nullopt;
 }
 
+// The name of the program's menu entry (without ".desktop"), by which desktops tie the window to
+// the entry and its icon: it is the Wayland app_id, and on X11 the instance part of WM_CLASS,
+// whose class part "Tabulon" the entry names as StartupWMClass.
+constexpr char kDesktopEntryName[] = "io.github.varnholt.Tabulon";
+
+void UseDesktopIdentity() {
+  // Read by the X11 platform when it makes the first window; a name the user set is kept.
+  if (!qEnvironmentVariableIsSet("RESOURCE_NAME")) qputenv("RESOURCE_NAME", kDesktopEntryName);
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryName));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,9 +104,11 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tabulon"));
+  UseDesktopIdentity();
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(TabulonIcon());
   calculator::dialogs::UseWindowFontEverywhere();
+  calculator::dialogs::KeepToolkitStateInMemory();
 
   calculator::shell::CalculatorShell shell(calculator::session::FindFilePlaces(
       calculator::session::ProgramDirectoryFromExecutable(QCoreApplication::applicationFilePath().toStdString()),

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QSettings>
 
 #include "platform/ui/message_box.h"
 
@@ -20,6 +21,15 @@ QPrinter& DialogSession::Printer() {
     PrepareDefaultPrinter(*printer_);
   }
   return *printer_;
+}
+
+void KeepToolkitStateInMemory() {
+  // Those dialogs write their state through QSettings' user scope; below a path that can never be
+  // a folder nothing is written, and what they hold in memory lasts for the run. The calculator
+  // keeps its own settings in Tabulon.ini, not through QSettings.
+  static const QString kNoFolder = QStringLiteral("/dev/null");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, kNoFolder);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, kNoFolder);
 }
 
 int WriteSettingsOf(CommandContext& context) {

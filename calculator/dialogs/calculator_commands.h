@@ -91,6 +91,9 @@ void ShowHelp(QWidget* owner, const std::string& resourceDirectory);
 // Message boxes, input dialogs, the help window and the toolkit's own dialogs take the
 // calculator windows' font family instead of the desktop's.
 void UseWindowFontEverywhere();
+// The toolkit's colour chooser and file dialog keep custom colours and recent folders for this
+// run only, instead of in a settings file of their own under the user's configuration folder.
+void KeepToolkitStateInMemory();
 
 // Helpers shared by the commands.
 int WriteSettingsOf(CommandContext& context);

@@ -7,6 +7,7 @@
 
 #include "platform/rc/resource_script.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace calculator::dialogs {
@@ -22,5 +23,9 @@ std::optional<std::string> AskText(QWidget* owner, std::string_view caption, std
                                    const std::string& text, int maxLength);
 
 QString ToQString(std::string_view text);
+
+// Makes a one-line field keep to one line, as a single-line edit control does: of text pasted
+// or dropped into it only the first line is taken, and text set with a line break is cut there.
+void KeepToOneLine(QLineEdit& edit);
 
 }  // namespace calculator::dialogs

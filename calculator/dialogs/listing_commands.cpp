@@ -20,8 +20,9 @@ class ListDialog final : public platform::ui::DialogWindow {
     auto* list = ControlAs<QListWidget>(kListBox);
     list->setAccessibleName(QStringLiteral("Saved listings"));
     for (const ListingEntry& entry : entries_) list->addItem(ToQString(entry.name));
-    list->setCurrentRow(-1);
-    list->clearSelection();
+    // The first entry is chosen at once, so OK or Enter loads it and the arrow keys move from it.
+    if (!entries_.empty()) list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    UpdateSelectedSlot();
     // Ctrl+click can take the selection away without moving the current row.
     connect(list, &QListWidget::itemSelectionChanged, this, [this] { UpdateSelectedSlot(); });
   }

@@ -22,8 +22,10 @@ void DefineMacros(CommandContext& context) {
     const auto index = static_cast<std::size_t>(k);
     auto* name = dialog.ControlAs<QLineEdit>(kFirstNameField + k);
     auto* keys = dialog.ControlAs<QLineEdit>(kFirstKeysField + k);
-    name->setMaxLength(static_cast<int>(session::kMacroTextCapacity));
-    keys->setMaxLength(static_cast<int>(session::kMacroTextCapacity));
+    for (QLineEdit* field : {name, keys}) {
+      field->setMaxLength(static_cast<int>(session::kMacroTextCapacity));
+      KeepToOneLine(*field);
+    }
     name->setText(ToQString(settings.MacroNames[index]));
     keys->setText(ToQString(settings.MacroKeys[index]));
     // The grid's headings and row numbers are separate labels; the names join them.

@@ -22,9 +22,14 @@ void SelectPrinter(QPrinter& printer, QWidget* owner) {
 }
 
 void SelectFont(session::FontDescription& font, QWidget* owner) {
-  bool confirmed = false;
-  const QFont chosen = QFontDialog::getFont(&confirmed, FontFromDescription(font), owner);
-  if (confirmed) StoreFontInDescription(chosen, font, ScreenDpiY());
+  QFontDialog dialog(FontAsTheSystemHasIt(FontFromDescription(font)), owner);
+  // What OK returns when nothing is touched: then the stored description stays as it is (its
+  // face may be a name the system only stands in for, such as Arial).
+  const QFont unchanged = dialog.currentFont();
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QFont chosen = dialog.selectedFont();
+  if (chosen == unchanged) return;
+  StoreFontInDescription(chosen, font, ScreenDpiY());
 }
 
 }  // namespace

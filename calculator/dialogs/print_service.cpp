@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -85,6 +86,14 @@ QFont FontFromDescription(const session::FontDescription& description) {
   if (description.Weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(description.Weight, 1, 1000)));
   font.setItalic(description.Italic != 0);
   return font;
+}
+
+QFont FontAsTheSystemHasIt(const QFont& font) {
+  const QFontInfo drawn(font);
+  QFont resolved(font);
+  resolved.setFamily(drawn.family());
+  resolved.setStyleName(drawn.styleName());
+  return resolved;
 }
 
 void StoreFontInDescription(const QFont& font, session::FontDescription& description, int screenDpi) {

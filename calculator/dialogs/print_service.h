@@ -21,6 +21,9 @@ int ScaledFontHeight(int height, int printerDpi, int screenDpi);
 // A font description (screen terms: a negative height is the character
 // height in pixels, a positive one the cell height) as a Qt font.
 QFont FontFromDescription(const session::FontDescription& description);
+// The font with the family and style that the system draws it in: a font chooser lists those,
+// not a face the system only stands in for.
+QFont FontAsTheSystemHasIt(const QFont& font);
 // The fields the settings file keeps: height, face, weight, italic.
 void StoreFontInDescription(const QFont& font, session::FontDescription& description, int screenDpi);
 

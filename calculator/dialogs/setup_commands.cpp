@@ -25,6 +25,8 @@ constexpr int kFirstModeRadio = 800;
 constexpr std::size_t kBitmapNameCapacity = 127;
 
 constexpr std::string_view kBitmapNotFound = "Bitmap not found - reverting to colour background";
+constexpr std::string_view kBitmapPathNotStorable =
+    "The bitmap's path is longer than 255 characters or holds a line break - the bitmap has not been changed";
 
 struct ColourButton {
   int id;
@@ -48,6 +50,31 @@ session::ColourComponents& ColourOf(session::Settings& settings, SetupColour col
   return settings.CalculatorBackground;
 }
 
+struct NamedColour {
+  std::uint8_t red, green, blue;
+  const char* name;
+};
+
+// The sixteen colours every colour chooser offers first, by the names people use for them.
+constexpr NamedColour kNamedColours[] = {
+    {0, 0, 0, "black"},         {255, 255, 255, "white"},   {128, 128, 128, "grey"},
+    {192, 192, 192, "light grey"}, {255, 0, 0, "red"},     {128, 0, 0, "dark red"},
+    {0, 255, 0, "bright green"}, {0, 128, 0, "green"},     {0, 0, 255, "blue"},
+    {0, 0, 128, "dark blue"},    {255, 255, 0, "yellow"},  {128, 128, 0, "olive"},
+    {0, 255, 255, "cyan"},       {0, 128, 128, "teal"},    {255, 0, 255, "magenta"},
+    {128, 0, 128, "purple"},
+};
+
+// A colour as a screen reader reads it: its name with its hex value, or the hex value alone.
+QString ColourDescription(const QColor& colour) {
+  const QString hex = colour.name(QColor::HexRgb).toUpper();
+  for (const NamedColour& named : kNamedColours) {
+    if (colour.red() == named.red && colour.green() == named.green && colour.blue() == named.blue)
+      return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(named.name), hex);
+  }
+  return hex;
+}
+
 // The button keeps its size and place and shows its colour as a swatch.
 void ShowButtonColour(QAbstractButton* button, const session::ColourComponents& components) {
   if (button == nullptr) return;
@@ -61,7 +88,9 @@ void ShowButtonColour(QAbstractButton* button, const session::ColourComponents& 
   painter.end();
   button->setIcon(QIcon(pixmap));
   button->setIconSize(swatch);
-  button->setToolTip(QStringLiteral("%1, %2, %3").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+  const QString description = ColourDescription(colour);
+  button->setToolTip(description);
+  button->setAccessibleDescription(description);
 }
 
 // The colour chooser with this button's own table of custom colours.
@@ -98,7 +127,13 @@ void ChooseBitmap(CommandContext& context, QWidget* owner) {
     dialog.selectFile(info.fileName());
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  context.settings.BitmapPath = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+  const std::string chosen = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+  // The settings file could not give such a path back whole on the next start.
+  if (!session::StorableBitmapPath(chosen)) {
+    ShowCalculatorMessage(owner, kBitmapPathNotStorable);
+    return;
+  }
+  context.settings.BitmapPath = chosen;
 }
 
 }  // namespace

@@ -153,13 +153,13 @@ void Engine::KeyboardCharacter(std::uint8_t keyChar) {
 }
 
 void Engine::FeedCharacter(char ch) {
-  // Digits and the point would be appended to the word "Error"; like the
-  // keyboard, this road leaves an error display alone.
-  const bool error = state_.EntryState == EntryState::ErrorShown;
+  // As with typed keys, an error stays on the display until the user clears it: pasted text and
+  // macros cannot clear it, since 'C' is not one of their characters.
+  if (state_.EntryState == EntryState::ErrorShown) return;
   if (IsDigit(ch)) {
-    if (!error) Digit(ch);
+    Digit(ch);
   } else if (ch == '.') {
-    if (!error) Point();
+    Point();
   } else if (IsOperatorKey(ch)) {
     OperatorRoad(ch);
   }

@@ -85,4 +85,27 @@ int MakeFilePlaces(const FilePlaces& places) {
   return MakePrivateDirectories(places.dataDirectory);
 }
 
+KeptAside KeepDamagedFile(const std::string& path) {
+  constexpr int kMaxCopies = 1000;
+  for (int copy = 1; copy <= kMaxCopies; ++copy) {
+    KeptAside kept{0, path + ".damaged" + (copy == 1 ? std::string() : "." + std::to_string(copy))};
+    // A hard link claims the name only when it is free; the rename alone would replace a copy.
+    if (::link(path.c_str(), kept.path.c_str()) == 0) {
+      if (::unlink(path.c_str()) != 0) {
+        kept.status = errno;
+        ::unlink(kept.path.c_str());
+      }
+      return kept;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) return {errno, kept.path};
+    // A file system without hard links: take the name when nothing has it.
+    struct stat info {};
+    if (::lstat(kept.path.c_str(), &info) == 0) continue;
+    if (::rename(path.c_str(), kept.path.c_str()) != 0) kept.status = errno;
+    return kept;
+  }
+  return {EEXIST, path + ".damaged"};
+}
+
 }  // namespace calculator::session

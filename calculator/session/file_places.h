@@ -48,4 +48,13 @@ int MakeFilePlaces(const FilePlaces& places);
 // afterwards, else the errno value of the step that failed.
 int MakePrivateDirectories(const std::string& directory);
 
+// Moves a file that could not be read out of the way, so that a new one can take its name without
+// the old content being lost: to "<path>.damaged", or "<path>.damaged.2" and so on when that name
+// is taken. An earlier copy is never replaced.
+struct KeptAside {
+  int status = 0;      // 0 when moved, else an errno value (the file is then where it was)
+  std::string path;    // where the file went
+};
+KeptAside KeepDamagedFile(const std::string& path);
+
 }  // namespace calculator::session

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,12 +35,13 @@ std::string_view TrimLeadingBlanks(std::string_view text) {
   return text;
 }
 
-std::string Cut(std::string_view text, std::size_t capacity) {
-  return std::string(text.substr(0, std::min(text.size(), capacity)));
-}
+bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
+
+// The text up to its first line break: a value never spans lines of the file.
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // Splits file content into lines as a line-oriented text reader would: CR LF
-// or LF ends a line, each line is cut to its capacity.
+// or LF ends a line.
 class LineReader {
  public:
   explicit LineReader(std::string_view content) : rest_(content) {}
@@ -51,7 +53,7 @@ class LineReader {
     std::string_view line = rest_.substr(0, end);
     rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return Cut(line, kLineCapacity);
+    return std::string(line);
   }
 
  private:
@@ -103,6 +105,27 @@ mode_t NewFileMode(const std::string& target) {
 
 }  // namespace
 
+std::string CutCharacters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  std::size_t characters = 0;
+  while (end < text.size()) {
+    if (!IsContinuationByte(text[end])) {
+      if (characters == count) break;
+      ++characters;
+    }
+    ++end;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::size_t CharacterCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char ch) { return !IsContinuationByte(ch); }));
+}
+
+bool StorableBitmapPath(std::string_view path) {
+  return CharacterCount(path) <= kPathCapacity && path.find_first_of("\r\n") == std::string_view::npos;
+}
+
 std::uint32_t PackColour(const ColourComponents& colour) {
   return (colour.red & 0xFFu) | ((colour.green & 0xFFu) << 8) | ((colour.blue & 0xFFu) << 16);
 }
@@ -146,7 +169,7 @@ void PutDefaults(Settings& settings, const std::string& programDirectory) {
   settings.DisplayBackground = {0, 0, 0};
   settings.CalculatorBackground = {191, 191, 191};
   settings.CalculatorForeground = {0, 0, 0};
-  settings.BitmapPath = Cut(programDirectory + "sandblst.bmp", kPathCapacity);
+  settings.BitmapPath = CutCharacters(programDirectory + "sandblst.bmp", kPathCapacity);
   settings.UseBitmap = true;
   settings.KeepOnTop = false;
   settings.NextFileSlot = 1;
@@ -159,7 +182,7 @@ void PutDefaults(Settings& settings, const std::string& programDirectory) {
 std::string FormatSettings(const Settings& s) {
   std::string out;
   auto line = [&out](std::string_view text) {
-    out += text;
+    out += FirstLine(text);
     out += "\r\n";
   };
   char height[16];
@@ -197,7 +220,7 @@ int WriteSettings(const Settings& settings, const std::string& programDirectory)
 std::string SettingsValueOfLine(std::string_view line) {
   std::size_t equals = line.find('=');
   if (equals != std::string_view::npos) line = line.substr(equals + 1);
-  return std::string(TrimTrailingBlanks(line));
+  return std::string(TrimTrailingBlanks(CutCharacters(line, kLineCapacity)));
 }
 
 int ReadSettingsNumber(std::string_view text) {
@@ -233,22 +256,22 @@ bool ParseSettings(std::string_view content, Settings& s) {
   s.DisplayBackground = ReadSettingsColour(next());
   s.CalculatorForeground = ReadSettingsColour(next());
   s.CalculatorBackground = ReadSettingsColour(next());
-  s.BitmapPath = Cut(next(), kPathCapacity);
+  s.BitmapPath = CutCharacters(next(), kPathCapacity);
   next();  // [Options]
   s.UseBitmap = next() == "Yes";
   s.KeepOnTop = next() == "Yes";
   next();  // [Font]
   s.PrinterFont.Height = static_cast<std::int16_t>(ReadSettingsNumber(next()));
-  s.PrinterFont.FaceName = Cut(next(), kFaceNameCapacity);
+  s.PrinterFont.FaceName = CutCharacters(next(), kFaceNameCapacity);
   s.PrinterFont.Weight = static_cast<std::int16_t>(ReadSettingsNumber(next()));
   s.PrinterFont.Italic = static_cast<std::uint8_t>(ReadSettingsNumber(next()) & 0xFF);
   next();  // [Sundry items]
   s.NextFileSlot = static_cast<std::int16_t>(ReadSettingsNumber(next()));
   for (int k = 0; k < kMacroCount; ++k) {
     std::string name = next();
-    if (!name.empty()) s.MacroNames[k] = Cut(name, kMacroTextCapacity);
+    if (!name.empty()) s.MacroNames[k] = CutCharacters(name, kMacroTextCapacity);
     std::string keys = next();
-    if (!keys.empty()) s.MacroKeys[k] = Cut(keys, kMacroTextCapacity);
+    if (!keys.empty()) s.MacroKeys[k] = CutCharacters(keys, kMacroTextCapacity);
   }
   next();  // "Using Small Window=": the program always starts in the full layout
   return true;
@@ -262,15 +285,26 @@ ReadOutcome ReadSettings(Settings& settings, const std::string& programDirectory
 ReadOutcome ReadSettings(Settings& settings, const std::string& settingsDirectory, const std::string& bitmapDirectory,
                          const std::function<void(std::string_view)>& showMessage) {
   std::string content;
-  ReadOutcome outcome = ReadOutcome::Created;
-  if (SettingsFile file = ReadWholeFile(SettingsFilePath(settingsDirectory), content); file != SettingsFile::Missing) {
-    if (file == SettingsFile::Read && ParseSettings(content, settings)) return ReadOutcome::Read;
-    if (showMessage) showMessage(kBadSettingsMessage);
-    outcome = ReadOutcome::Recreated;
-  }
+  const std::string path = SettingsFilePath(settingsDirectory);
+  const SettingsFile file = ReadWholeFile(path, content);
+  if (file == SettingsFile::Read && ParseSettings(content, settings)) return ReadOutcome::Read;
   PutDefaults(settings, bitmapDirectory);
-  WriteSettings(settings, settingsDirectory);
-  return outcome;
+  if (file == SettingsFile::Missing) {
+    WriteSettings(settings, settingsDirectory);
+    return ReadOutcome::Created;
+  }
+  // The user's macros and colours are in the bad file: it is kept before the defaults replace it.
+  const KeptAside kept = KeepDamagedFile(path);
+  if (kept.status == 0) WriteSettings(settings, settingsDirectory);
+  if (showMessage) showMessage(BadSettingsMessage(kept));
+  return ReadOutcome::Recreated;
+}
+
+std::string BadSettingsMessage(const KeptAside& kept) {
+  std::string message(kBadSettingsMessage);
+  if (kept.status == 0) return message + "\nThe old file has been kept as " + kept.path;
+  return message + "\nThe old file could not be kept as " + kept.path + " (" + std::strerror(kept.status) +
+         "); it is left as it is and the default settings are used for this run";
 }
 
 }  // namespace calculator::session

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "calculator/session/file_places.h"
+
 // The calculator's lasting settings and the small text file that keeps them
 // beside the program. The file is read by line position, not by key.
 namespace calculator::session {
@@ -43,6 +45,13 @@ inline constexpr std::size_t kMacroTextCapacity = 30;
 inline constexpr std::size_t kPathCapacity = 255;
 inline constexpr int kMacroCount = 5;
 
+// The first count characters of UTF-8 text; a character's bytes are never split.
+std::string CutCharacters(std::string_view text, std::size_t count);
+std::size_t CharacterCount(std::string_view text);
+
+// A path the file can hold and give back whole: at most kPathCapacity characters, no line break.
+bool StorableBitmapPath(std::string_view path);
+
 struct Settings {
   ColourComponents DisplayForeground;
   ColourComponents DisplayBackground;
@@ -72,7 +81,8 @@ std::string SettingsFilePath(const std::string& programDirectory);
 // Replaces every field that has a default; PrinterFont keeps its value.
 void PutDefaults(Settings& settings, const std::string& programDirectory);
 
-// The 28 lines of the file, each ended by CR LF.
+// The 28 lines of the file, each ended by CR LF. A value holding a line break is written up
+// to it, so that it cannot shift the lines after it.
 std::string FormatSettings(const Settings& settings);
 
 // 0 when the file was written, else an errno-style status; the file is replaced
@@ -82,12 +92,16 @@ int WriteSettings(const Settings& settings, const std::string& programDirectory)
 enum class ReadOutcome {
   Read,       // the file was read
   Created,    // no file: defaults put in and written
-  Recreated,  // bad first line: message shown, defaults put in and written
+  Recreated,  // unreadable file or bad first line: the file kept aside, message shown, defaults put in and written
 };
 
 inline constexpr std::string_view kBadSettingsMessage = "Error in configration file - recreating";
 
-// Reads the file into settings, or puts in the defaults and writes them.
+// kBadSettingsMessage and, on a second line, where the bad file went (or why it stayed).
+std::string BadSettingsMessage(const KeptAside& kept);
+
+// Reads the file into settings, or puts in the defaults and writes them. A file that is there but
+// cannot be used is first moved aside (KeepDamagedFile); when that fails it is not overwritten.
 // showMessage receives the one message this can give.
 ReadOutcome ReadSettings(Settings& settings, const std::string& programDirectory,
                          const std::function<void(std::string_view)>& showMessage);
@@ -99,7 +113,8 @@ ReadOutcome ReadSettings(Settings& settings, const std::string& settingsDirector
 // file was opened; false when the first line is wrong (settings untouched).
 bool ParseSettings(std::string_view content, Settings& settings);
 
-// The reading rules of single values, exposed for their own tests.
+// The reading rules of single values, exposed for their own tests. A line's value (the text
+// after its first "=") is cut to 255 characters.
 std::string SettingsValueOfLine(std::string_view line);
 int ReadSettingsNumber(std::string_view text);
 ColourComponents ReadSettingsColour(std::string_view text);

@@ -25,5 +25,6 @@ std::string TallyLineText(const TallyLine& line);
 
 inline constexpr std::string_view kDisplayDescription = "Display";
 inline constexpr std::string_view kTallyRollName = "Tally roll";
+inline constexpr std::string_view kTallyScrollBarName = "Scroll the tally roll";
 
 }  // namespace calculator::shell

@@ -12,13 +12,15 @@ namespace calculator::shell {
 // could not be.
 struct LoadedBitmap {
   BitmapStatus status = BitmapStatus::CannotOpen;
-  QPixmap pixmap;  // null unless status is Ok
+  QPixmap pixmap;      // null unless status is Ok
+  std::string reason;  // why not, when status is not Ok
 };
 
 QImage ImageFromIndexed(const IndexedBitmap& bitmap);
 
-// Reads the file with the wait cursor showing; the caller shows the message of
-// a failure (BitmapStatusMessage).
+// Reads the file with the wait cursor showing. Palette bitmaps go through our own decoder; any
+// other picture the toolkit can read (a deeper bitmap, PNG, JPEG) is drawn as it reads it. The
+// caller shows the message of a failure (BitmapFailureMessage).
 LoadedBitmap LoadBackgroundBitmap(const std::string& path);
 
 // Copies the picture over the area from its top left corner.

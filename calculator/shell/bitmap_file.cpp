@@ -7,17 +7,36 @@ namespace {
 
 BitmapReadResult FromDecoded(platform::bitmap::DecodeResult decoded) {
   BitmapReadResult result;
+  result.reason = std::string(decoded.reason);
   switch (decoded.status) {
     case platform::bitmap::DecodeStatus::Ok:
       result.status = BitmapStatus::Ok;
       result.bitmap = std::move(decoded.bitmap);
       break;
-    case platform::bitmap::DecodeStatus::NotInfoHeader: result.status = BitmapStatus::NotValid; break;
-    // A file too short to hold the header size cannot be a bitmap at all.
+    case platform::bitmap::DecodeStatus::NotInfoHeader:
+      result.status = BitmapStatus::NotValid;
+      result.notPaletteBitmap = true;
+      break;
+    case platform::bitmap::DecodeStatus::NotPalette:
+      result.status = BitmapStatus::CannotCreate;
+      result.notPaletteBitmap = true;
+      break;
+    // A file too short to hold the header size cannot be a bitmap, nor any other picture.
     case platform::bitmap::DecodeStatus::TooShort:
     case platform::bitmap::DecodeStatus::Refused: result.status = BitmapStatus::CannotCreate; break;
   }
   return result;
+}
+
+std::string_view OpenFailureReason(platform::files::OpenStatus status) {
+  switch (status) {
+    case platform::files::OpenStatus::Missing: return "there is no such file";
+    case platform::files::OpenStatus::NotRegular: return "it is not a regular file";
+    case platform::files::OpenStatus::TooLarge: return "the file is too large";
+    case platform::files::OpenStatus::Ok:
+    case platform::files::OpenStatus::Failed: break;
+  }
+  return "it cannot be opened for reading";
 }
 
 }  // namespace
@@ -36,13 +55,28 @@ std::string_view BitmapStatusMessage(BitmapStatus status) {
   return {};
 }
 
+std::string BitmapFailureMessage(BitmapStatus status, std::string_view path, std::string_view reason) {
+  std::string message(BitmapStatusMessage(status));
+  message += '\n';
+  message += path;
+  if (!reason.empty()) {
+    message += ": ";
+    message += reason;
+  }
+  return message;
+}
+
 BitmapReadResult DecodeBitmap(std::string_view file) {
   return FromDecoded(platform::bitmap::DecodeBitmap(file, kCalculatorBitmapRules));
 }
 
 BitmapReadResult ReadBitmapFile(const std::string& path) {
   platform::bitmap::FileReadResult read = platform::bitmap::ReadBitmapFile(path, kCalculatorBitmapRules);
-  if (read.open != platform::files::OpenStatus::Ok) return BitmapReadResult{};
+  if (read.open != platform::files::OpenStatus::Ok) {
+    BitmapReadResult failed;
+    failed.reason = std::string(OpenFailureReason(read.open));
+    return failed;
+  }
   return FromDecoded(std::move(read.decoded));
 }
 

@@ -169,14 +169,29 @@ void CalculatorShell::Start() {
     settings_.UseBitmap = false;
   }
   full_ = std::make_unique<FullWindow>(*this);
-  rollAtStart_ = ReadKeptRoll(KeptRollPath(places_.dataDirectory));
+  rollAtStart_ = PutBackKeptRoll();
   engine_.Roll().ReplaceLines(rollAtStart_);
-  rollAtStart_.push_back(TallyLine{"C", "0", 0.0});  // the first paint clears the calculator
   engine_.Roll().SetSurface(this);
   SyncReadableViews();
   filter_ = std::make_unique<AcceleratorFilter>(*this);
   QCoreApplication::instance()->installEventFilter(filter_.get());
   full_->CreateModeless();
+}
+
+std::vector<TallyLine> CalculatorShell::PutBackKeptRoll() {
+  const std::string path = KeptRollPath(places_.dataDirectory);
+  KeptRollRead kept = ReadKeptRoll(path);
+  if (kept.file != KeptRollStatus::Damaged) return std::move(kept.lines);
+  const session::KeptAside aside = session::KeepDamagedFile(path);
+  if (aside.status == 0) {
+    ShowShellMessage("The kept tally roll " + path + " could not be read. It has been kept as " + aside.path +
+                     " and the tally roll starts empty.");
+  } else {
+    ShowShellMessage("The kept tally roll " + path + " could not be read, nor be kept as " + aside.path + ": " +
+                     std::strerror(aside.status) +
+                     ". The tally roll starts empty and replaces that file when it is kept at the end.");
+  }
+  return {};
 }
 
 CompactWindow* CalculatorShell::Compact() const { return compact_.data(); }
@@ -203,6 +218,8 @@ void CalculatorShell::SwitchToCompact() {
   compact_ = compact;
   compact->SyncReadableViews();
   compactActive_ = true;
+  // Paints leave the scroll bar alone, so the new window's bar is set here.
+  engine_.Roll().RedrawTallyPanel(engine_.Roll().FirstVisibleLine(), true);
   SaveSettings();
   QObject::connect(compact, &QDialog::finished, compact, [this, compact] {
     compact->deleteLater();
@@ -400,7 +417,7 @@ void CalculatorShell::PanelDrawn() {
   auto* window = static_cast<CalculatorWindow*>(
       ActiveLayout() == Layout::Compact ? static_cast<CalculatorWindow*>(compact_.data())
                                         : static_cast<CalculatorWindow*>(full_.get()));
-  if (window != nullptr) window->update(window->PanelRect());
+  if (window != nullptr) window->update(window->PanelPaintRect());
 }
 
 }  // namespace calculator::shell

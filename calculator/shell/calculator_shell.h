@@ -121,8 +121,11 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   QWidget* WindowOf(Layout layout) const;
   // A command registered with SetShellCommand, run for the layout of owner.
   bool RunRegisteredCommand(CommandCode code, QWidget* owner);
+  // The lines of the kept roll; a damaged file is moved aside with a message, and none come back.
+  std::vector<TallyLine> PutBackKeptRoll();
 
   session::FilePlaces places_;
+  // What the kept roll file holds: read at the start, updated whenever the file is written.
   std::vector<TallyLine> rollAtStart_;
   session::Settings settings_;
   Engine engine_;

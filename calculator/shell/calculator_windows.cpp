@@ -1,10 +1,15 @@
 #include "calculator/shell/calculator_windows.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
@@ -127,6 +132,62 @@ void NameControls(platform::ui::DialogWindow& window) {
   }
 }
 
+// Screen readers take a dialog for a passing question; the calculator's two windows are its
+// main windows and are read as such.
+QAccessibleInterface* CalculatorWindowAccessible(const QString&, QObject* object) {
+  auto* window = dynamic_cast<CalculatorWindow*>(object);
+  if (window == nullptr) return nullptr;
+  return new QAccessibleWidget(window, QAccessible::Window);
+}
+
+void ReadAsMainWindow(CalculatorWindow& window) {
+  static const bool installed = [] {
+    QAccessible::installFactory(CalculatorWindowAccessible);
+    return true;
+  }();
+  (void)installed;
+  // An interface made while the dialog part of the window was being built calls it a dialog.
+  QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&window);
+  if (made != nullptr && made->role() != QAccessible::Window)
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+// How far a text may reach left beyond its cell of the tally panel.
+constexpr int kCellOverflow = 16;
+
+// The tally panel's drawing: a text wider than its cell (a three-character label such as "2M+"
+// in the narrow operator cell) reaches left into the gap before the cell, on the cell's colour,
+// instead of being cut.
+class TallyPanelCanvas final : public platform::Canvas {
+ public:
+  TallyPanelCanvas(platform::Canvas& canvas, const QFontMetrics& metrics) : canvas_(canvas), metrics_(metrics) {}
+
+  void SetPenColor(platform::Color color) override { canvas_.SetPenColor(color); }
+  void SetBrushColor(platform::Color color) override {
+    brush_ = color;
+    canvas_.SetBrushColor(color);
+  }
+  void SetTextColor(platform::Color color) override { canvas_.SetTextColor(color); }
+  void FillRect(const platform::Rect& rect) override { canvas_.FillRect(rect); }
+  void DrawLine(int x1, int y1, int x2, int y2) override { canvas_.DrawLine(x1, y1, x2, y2); }
+  void DrawImage(int x, int y, const platform::ImageView& image) override { canvas_.DrawImage(x, y, image); }
+  void DrawText(const platform::Rect& box, std::string_view text, platform::HorizontalAlign align) override {
+    const int overflow = std::min(kCellOverflow, metrics_.horizontalAdvance(FromUtf8(text)) - box.Width());
+    if (overflow <= 0 || align != platform::HorizontalAlign::Right) {
+      canvas_.DrawText(box, text, align);
+      return;
+    }
+    canvas_.SetBrushColor(brush_);
+    canvas_.FillRect({box.left - overflow, box.top, box.left, box.bottom});
+    canvas_.DrawText({box.left - overflow, box.top, box.right, box.bottom}, text, align);
+  }
+
+ private:
+  platform::Canvas& canvas_;
+  QFontMetrics metrics_;
+  platform::Color brush_ = platform::kWhite;
+};
+
 }  // namespace
 
 void ScrollBarPort::SetRange(int minimum, int maximum) {
@@ -149,6 +210,8 @@ CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::D
       readableDisplay_(new platform::ui::PaintedText(this, FromUtf8(kDisplayDescription))),
       readableRoll_(new platform::ui::PaintedLines(this, FromUtf8(kTallyRollName))) {
   setWindowIcon(QApplication::windowIcon());
+  ReadAsMainWindow(*this);
+  scrollBar_->setAccessibleName(FromUtf8(kTallyScrollBarName));
   PutButtonTips(*this);
   NameControls(*this);
   for (int id = 401; id <= 408; ++id) NameReadout(id);
@@ -176,20 +239,61 @@ CalculatorWindow::CalculatorWindow(CalculatorShell& shell, const platform::rc::D
     if (number > first + kPanelRows - 1) first = number - (kPanelRows - 1);
     if (first != roll.FirstVisibleLine()) roll.RedrawTallyPanel(first, true);
   };
-  // The panel scroll bar reports line and page steps as they happen and the
-  // thumb's place when it is let go; dragging itself does nothing.
+  ConnectScrollBar();
+}
+
+void CalculatorWindow::ConnectScrollBar() {
+  // Line and page steps act as they happen. Dragging the thumb only moves the thumb; where it is
+  // let go becomes the panel's first line. A press and release without a move changes nothing.
   connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
     const ScrollCode code = ScrollCodeOf(action);
     if (code != ScrollCode::ThumbTrack) shell_.CalculatorEngine().Roll().ScrollTallyPanel(code);
   });
-  connect(scrollBar_, &QAbstractSlider::sliderReleased, this,
-          [this] { shell_.CalculatorEngine().Roll().ScrollTallyPanel(ScrollCode::ThumbPosition); });
+  connect(scrollBar_, &QAbstractSlider::sliderPressed, this, [this] { positionAtPress_ = scrollBar_->value(); });
+  connect(scrollBar_, &QAbstractSlider::sliderReleased, this, [this] {
+    if (scrollBar_->value() == positionAtPress_) return;
+    shell_.CalculatorEngine().Roll().ScrollTallyPanel(ScrollCode::ThumbPosition);
+  });
+  // The bar's own wheel handling would move the thumb as a drag does, which scrolls nothing.
+  scrollBar_->installEventFilter(this);
+}
+
+bool CalculatorWindow::ScrollByWheel(const QWheelEvent& event) {
+  constexpr int kNotch = 120;  // eighths of a degree in one step of a common mouse wheel
+  const int turn = event.angleDelta().y();
+  if (turn == 0 || !scrollBar_->isEnabled()) return false;
+  wheelRemainder_ += turn;
+  const int notches = wheelRemainder_ / kNotch;
+  wheelRemainder_ -= notches * kNotch;
+  const int lines = notches * QApplication::wheelScrollLines();
+  // Turning the wheel away from the user scrolls towards the older lines.
+  const auto action = lines > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd;
+  for (int i = 0; i < std::abs(lines); ++i) scrollBar_->triggerAction(action);
+  return true;
+}
+
+bool CalculatorWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
+    ScrollByWheel(*static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return platform::ui::DialogWindow::eventFilter(watched, event);
+}
+
+void CalculatorWindow::wheelEvent(QWheelEvent* event) {
+  if (PanelRect().contains(event->position().toPoint()) && ScrollByWheel(*event)) {
+    event->accept();
+    return;
+  }
+  platform::ui::DialogWindow::wheelEvent(event);
 }
 
 QRect CalculatorWindow::PanelRect() const {
   const PanelGeometry& g = PanelGeometryFor(layout_);
   return QRect(g.operatorX, g.firstRowTop, g.numberX + g.numberWidth - g.operatorX, g.rowPitch * kPanelRows);
 }
+
+QRect CalculatorWindow::PanelPaintRect() const { return PanelRect().adjusted(-kCellOverflow, 0, 0, 0); }
 
 void CalculatorWindow::SyncReadableViews() {
   const Engine& engine = shell_.CalculatorEngine();
@@ -228,8 +332,9 @@ void CalculatorWindow::PaintDisplayAndPanel(QPainter& painter) {
   DrawDisplay(displayCanvas, layout_, shell_.CalculatorEngine().State(), ToColor(shell_.DisplayBackground()),
               ToColor(shell_.DisplayForeground()));
   TallyRoll& roll = shell_.CalculatorEngine().Roll();
-  // The roll draws through the shell into this paint's canvas.
-  roll.RedrawTallyPanel(roll.FirstVisibleLine(), true);
+  // The roll draws through the shell into this paint's canvas. A paint leaves the scroll bar
+  // alone: paints come while the thumb is dragged, and the thumb must stay where it is taken.
+  roll.RedrawTallyPanel(roll.FirstVisibleLine(), false);
 }
 
 FullWindow::FullWindow(CalculatorShell& shell)
@@ -288,9 +393,12 @@ void FullWindow::DefaultCommand(int id, int notification) {
   }
 }
 
-void FullWindow::paintEvent(QPaintEvent*) {
+void FullWindow::paintEvent(QPaintEvent* event) {
   session::Settings& settings = shell_.CurrentSettings();
   if (firstPaintPending_) {
+    // The background may change here; a paint of part of the window must not leave the old
+    // background in the rest.
+    if (!QRegion(rect()).subtracted(event->region()).isEmpty()) QTimer::singleShot(0, this, [this] { update(); });
     ApplyStackingOrder();
     if (settings.UseBitmap) {
       backgroundBitmap_ = QPixmap();
@@ -301,7 +409,7 @@ void FullWindow::paintEvent(QPaintEvent*) {
         settings.UseBitmap = false;
         ApplyColours();
         // A message box cannot open inside a paint; it follows right after.
-        const std::string message(BitmapStatusMessage(loaded.status));
+        const std::string message = BitmapFailureMessage(loaded.status, settings.BitmapPath, loaded.reason);
         QTimer::singleShot(0, this, [this, message] { shell_.ShowShellMessage(message, this); });
       }
     }
@@ -317,9 +425,14 @@ void FullWindow::paintEvent(QPaintEvent*) {
   }
   PaintFullLayoutFrames(canvas, ToColor(shell_.DisplayBackground()));
 
-  shell_.BeginPaint(calculator::Layout::Full, canvas);
-  if (firstPaintPending_) shell_.CalculatorEngine().FirstPaint();
+  TallyPanelCanvas panelCanvas(canvas, fontMetrics());
+  shell_.BeginPaint(calculator::Layout::Full, panelCanvas);
+  const bool firstPaint = firstPaintPending_;
+  if (firstPaint) shell_.CalculatorEngine().FirstPaint();
   PaintDisplayAndPanel(painter);
+  // The first paint's clear line is drawn here, not through the roll's own redraw, so screen
+  // readers are told of it now.
+  if (firstPaint) shell_.SyncReadableViews();
   firstPaintPending_ = false;
   shell_.EndPaint();
   shell_.FirstFramePainted();
@@ -351,7 +464,8 @@ void CompactWindow::paintEvent(QPaintEvent*) {
   if (shell_.CurrentSettings().UseBitmap && full != nullptr && !full->BackgroundBitmap().isNull() && !isMinimized())
     TileBitmap(painter, full->BackgroundBitmap(), size());
   PaintCompactLayoutFrames(canvas);
-  shell_.BeginPaint(calculator::Layout::Compact, canvas);
+  TallyPanelCanvas panelCanvas(canvas, fontMetrics());
+  shell_.BeginPaint(calculator::Layout::Compact, panelCanvas);
   PaintDisplayAndPanel(painter);
   firstPaintPending_ = false;
   shell_.EndPaint();

@@ -33,8 +33,11 @@ class CalculatorWindow : public platform::ui::DialogWindow {
   bool FirstPaintPending() const { return firstPaintPending_; }
   void SetFirstPaintPending() { firstPaintPending_ = true; }
 
-  // The rectangle the panel's rows cover, for redrawing them alone.
+  // The rectangle the panel's rows cover.
   QRect PanelRect() const;
+  // What a redraw of the panel alone paints: the rows and the gap left of them, which a label
+  // wider than its cell reaches into.
+  QRect PanelPaintRect() const;
 
   // The stand-ins that screen readers and the keyboard reach for the painted display and tally
   // panel; SyncReadableViews copies the engine's display and roll into them.
@@ -47,14 +50,23 @@ class CalculatorWindow : public platform::ui::DialogWindow {
  protected:
   void ApplyStackingOrder();
   void PaintDisplayAndPanel(QPainter& painter);
+  // The wheel over the tally panel scrolls it as over its scroll bar.
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   CalculatorShell& shell_;
   bool firstPaintPending_ = true;
 
  private:
+  void ConnectScrollBar();
+  // Turns wheel turns into the bar's line steps; false when the event holds no vertical turn.
+  bool ScrollByWheel(const QWheelEvent& event);
+
   Layout layout_;
   QScrollBar* scrollBar_;
   ScrollBarPort scrollPort_;
+  int positionAtPress_ = 0;   // the bar's position when the thumb was taken
+  int wheelRemainder_ = 0;    // wheel turn not yet worth a line (eighths of a degree)
   platform::ui::PaintedText* readableDisplay_;
   platform::ui::PaintedLines* readableRoll_;
   std::vector<int> readLineNumbers_;  // the roll's line number of each line that is read

@@ -23,19 +23,35 @@ std::string KeptRollPath(const std::string& dataDirectory);
 // The lines of a kept roll's content, the newest kMaxTallyLines of them.
 std::vector<TallyLine> ParseKeptRoll(std::string_view content);
 
-// The lines kept in the file at path; none when there is no such regular file, it cannot be
-// read or it is larger than kKeptRollSizeLimit.
-std::vector<TallyLine> ReadKeptRoll(const std::string& path);
+// True when content is what WriteKeptRoll writes: the name line, then only "operator,number"
+// lines of valid UTF-8 text within the texts' capacities.
+bool IsKeptRollContent(std::string_view content);
+
+enum class KeptRollStatus {
+  Missing,  // no file (or not a regular file): nothing to put back
+  Read,     // the lines were read
+  Damaged,  // a file that is not a kept roll, or larger than kKeptRollSizeLimit
+};
+
+struct KeptRollRead {
+  KeptRollStatus file = KeptRollStatus::Missing;
+  std::vector<TallyLine> lines;
+};
+
+// The lines kept in the file at path.
+KeptRollRead ReadKeptRoll(const std::string& path);
 
 // What the end of a run does with the file.
 enum class KeptRollAction {
-  Leave,   // the roll is as the start left it: the file already holds it, or nothing to keep
-  Write,   // the roll changed and holds more than a clear line: keep it
-  Remove,  // the roll was cleared down to its clear line: nothing is left to keep
+  Leave,   // the file already holds the roll, or only clear lines were added to it
+  Write,   // the roll changed beyond that: keep it
+  Remove,  // the roll was cleared down to clear lines: nothing is left to keep
 };
 
-// atStart is the roll right after the start-up clear line; atEnd the roll as the program ends.
-KeptRollAction ActionAtEnd(const std::vector<TallyLine>& atStart,
+// inFile is what the file holds (empty without one); atEnd the roll as the program ends. Clear
+// lines at the end of the roll alone (the one every start puts there) do not make it grow, and a
+// full roll that only lost its oldest lines to them is left as it is too.
+KeptRollAction ActionAtEnd(const std::vector<TallyLine>& inFile,
                            const std::vector<TallyLine>& atEnd);
 
 // 0 when written, else an errno value; a failed write leaves the previous file whole.

@@ -21,6 +21,9 @@ constexpr std::size_t kMaxListingFileBytes = 1 << 20;
 
 bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
 
+// The text up to its first line break: a name or number never spans lines of the file.
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 std::string_view WithoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
@@ -53,12 +56,12 @@ int NextListingSlot(int slot) {
 }
 
 std::string FormatListing(std::string_view name, const std::vector<TallyLine>& lines) {
-  std::string text = CutText(name, kListingNameCapacity);
+  std::string text = CutText(FirstLine(name), kListingNameCapacity);
   text += "\r\n";
   for (const TallyLine& line : lines) {
-    text += line.OperatorText;
+    text += FirstLine(line.OperatorText);
     text += ',';
-    text += line.NumberText;
+    text += FirstLine(line.NumberText);
     text += "\r\n";
   }
   return text;

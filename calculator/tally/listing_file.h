@@ -26,6 +26,7 @@ std::string ListingFilePath(const std::string& programDirectory, int slot);
 // The slot that follows a save into slot: one more, and 1 after 9.
 int NextListingSlot(int slot);
 
+// A text holding a line break is written up to it, so that it cannot add lines to the file.
 std::string FormatListing(std::string_view name, const std::vector<TallyLine>& lines);
 
 // Writes the listing through a temporary file beside path and a rename, so a

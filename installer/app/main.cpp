@@ -23,6 +23,7 @@
 #include "installer/ui/single_instance.h"
 #include "installer/ui/uninstall_dialog.h"
 #include "installer/unattended/installation_lock.h"
+#include "installer/unattended/list_installed.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/unattended/run_uninstall.h"
 #include "installer/uninstall/uninstaller.h"
@@ -79,9 +80,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnholt-install: %s\n", prefix.problem.c_str());
     return un::kExitBadUsage;
   }
-  // Taken before the machine is opened, so that a refused run writes nothing.
+  // Taken before the machine is opened, so that a refused run writes nothing. Listing only reads.
   std::optional<un::InstallationLock> lock;
-  if (installs) {
+  if (installs && arguments.mode != un::InstallArguments::Mode::List) {
     std::string problem;
     lock = un::InstallationLock::Take(prefix.path, problem);
     if (!lock) {
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     case un::InstallArguments::Mode::Bad:
       std::fprintf(stderr, "varnholt-install: %s\n%s", arguments.error.c_str(), un::UsageText().c_str());
       return un::kExitBadUsage;
+    case un::InstallArguments::Mode::List:
+      return un::ListInstalled(*machine, std::cout, std::cerr);
     case un::InstallArguments::Mode::Unattended:
       return un::RunUnattended(*machine, arguments.answersPath, arguments.script, std::cerr, &icons);
     case un::InstallArguments::Mode::UninstallUnattended:

@@ -1,5 +1,6 @@
 #include "installer/core/script_store.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -42,24 +43,77 @@ void Produce(const std::string& buffer, int number, bool cut, std::vector<Script
 
 }  // namespace
 
+namespace {
+
+// The bytes as the line rules see them: a TAB read as a space, unscrambled, without a leading
+// UTF-8 byte-order mark (editors add one that the script's code page does not hold). A file whose
+// lines end in a CR alone, and that holds no LF at all, gets an LF after each CR, so that its lines
+// stay lines; elsewhere a lone CR is dropped like any other control byte.
+std::vector<std::uint8_t> PlainBytes(std::span<const std::uint8_t> bytes, bool scrambled) {
+  std::vector<std::uint8_t> plain;
+  plain.reserve(bytes.size());
+  bool hasCr = false;
+  bool hasLf = false;
+  for (std::uint8_t byte : bytes) {
+    if (byte == kTab) byte = kSpace;
+    if (scrambled) byte = static_cast<std::uint8_t>(byte ^ kScriptKey);
+    hasCr = hasCr || byte == kCr;
+    hasLf = hasLf || byte == kLf;
+    plain.push_back(byte);
+  }
+  if (HasByteOrderMark(plain)) plain.erase(plain.begin(), plain.begin() + kByteOrderMark.size());
+  if (!hasCr || hasLf) return plain;
+  std::vector<std::uint8_t> split;
+  split.reserve(plain.size() + plain.size() / 16);
+  for (std::uint8_t byte : plain) {
+    split.push_back(byte);
+    if (byte == kCr) split.push_back(kLf);
+  }
+  return split;
+}
+
+}  // namespace
+
+bool HasByteOrderMark(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kByteOrderMark.size() && std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), bytes.begin());
+}
+
 std::vector<ScriptLine> ParseScriptLines(std::span<const std::uint8_t> bytes, bool scrambled, bool readFailed) {
   std::vector<ScriptLine> lines;
   std::string buffer;
   std::uint8_t previous = 0;
   int lineFeeds = 0;
   int start = 1;  // the file line of the buffer's first character
-  for (std::uint8_t byte : bytes) {
-    if (byte == kTab) byte = kSpace;
-    if (scrambled) byte = static_cast<std::uint8_t>(byte ^ kScriptKey);
+  bool cutBefore = false;  // the buffer continues a line that was cut
+  std::size_t lineLength = 0;  // characters of the file line so far
+  std::size_t firstOfLine = 0;  // index in `lines` of the first one kept from this file line
+  auto produce = [&](bool cut) {
+    const std::size_t before = lines.size();
+    Produce(buffer, start, cut, lines);
+    if (lines.size() > before) lines.back().continued = cutBefore;
+    cutBefore = cut;
+  };
+  // Every line kept from a file line that was cut learns the file line's full length.
+  auto endFileLine = [&]() {
+    for (std::size_t i = firstOfLine; i < lines.size(); ++i) {
+      if (lines[i].cut || lines[i].continued) lines[i].fileLength = lineLength;
+    }
+    firstOfLine = lines.size();
+    lineLength = 0;
+    cutBefore = false;
+  };
+  for (std::uint8_t byte : PlainBytes(bytes, scrambled)) {
     if (byte >= kSpace) {
       if (buffer.empty()) start = lineFeeds + 1;
       buffer += static_cast<char>(byte);
+      ++lineLength;
     }
     if (byte == kLf && lineFeeds < std::numeric_limits<int>::max()) ++lineFeeds;
     if (previous == kCr && byte == kLf) {
-      Produce(buffer, start, false, lines);
+      produce(false);
+      endFileLine();
     } else if (buffer.size() >= ScriptStore::kMaxLine) {
-      Produce(buffer, start, true, lines);
+      produce(true);
     } else {
       previous = byte;
       continue;
@@ -68,7 +122,8 @@ std::vector<ScriptLine> ParseScriptLines(std::span<const std::uint8_t> bytes, bo
     previous = 0;
   }
   // A last line without CR LF counts, unless reading failed before it was complete.
-  if (!buffer.empty() && !readFailed) Produce(buffer, start, false, lines);
+  if (!buffer.empty() && !readFailed) produce(false);
+  endFileLine();
   return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,9 +29,18 @@ struct ScriptLine {
   std::string text;
   int number = 0;
   bool cut = false;
+  // This line is the rest of a file line that was cut (whose first part may have been a comment).
+  bool continued = false;
+  // For the lines of a file line that was cut: that file line's length in characters.
+  std::size_t fileLength = 0;
 };
 
-// The lines a load keeps from the bytes of a script file. `readFailed` says that the bytes end
+// The UTF-8 byte-order mark some editors write first; the loader skips it.
+inline constexpr std::array<std::uint8_t, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
+bool HasByteOrderMark(std::span<const std::uint8_t> bytes);
+
+// The lines a load keeps from the bytes of a script file. A leading byte-order mark is skipped;
+// in a file without any LF, a CR alone ends a line (and counts as one for the numbers). `readFailed` says that the bytes end
 // where reading failed: a line that was not complete by then is not kept.
 std::vector<ScriptLine> ParseScriptLines(std::span<const std::uint8_t> bytes, bool scrambled,
                                          bool readFailed = false);
@@ -74,7 +84,8 @@ class ScriptStore {
 
   // Appends the file's lines: CR LF ends a line, other control bytes are dropped, lines are
   // trimmed, blank lines and lines starting with ";" are skipped, longer lines are cut after
-  // 256 characters. 0, or the DOS code of the failed open or read.
+  // 256 characters (a byte-order mark and CR-only files as ParseScriptLines takes them). 0, or
+  // the DOS code of the failed open or read.
   virtual std::uint16_t Load(std::string_view file, bool scrambled);
   // Writes every line (its first 255 characters, trimmed) with CR LF, a blank line before each
   // section header but the first line; the file is replaced whole. 0 or the DOS error code.

@@ -90,12 +90,15 @@ std::vector<BrowserItem> BuildBrowserList(std::string_view currentDirectory, boo
                                           const std::vector<std::string>& subdirectories,
                                           const std::vector<DriveInfo>& drives) {
   std::vector<BrowserItem> sorted;
+  // ".." leads the list whatever the names sort before it ("$x", "-old").
+  if (directoryFound && !IsDriveRoot(currentDirectory)) sorted.push_back({"..", 0, 16});
+  const auto names = static_cast<std::ptrdiff_t>(sorted.size());
   for (const std::string& name : subdirectories) {
     if (name == "." || name == "..") continue;
     sorted.push_back({Lower(name), 48, 16});
   }
-  if (directoryFound && !IsDriveRoot(currentDirectory)) sorted.push_back({"..", 0, 16});
-  std::sort(sorted.begin(), sorted.end(), [](const BrowserItem& a, const BrowserItem& b) { return a.text < b.text; });
+  std::sort(sorted.begin() + names, sorted.end(),
+            [](const BrowserItem& a, const BrowserItem& b) { return a.text < b.text; });
   for (const DriveInfo& drive : drives) {
     std::string text;
     text += drive.letter;
@@ -137,6 +140,13 @@ std::int32_t ComponentTotal(std::int32_t baseKB, const std::vector<std::int32_t>
   }
   return total;
 }
+
+std::int64_t ColourCount(int depthBits) {
+  if (depthBits <= 0) return 0;
+  return depthBits >= 62 ? std::int64_t{1} << 62 : std::int64_t{1} << depthBits;
+}
+
+bool FewColours(std::int64_t colourCount) { return colourCount < 8; }
 
 std::vector<Band> RampBands(int windowHeight, bool fewColours) {
   const int bands = fewColours ? 128 : 256;

@@ -87,6 +87,10 @@ struct Band {
   int top = 0;
   int height = 0;
 };
+// The colours a display of that depth shows (2 to the power of the bits per pixel).
+std::int64_t ColourCount(int depthBits);
+// A display of fewer than 8 colours gets the grey ramp of 128 bands, others the blue one.
+bool FewColours(std::int64_t colourCount);
 std::vector<Band> RampBands(int windowHeight, bool fewColours);
 
 }  // namespace installer::core

@@ -156,7 +156,7 @@ bool StaysInside(std::string_view relative) {
 }
 
 void Installer::Progress(const std::optional<std::string>& text1, const std::optional<std::string>& text2) {
-  std::int64_t percent = totalKB_ > 0 ? std::int64_t{copiedKB_} * 100 / totalKB_ : 0;
+  std::int64_t percent = totalKB_ > 0 ? copiedKB_ * 100 / totalKB_ : 0;
   ui_.ShowProgress(text1, text2, static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100)));
 }
 
@@ -413,7 +413,7 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
     log_.AddEntry("INSTALLED FILES", key, dest);
   }
-  copiedKB_ += static_cast<std::int32_t>((installed ? installed->size : DiskFileSize(dest)) / 1024);
+  copiedKB_ += static_cast<std::int64_t>((installed ? installed->size : DiskFileSize(dest)) / 1024);
   Progress(copying, std::string(key));
   return LineResult::Next;
 }

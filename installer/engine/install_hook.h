@@ -34,7 +34,9 @@ extern "C" {
 #define INSTALL_STAGE_BEFORE_FAILURE 120    /* others suppress the failure message */
 #define INSTALL_STAGE_LAST 130              /* the result is ignored */
 
-/* window:     identifier of the installer's main window (0 when it has none)
+/* window:     the installer's main window: its X11 window id when the installer runs on X11
+ *             (also while that window is hidden), 0 on other display platforms (Wayland, none)
+ *             and in the unattended mode
  * stage:      one of the stages above
  * path1:      the source directory; at stage 60 the source file; at 80 and 90 the group name
  * path2:      the application directory; at stage 60 the destination file

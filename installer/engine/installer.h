@@ -51,6 +51,11 @@ class Installer {
   int CallHook(int stage, std::string& path1, std::string& path2);
   int CallHook(int stage);  // with SourcePath and DestDir
 
+  // Why the installation cannot go into the directory as typed or proposed: a folder to be made
+  // whose name holds a space or a character no DOS name holds, the drive root, a drive that is
+  // missing or read-only. Empty when it can; long names are cut to 8.3 as everywhere else.
+  std::string DirectoryProblem(std::string_view directory) const;
+
   bool ComponentSelected(int number) const { return (componentSet_ >> number) & 1u; }
   static int LimitComponent(std::int32_t number);
 
@@ -71,9 +76,9 @@ class Installer {
   bool DebugMode() const { return debugMode_; }
   BackgroundMode Background() const { return background_; }
   bool MainWindowShown() const { return mainWindowShown_; }
-  std::int32_t TotalKB() const { return totalKB_; }
+  std::int64_t TotalKB() const { return totalKB_; }
   std::uint32_t& ComponentSet() { return componentSet_; }
-  std::int32_t ComponentBytes(int n) const { return componentBytes_[static_cast<std::size_t>(n)]; }
+  std::int64_t ComponentBytes(int n) const { return componentBytes_[static_cast<std::size_t>(n)]; }
   bool CanClose() const { return canClose_; }
   bool Closed() const { return closed_; }
   // The last sequence reached its successful end (whether or not the completion dialog was shown).
@@ -90,9 +95,11 @@ class Installer {
   void ReadSettings();
   void SumComponentSizes();
   bool ValidateDirectory(std::string_view text);
+  // False, after a message naming the cause, when DirectoryProblem finds one.
+  bool DirectoryAllowed(std::string_view directory);
   // False, after message 33, when files in the directory would not fit the path buffers.
   bool DirectoryFits(std::string_view directory);
-  bool CheckSpace(std::int32_t totalKB, std::int32_t freeKB);
+  bool CheckSpace(std::int64_t totalKB, std::int64_t freeKB);
   // Why writing at a DOS path failed, in words a user can act on.
   std::string WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) const;
   void RunComponentsStep(int& result);
@@ -146,14 +153,15 @@ class Installer {
   bool resizeReadme_ = true;
   bool runProgman_ = true;
   bool debugMode_ = false;
-  std::int32_t totalKB_ = 0;
+  // Sums of sizes are kept in 64 bits: a distribution may pass 2 GiB.
+  std::int64_t totalKB_ = 0;
   std::uint32_t componentSet_ = 0xFFFFFFFFu;
-  std::array<std::int32_t, 32> componentBytes_{};
+  std::array<std::int64_t, 32> componentBytes_{};
 
   // One run of InstallFiles.
   std::string windowsDir_;
   std::string systemDir_;
-  std::int32_t copiedKB_ = 0;
+  std::int64_t copiedKB_ = 0;
   bool yesToAll_ = false;
 };
 

@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <span>
+
+#include <sys/statvfs.h>
 
 #include "installer/engine/installer.h"
 #include "installer/support/dos_file.h"
@@ -7,6 +11,7 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path_rules.h"
 #include "platform/files/little_endian.h"
 #include "platform/profile/file_lock.h"
 #include "platform/profile/profile.h"
@@ -14,11 +19,25 @@
 namespace installer::engine {
 namespace {
 
-// Free kilobytes of the drive with that letter; 0 when the drive does not exist.
-std::int32_t FreeKB(char letter) {
-  int drive = platform::dos::AnsiUpperChar(letter) - 'A' + 1;
-  return BytesFreeOnDrive(drive) / 1024;
+constexpr std::uint32_t kFreeBytesCap = 0x7FFFFFFF;
+
+// Free kilobytes of the drive with that letter; 0 when the drive does not exist. The machine's
+// figure stops at 2 GiB; past it, the drive's configured figure or its file system's counts.
+std::int64_t FreeKB(char letter) {
+  const platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  const std::optional<std::uint32_t> capped = machine.BytesFree(letter);
+  if (!capped) return 0;
+  const platform::dos::DriveConfig* drive = machine.Drive(letter);
+  if (drive != nullptr && drive->kind == platform::dos::DriveKind::Mapped) drive = machine.Drive(drive->mapsTo);
+  if (*capped < kFreeBytesCap || drive == nullptr) return *capped / 1024;
+  if (drive->freeBytes) return static_cast<std::int64_t>(*drive->freeBytes / 1024);
+  struct statvfs sv {};
+  if (::statvfs(drive->hostRoot.c_str(), &sv) != 0) return *capped / 1024;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(sv.f_bavail) * sv.f_frsize / 1024);
 }
+
+// A kilobyte figure for a dialog's text field.
+std::int32_t ShownKB(std::int64_t kb) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(kb, 0, INT32_MAX)); }
 
 }  // namespace
 
@@ -26,7 +45,7 @@ void Installer::ShowMessage(std::uint16_t id, std::initializer_list<FormatArg> a
   ui_.ShowErrorBox(FormatText(ResourceText(id), args), caption_, kIconSequence);
 }
 
-bool Installer::CheckSpace(std::int32_t totalKB, std::int32_t freeKB) {
+bool Installer::CheckSpace(std::int64_t totalKB, std::int64_t freeKB) {
   if (freeKB >= totalKB) return true;
   ShowMessage(18, {productName_, totalKB, freeKB});
   return false;
@@ -35,9 +54,22 @@ bool Installer::CheckSpace(std::int32_t totalKB, std::int32_t freeKB) {
 bool Installer::ValidateDirectory(std::string_view text) {
   std::string path(text.substr(0, 255));
   TrimSpaces(path);
-  if (!DirectoryFits(path)) return false;
+  if (!DirectoryAllowed(path) || !DirectoryFits(path)) return false;
   path = ExpandPath(path);
   return CheckSpace(totalKB_, FreeKB(path[0]));
+}
+
+std::string Installer::DirectoryProblem(std::string_view directory) const {
+  if (directory.empty()) return "no directory given";
+  return platform::dos::DirectoryToMakeProblem(machine_, ExpandPath(machine_, directory), directory);
+}
+
+bool Installer::DirectoryAllowed(std::string_view directory) {
+  std::string problem = DirectoryProblem(directory);
+  if (problem.empty()) return true;
+  problem[0] = platform::dos::AnsiUpperChar(problem[0]);
+  ui_.ShowErrorBox(problem + ".", caption_, kIconSequence);
+  return false;
 }
 
 bool Installer::DirectoryFits(std::string_view directory) {
@@ -60,7 +92,7 @@ void Installer::RunSequence() {
     request.form = lines >= 1 && lines <= 32 ? 110 : 100;
     request.caption = caption_;
     request.productName = productName_;
-    request.totalKB = totalKB_;
+    request.totalKB = ShownKB(totalKB_);
     request.proposed = destDir_;
     std::string stripped = destDir_;
     StripBackslash(stripped);
@@ -73,7 +105,9 @@ void Installer::RunSequence() {
     if (result != kButtonCancel) r = CallHook(20);
   }
   // The directory the dialog's validation did not see (Custom Install, a hook, the script's own).
-  if (r != kHookEnd && result != kButtonCancel && !DirectoryFits(destDir_)) result = kButtonCancel;
+  if (r != kHookEnd && result != kButtonCancel && (!DirectoryAllowed(destDir_) || !DirectoryFits(destDir_))) {
+    result = kButtonCancel;
+  }
   destDir_ = AnsiLower(ExpandPath(destDir_));
 
   if (r == 2 || (r != kHookEnd && result == kButtonCustom)) {
@@ -134,26 +168,26 @@ void Installer::RunComponentsStep(int& result) {
     ComponentItem item;
     item.number = LimitComponent(TextToLong(script_.GetIndexedKey("COMPONENTS", i)));
     item.description = script_.GetIndexedValue("COMPONENTS", i, "");
-    item.sizeKB = componentBytes_[static_cast<std::size_t>(item.number)] / 1024;
+    item.sizeKB = ShownKB(componentBytes_[static_cast<std::size_t>(item.number)] / 1024);
     item.text = item.description + '\t' + std::to_string(item.sizeKB) + '\t' + std::to_string(item.number);
     request.items.push_back(std::move(item));
   }
-  request.baseKB = componentBytes_[0] / 1024;
-  request.freeKB = destDir_.empty() ? 0 : FreeKB(destDir_[0]);
+  request.baseKB = ShownKB(componentBytes_[0] / 1024);
+  request.freeKB = destDir_.empty() ? 0 : ShownKB(FreeKB(destDir_[0]));
   char letter = destDir_.empty() ? 'C' : destDir_[0];
   ComponentsAnswer answer = ui_.ComponentsDialog(
       request, [this, letter](std::int32_t total) { return CheckSpace(total, FreeKB(letter)); });
   result = answer.result;
 
   componentSet_ = 1;
-  std::uint32_t bytes = static_cast<std::uint32_t>(componentBytes_[0]);
+  std::int64_t bytes = componentBytes_[0];
   for (int index : answer.selected) {
     if (index < 0 || index >= static_cast<int>(request.items.size())) continue;
     int number = request.items[static_cast<std::size_t>(index)].number;
     componentSet_ |= 1u << number;
-    bytes += static_cast<std::uint32_t>(componentBytes_[static_cast<std::size_t>(number)]);
+    bytes += componentBytes_[static_cast<std::size_t>(number)];
   }
-  totalKB_ = std::max<std::int32_t>(static_cast<std::int32_t>(bytes) / 1024, 1);
+  totalKB_ = std::max<std::int64_t>(bytes / 1024, 1);
 }
 
 void Installer::ShowReadmeFile() {

@@ -6,6 +6,7 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path_rules.h"
 
 namespace installer::engine {
 namespace {
@@ -97,7 +98,7 @@ bool Installer::Start(std::string_view commandLine) {
 void Installer::ReadSettings() {
   caption_ = script_.GetValue(kApplication, "TITLE", "");
   productName_ = script_.GetValue(kApplication, "NAME", "");
-  destDir_ = AnsiLower(script_.GetValue(kApplication, "DIRECTORY", ""));
+  destDir_ = AnsiLower(platform::dos::ProposedDirectory(script_.GetValue(kApplication, "DIRECTORY", "")));
   debugMode_ = ParseBool(script_.GetValue(kApplication, "DEBUG MODE", ""), false);
   readmeFile_ = script_.GetValue(kApplication, "README FILE", "");
   std::string font = platform::dos::AnsiUpper(script_.GetValue(kApplication, "README FONT", "DEFAULT"));
@@ -120,20 +121,19 @@ void Installer::ReadSettings() {
 void Installer::SumComponentSizes() {
   componentBytes_.fill(0);
   componentSet_ = 0xFFFFFFFFu;
-  std::uint32_t total = 0;
+  std::int64_t total = 0;
   int count = script_.EntryCount("FILES");
   for (int i = 0; i < count; ++i) {
     auto fields = SplitFields(script_.GetIndexedValue("FILES", i, ""));
     if (!fields || fields->size() < 5) continue;
     int component = LimitComponent(TextToLong((*fields)[4]));
-    // The sums are 32-bit as the script's byte counts are; wrap rather than overflow.
-    std::uint32_t bytes = static_cast<std::uint32_t>(TextToLong((*fields)[1])) +
-                          static_cast<std::uint32_t>(TextToLong((*fields)[2]));
-    auto& slot = componentBytes_[static_cast<std::size_t>(component)];
-    slot = static_cast<std::int32_t>(static_cast<std::uint32_t>(slot) + bytes);
+    // Each byte count is a 32-bit figure; their sums are kept whole, past 2 GiB too.
+    const std::int64_t bytes = std::int64_t{static_cast<std::uint32_t>(TextToLong((*fields)[1]))} +
+                               std::int64_t{static_cast<std::uint32_t>(TextToLong((*fields)[2]))};
+    componentBytes_[static_cast<std::size_t>(component)] += bytes;
     total += bytes;
   }
-  totalKB_ = std::max<std::int32_t>(static_cast<std::int32_t>(total) / 1024, 1);
+  totalKB_ = std::max<std::int64_t>(total / 1024, 1);
 }
 
 bool Installer::LoadCustomLibrary(std::string_view installDllValue) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -59,7 +60,44 @@ void AnnounceMeterPosition(MeterBar& meter) {
   platform::ui::Announce(event);
 }
 
+QString ComponentSpokenText(const QString& itemText) {
+  const QStringList parts = itemText.split(QLatin1Char('\t'));
+  if (parts.size() < 2) return parts.value(0);
+  return parts[0] + QStringLiteral(", ") + parts[1] + QStringLiteral(" Kb");
+}
+
+void MakeComponentListReadable(QListWidget& list, const QString& name) {
+  list.setAccessibleName(name);
+  for (int i = 0; i < list.count(); ++i) {
+    QListWidgetItem* item = list.item(i);
+    item->setData(Qt::AccessibleTextRole, ComponentSpokenText(item->text()));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(item->isSelected() ? Qt::Checked : Qt::Unchecked);
+  }
+  // A selected item is a chosen component: readers hear it as checked, and checking it through
+  // the reader's action selects it.
+  QObject::connect(&list, &QListWidget::itemSelectionChanged, &list, [&list] {
+    const QSignalBlocker quiet(&list);
+    for (int i = 0; i < list.count(); ++i) {
+      QListWidgetItem* item = list.item(i);
+      const Qt::CheckState state = item->isSelected() ? Qt::Checked : Qt::Unchecked;
+      if (item->checkState() != state) item->setCheckState(state);
+    }
+  });
+  QObject::connect(&list, &QListWidget::itemChanged, &list, [](QListWidgetItem* item) {
+    const bool checked = item->checkState() == Qt::Checked;
+    if (item->isSelected() != checked) item->setSelected(checked);
+  });
+}
+
 void PrepareDialogForReaders(platform::ui::DialogWindow& dialog, int number) {
+  // The about button lies off the dialog and answers only its mnemonic: Tab never lands on it.
+  if (number == kDirectoryDialog || number == kDirectoryWithComponentsDialog) {
+    if (QWidget* about = dialog.Control(directory_controls::kAboutButton)) {
+      about->setFocusPolicy(Qt::NoFocus);
+      about->setAccessibleName(QStringLiteral("About"));
+    }
+  }
   if (IsMessageDialog(number)) {
     if (auto* message = dialog.ControlAs<QLabel>(message_controls::kText))
       dialog.setAccessibleDescription(message->text());

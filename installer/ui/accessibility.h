@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QListWidget>
 #include <QWidget>
 
 #include "platform/ui/dialog_window.h"
@@ -19,6 +20,13 @@ void AnnounceMeterPosition(MeterBar& meter);
 
 // Called as an installer dialog is about to run.
 void PrepareDialogForReaders(platform::ui::DialogWindow& dialog, int number);
+
+// What a reader says for a components list item ("description TAB size TAB number"): the
+// description and its size, "Help file, 12 Kb".
+QString ComponentSpokenText(const QString& itemText);
+// Names the components list and makes its items checkable for readers, their check state
+// following the selection both ways.
+void MakeComponentListReadable(QListWidget& list, const QString& name);
 
 // The background window shows but is never activated, so the focus stays in the dialogs.
 void KeepBackgroundFromFocus(QWidget& background);

@@ -1,8 +1,11 @@
 #include "installer/ui/bitmap_file.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <span>
 #include <string_view>
 
-#include "platform/bitmap/bitmap_reader.h"
 #include "platform/dos/dos_machine.h"
 
 namespace installer::ui {
@@ -23,6 +26,31 @@ std::optional<DecodedBitmap> ToPixels(const platform::bitmap::DecodeResult& deco
   return out;
 }
 
+// A file opened on the machine, closed when it goes.
+struct OpenDosFile {
+  platform::dos::Machine& machine;
+  int handle;
+  OpenDosFile(platform::dos::Machine& m, int h) : machine(m), handle(h) {}
+  OpenDosFile(const OpenDosFile&) = delete;
+  OpenDosFile& operator=(const OpenDosFile&) = delete;
+  ~OpenDosFile() { (void)machine.CloseFile(handle); }
+};
+
+// Reads on until `content` holds `size` bytes, in pieces that a 16-bit program could take; false
+// when a read fails (what came before stays).
+bool ReadUpTo(const OpenDosFile& file, std::size_t size, std::string& content) {
+  constexpr std::size_t kPiece = 16384;
+  std::byte piece[kPiece];
+  while (content.size() < size) {
+    const std::size_t ask = std::min(kPiece, size - content.size());
+    const platform::dos::Result<std::uint32_t> got = file.machine.ReadFile(file.handle, std::span(piece, ask));
+    if (!got.ok()) return false;
+    content.append(reinterpret_cast<const char*>(piece), got.value);
+    if (got.value < ask) break;  // the end of the file: the decoder sees the rows that are there
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes) {
@@ -31,11 +59,18 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
 }
 
 std::optional<DecodedBitmap> ReadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath) {
-  auto resolved = machine.Resolve(dosPath);
-  if (!resolved.ok() || !resolved.value.exists || resolved.value.isDirectory) return std::nullopt;
-  const platform::bitmap::FileReadResult read = platform::bitmap::ReadBitmapFile(resolved.value.host, kInstallerBitmapRules);
-  if (read.open != platform::files::OpenStatus::Ok || read.readFailed) return std::nullopt;
-  return ToPixels(read.decoded);
+  const platform::dos::Result<int> opened = machine.OpenFile(dosPath, 0);
+  if (!opened.ok()) return std::nullopt;
+  const OpenDosFile file{machine, opened.value};
+  std::string content;
+  try {
+    if (!ReadUpTo(file, platform::bitmap::kColourTableOffset, content)) return std::nullopt;
+    // A failed read of the pixel rows leaves the rows it did not reach in colour 0.
+    ReadUpTo(file, platform::bitmap::BytesUsed(content, kInstallerBitmapRules), content);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  return ToPixels(platform::bitmap::DecodeBitmap(content, kInstallerBitmapRules));
 }
 
 }  // namespace installer::ui

@@ -27,10 +27,11 @@ struct DecodedBitmap {
 // behind the colour table; missing rows come out in colour 0.
 std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& bytes);
 
-// Reads and decodes the bitmap file that a DOS path names on the machine; nothing when
-// the file is missing, unreadable, not a regular file or not a bitmap the decoder accepts. Both
-// installer modes load the background bitmap through this, so a distribution is accepted or
-// refused alike.
+// Reads, through the machine's file calls like every other read from a disk, and decodes the
+// bitmap file that a DOS path names; nothing when the file cannot be opened, its header cannot be
+// read or the decoder refuses it. A read that fails in the pixel rows leaves the rows not read
+// in colour 0. Both installer modes load the background bitmap through this, so a distribution
+// is accepted or refused alike.
 std::optional<DecodedBitmap> ReadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath);
 
 }  // namespace installer::ui

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -14,17 +15,49 @@
 #include "installer/ui/accessibility.h"
 #include "installer/ui/install_resources.h"
 #include "platform/dos/dos_machine.h"
+#include "platform/text/code_page.h"
 
 namespace installer::ui {
 
-QString FromAnsi(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+QString FromAnsi(std::string_view text) { return QString::fromStdString(platform::text::AnsiToUtf8(text)); }
+
+QString FromOem(std::string_view text) {
+  // The upper half of the OEM character set (code page 437): letters, box drawing, symbols.
+  static constexpr char16_t kUpperHalf[128] = {
+      0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+      0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+      0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+      0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+      0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+      0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+      0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+      0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+      0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+      0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x80 ? QChar(byte) : QChar(kUpperHalf[byte - 0x80]);
+  }
+  return out;
 }
 
-std::string ToAnsi(const QString& text) {
-  QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+QFont ReadmeViewFont(installer::engine::ReadmeFont choice, const QFont& dialogFont) {
+  using installer::engine::ReadmeFont;
+  if (choice == ReadmeFont::Dialog) return dialogFont;
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setStyleHint(QFont::TypeWriter);
+  // The system's fixed font is the heavy one of the three.
+  if (choice == ReadmeFont::SystemFixed) fixed.setWeight(QFont::Bold);
+  return fixed;
 }
+
+QString ReadmeViewText(installer::engine::ReadmeFont choice, std::string_view text) {
+  return choice == installer::engine::ReadmeFont::OemFixed ? FromOem(text) : FromAnsi(text);
+}
+
+std::string ToAnsi(const QString& text) { return platform::text::Utf8ToAnsi(text.toStdString()); }
 
 MeterBar::MeterBar(QWidget* parent) : QWidget(parent) { MakeMetersReadable(); }
 
@@ -270,6 +303,7 @@ PathComboBox::PathComboBox(platform::dos::Machine& machine, QComboBox* combo, in
   RecolorImages();
   combo_->setItemDelegate(new PathItemDelegate(combo_, &strip_));
   combo_->installEventFilter(this);
+  combo_->view()->installEventFilter(this);
   entry_->dropShowing = [this] { return combo_->view()->isVisible(); };
   entry_->onEnter = [this] {
     if (Fill(Text())) {
@@ -304,15 +338,10 @@ PathComboBox::PathComboBox(platform::dos::Machine& machine, QComboBox* combo, in
   });
 }
 
-namespace {
-
-// The problem as a sentence of its own.
 std::string Sentence(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text + ".";
 }
-
-}  // namespace
 
 bool PathComboBox::ResolveHostText() {
   const std::string text = Text();
@@ -395,7 +424,53 @@ bool PathComboBox::eventFilter(QObject* watched, QEvent* event) {
     RecolorImages();
     combo_->update();
   }
+  if (watched == combo_->view() && event->type() == QEvent::KeyPress)
+    return KeyWhileDropped(*static_cast<QKeyEvent*>(event));
+  if (watched == combo_ && event->type() == QEvent::KeyPress && !combo_->view()->isVisible())
+    return IsListStep(*static_cast<QKeyEvent*>(event));
   return QObject::eventFilter(watched, event);
+}
+
+bool PathComboBox::IsListStep(const QKeyEvent& event) {
+  // The combo box, which has the keyboard focus for its field, would step the browser to the
+  // next or previous entry; Alt+Up and Alt+Down still open and close the list.
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return !(event.modifiers() & Qt::AltModifier);
+    default:
+      return false;
+  }
+}
+
+bool PathComboBox::KeyWhileDropped(QKeyEvent& event) {
+  const bool plain = !(event.modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+  switch (event.key()) {
+    case Qt::Key_Space:
+      if (!plain) return false;
+      if (!entry_->onSpace()) QApplication::beep();
+      return true;
+    // The list's own keys: moving the highlight, choosing it, closing the list, leaving the field.
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_F4:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return false;
+    default:
+      break;
+  }
+  if (event.modifiers() & Qt::AltModifier) return false;
+  // Everything else is typing: it edits the path field, never searches the list.
+  QCoreApplication::sendEvent(entry_, &event);
+  return true;
 }
 
 void DefaultNamePathComboBox::SetEntryText(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFont>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "installer/core/ui_logic.h"
+#include "installer/engine/installer_ui.h"
 #include "platform/dos/host_paths.h"
 
 // The installer's own controls: the meter bar, the path combo box with its entry field and
@@ -39,9 +41,11 @@ class MeterBar : public QWidget {
 QImage RecolorImages(const QImage& strip, QColor windowColour);
 
 // The path entry field. Text that begins with "/" or "~/" is a host path and is taken as
-// typed or pasted; other text keeps to the characters of DOS file names. With its drop list closed and Ctrl up it leaves Enter, Escape and Alt
-// with a letter to the dialog (default button, Cancel, mnemonics); with the list showing, or Ctrl
-// held, Enter fills the list from the typed path.
+// typed or pasted; other text keeps to the characters of DOS file names. With its drop list
+// closed and Ctrl up it leaves Enter, Escape and Alt with a letter to the dialog (default button,
+// Cancel, mnemonics) and ignores Up, Down, Page Up and Page Down; with Ctrl held, Enter fills the
+// list from the typed path. While the list shows, typing still goes to the field and Space moves
+// the browser to the highlighted entry.
 class PathEntry : public QLineEdit {
  public:
   explicit PathEntry(QWidget* parent);
@@ -95,6 +99,10 @@ class PathComboBox : public QObject {
  private:
   // The entry's tooltip names the host folder that its path stands for.
   void UpdateHostToolTip();
+  // Up, Down, Page Up and Page Down without Alt: with the list closed they do nothing.
+  static bool IsListStep(const QKeyEvent& event);
+  // A key that reached the open drop list; true when it was handled here.
+  bool KeyWhileDropped(QKeyEvent& event);
 
   platform::dos::Machine& machine_;
   QComboBox* combo_;
@@ -133,7 +141,18 @@ class ReadOnlyView : public QPlainTextEdit {
 // types and labels through the drive queries of the current one).
 std::vector<core::BrowserItem> ListDirectory(platform::dos::Machine& machine, const std::string& directory);
 
+// A problem text ("no drive reaches ...") as a sentence of its own.
+std::string Sentence(std::string text);
+
 QString FromAnsi(std::string_view text);
+// Text in the OEM character set (code page 437), as DOS programs write it.
+QString FromOem(std::string_view text);
+
+// The readme's font by README FONT: the dialog's own, or one of three fixed fonts (the ANSI
+// one, the OEM one, the heavier system one).
+QFont ReadmeViewFont(installer::engine::ReadmeFont choice, const QFont& dialogFont);
+// The readme's bytes as the chosen font shows them: the OEM font in the OEM character set.
+QString ReadmeViewText(installer::engine::ReadmeFont choice, std::string_view text);
 std::string ToAnsi(const QString& text);
 
 }  // namespace installer::ui

@@ -10,6 +10,7 @@
 #include "installer/core/ui_logic.h"
 #include "installer/support/messages.h"
 #include "installer/ui/about_box.h"
+#include "installer/ui/accessibility.h"
 #include "installer/ui/controls.h"
 #include "installer/ui/dialog_conventions.h"
 #include "installer/ui/dialog_numbers.h"
@@ -32,7 +33,6 @@ using platform::ui::DialogWindow;
 
 void InstallWindow::ShowErrorBox(std::string_view text, std::string_view caption, int icon) {
   auto dialog = Make(kMessageDialog, Owner(), caption);
-  if (dialog->windowTitle().isEmpty() || caption.empty()) dialog->setWindowTitle(FromAnsi(caption));
   SetLabelText(*dialog, message_controls::kText, text);
   if (QLabel* picture = dialog->ControlAs<QLabel>(message_controls::kIcon))
     picture->setPixmap(InstallIcon(std::to_string(icon)));
@@ -122,6 +122,12 @@ class ComponentDelegate : public QStyledItemDelegate {
     return QSize(100, std::max(CheckBitmap(false).height(), metrics.height() + metrics.leading()));
   }
 
+  // The items are checkable only for screen readers; a click or Space selects, as the list's
+  // own selection, and the check state follows.
+  bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
+    return false;
+  }
+
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const QRect r = option.rect;
@@ -165,6 +171,8 @@ ComponentsAnswer InstallWindow::ComponentsDialog(const ComponentsRequest& reques
   }
   list->clearSelection();
   list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+  // Named by the dialog's question, not by the size column's header that precedes it.
+  MakeComponentListReadable(*list, QStringLiteral("Select the components to install"));
   // A whole number of items.
   if (list->count() > 0) {
     const int rowHeight = std::max(1, list->sizeHintForRow(0));
@@ -204,7 +212,7 @@ int InstallWindow::GroupDialog(std::string_view caption,
   combo->setInsertPolicy(QComboBox::NoInsert);
   QStringList names;
   for (const std::string& name : existingGroups) names << FromAnsi(name);
-  names.sort();
+  names.sort(Qt::CaseInsensitive);
   combo->addItems(names);
   combo->setEditText(FromAnsi(groupName.substr(0, 255)));
   combo->lineEdit()->setMaxLength(255);
@@ -229,9 +237,8 @@ void InstallWindow::ShowReadme(std::string_view caption, bool sizeable,
   view->setGeometry(original->geometry());
   view->setFont(original->font());
   original->hide();
-  if (font != installer::engine::ReadmeFont::Dialog)
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  view->setPlainText(FromAnsi(text));
+  view->setFont(ReadmeViewFont(font, original->font()));
+  view->setPlainText(ReadmeViewText(font, text));
   if (sizeable) {
     dialog->setMinimumSize(80, 40);
     dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -264,12 +271,29 @@ void InstallWindow::ShowFailure(std::string_view caption) {
   Run(*dialog, kFailureDialog);
 }
 
+namespace {
+
+// A file's information lines are parted by a carriage return, which a label does not break on.
+std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 int InstallWindow::ReplacePrompt(std::string_view caption, std::string_view description,
                                  std::string_view foundInfo, std::string_view newInfo) {
   auto dialog = Make(kReplacePromptDialog, Owner(), caption);
   SetLabelText(*dialog, replace_controls::kDescription, description);
-  SetLabelText(*dialog, replace_controls::kFoundFile, foundInfo);
-  SetLabelText(*dialog, replace_controls::kNewFile, newInfo);
+  SetLabelText(*dialog, replace_controls::kFoundFile, WithLineFeeds(foundInfo));
+  SetLabelText(*dialog, replace_controls::kNewFile, WithLineFeeds(newInfo));
   for (int id : {kButtonYesToAll, kButtonNo})
     dialog->SetCommandHandler(id, [&dialog, id] { dialog->CloseWindow(id); });
   return Run(*dialog, kReplacePromptDialog);

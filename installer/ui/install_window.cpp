@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "installer/core/ui_logic.h"
+#include "installer/engine/script_location.h"
 #include "installer/support/message_port.h"
 #include "installer/ui/accessibility.h"
 #include "installer/ui/bitmap_file.h"
@@ -91,7 +92,18 @@ InstallWindow::~InstallWindow() {
 
 bool InstallWindow::Start(std::string_view commandLine) {
   installer::SetMessagePort(this);
-  if (!engine_->Start(commandLine)) return false;
+  // The run starts in the script's folder, also when the command line names it by a host path.
+  const installer::engine::ScriptLocation where = installer::engine::LocateScript(machine_, commandLine);
+  if (!where.ok()) {
+    ShowErrorBox(Sentence(where.problem), "Install", installer::engine::kIconStartup);
+    return false;
+  }
+  if (!installer::engine::EnterScriptFolder(machine_, where.directory)) {
+    ShowErrorBox("Cannot enter the script's folder " + where.directory + ".", "Install",
+                 installer::engine::kIconStartup);
+    return false;
+  }
+  if (!engine_->Start(where.name)) return false;
   setWindowTitle(FromAnsi(engine_->Caption()));
   const auto mode = engine_->Background();
   const bool paints = mode == installer::engine::BackgroundMode::Dithered ||
@@ -130,8 +142,8 @@ void InstallWindow::SetBusy(bool busy) {
 void InstallWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect screen = ScreenRect();
-  const bool fewColours = QGuiApplication::primaryScreen() != nullptr &&
-                          QGuiApplication::primaryScreen()->depth() < 8;
+  const QScreen* display = QGuiApplication::primaryScreen();
+  const bool fewColours = display != nullptr && core::FewColours(core::ColourCount(display->depth()));
   PaintBackground(painter, event->rect(), static_cast<int>(engine_->Background()), backdrop_, size(),
                   screen.size(), fewColours);
 }
@@ -149,6 +161,8 @@ std::unique_ptr<DialogWindow> InstallWindow::Make(int number, QWidget* owner, st
   auto dialog = std::make_unique<DialogWindow>(InstallDialog(number), owner, platform::ui::WindowKind::Dialog,
                                                InstallBuildOptions());
   SetUpInstallDialog(*dialog, owner, caption, number);
+  // The run's caption replaces the template's even when the script gives none (no TITLE).
+  dialog->setWindowTitle(FromAnsi(caption));
   return dialog;
 }
 
@@ -183,6 +197,17 @@ void InstallWindow::RepaintMain() {
 bool InstallWindow::LoadBackdrop(std::string_view path) {
   backdrop_ = LoadBitmapFile(machine_, std::string(path));
   return !backdrop_.isNull();
+}
+
+std::uint32_t HookWindowId(std::string_view platformName, unsigned long long nativeId) {
+  // X11 window ids are 32-bit numbers (29 bits used).
+  return platformName == "xcb" ? static_cast<std::uint32_t>(nativeId) : 0;
+}
+
+std::uint32_t InstallWindow::MainWindowId() const {
+  const std::string platform = QGuiApplication::platformName().toStdString();
+  if (HookWindowId(platform, 1) == 0) return 0;  // no native window is made where it means nothing
+  return HookWindowId(platform, static_cast<unsigned long long>(winId()));
 }
 
 void RaiseRunningWindows(QWidget* main) {

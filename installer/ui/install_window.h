@@ -67,6 +67,8 @@ class InstallWindow : public QWidget, public installer::engine::InstallerUi {
   void SetHourglass(bool on) override;
   void RepaintMain() override;
   bool LoadBackdrop(std::string_view path) override;
+  // The X11 id of the background window (also while it stays hidden); 0 on other platforms.
+  std::uint32_t MainWindowId() const override;
 
   // Tests drive the dialogs through this hook: it sees each dialog right after it is shown.
   using DialogHook = std::function<void(platform::ui::DialogWindow& dialog, int number)>;
@@ -98,6 +100,10 @@ class InstallWindow : public QWidget, public installer::engine::InstallerUi {
 
 // The private start message.
 inline constexpr int kStartMessage = 1024 + 100;
+
+// The window id a hook is given for a native window id on a Qt platform: the X11 window id
+// under "xcb", 0 where the platform has no id that another program could use.
+std::uint32_t HookWindowId(std::string_view platformName, unsigned long long nativeId);
 
 // Brings the installer's topmost window forward.
 void RaiseRunningWindows(QWidget* main);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <span>
 #include <sstream>
 
+#include "installer/core/script_fields.h"
+#include "installer/engine/installer.h"
 #include "installer/unattended/path_checks.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/files/regular_file.h"
@@ -64,11 +67,51 @@ std::optional<bool> YesNo(std::string_view text) {
   return std::nullopt;
 }
 
+constexpr std::string_view kInstallKeys[] = {"Directory", "Components", "Group", "SkipGroup",
+                                             "Replace",   "OnFailure",  "Retry"};
+constexpr std::string_view kUninstallKeys[] = {"KeepChanged"};
+constexpr std::string_view kSections[] = {kInstall, kDisks, kUninstall};
+
+// Edit distance with transpositions of neighbours, without regard to case.
+std::size_t Distance(std::string_view a, std::string_view b) {
+  const std::string x = Upper(a);
+  const std::string y = Upper(b);
+  std::vector<std::vector<std::size_t>> d(x.size() + 1, std::vector<std::size_t>(y.size() + 1));
+  for (std::size_t i = 0; i <= x.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= y.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[x.size()][y.size()];
+}
+
+// "; did you mean X?" for the known name a slip of the keyboard would give, else nothing.
+std::string DidYouMean(std::string_view name, std::span<const std::string_view> known) {
+  if (name.size() > 64) return {};
+  std::string_view best;
+  std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
+  for (const std::string_view candidate : known) {
+    const std::size_t d = Distance(name, candidate);
+    if (d < bestDistance) {
+      best = candidate;
+      bestDistance = d;
+    }
+  }
+  return best.empty() ? std::string() : "; did you mean " + std::string(best) + "?";
+}
+
 bool Bad(std::string& error, std::string_view section, std::string_view key, std::string_view value,
          std::string_view expected) {
   error = "[" + std::string(section) + "] " + std::string(key) + "=" + std::string(value) + ": " +
           std::string(expected);
   return false;
+}
+
+std::string Twice(std::string_view section, std::string_view key) {
+  return "[" + std::string(section) + "] " + std::string(key) + ": the key is given twice; write each answer once";
 }
 
 bool ParseComponents(std::string_view value, Answers& answers) {
@@ -103,8 +146,14 @@ bool PathAnswer(const platform::dos::Machine& machine, std::string_view value, c
     problem = DosPathProblem(machine, out, use);
     return problem.empty();
   }
+  const fs::path host = HostPathOf(value, baseDir).lexically_normal();
+  std::error_code ec;
+  if (use == PathUse::Disk && !fs::is_directory(host, ec)) {
+    problem = fs::exists(host, ec) ? host.string() + " is a file, not a folder" : "the folder " + host.string() + " does not exist";
+    return false;
+  }
   const platform::dos::HostFolderInDos found = platform::dos::HostFolderToDos(
-      machine, HostPathOf(value, baseDir), use == PathUse::Install ? platform::dos::HostAccess::Write : platform::dos::HostAccess::Read);
+      machine, host, use == PathUse::Install ? platform::dos::HostAccess::Write : platform::dos::HostAccess::Read);
   out = found.dosPath;
   problem = found.ok() ? ResolvedPathProblem(machine, out, use) : found.problem;
   return problem.empty();
@@ -159,7 +208,7 @@ bool ParseInstallKey(const platform::dos::Machine& machine, std::string_view key
     if (!b) return Bad(error, kInstall, key, value, "expected yes or no");
     answers.retry = *b;
   } else {
-    return Bad(error, kInstall, key, value, "unknown key");
+    return Bad(error, kInstall, key, value, "unknown key" + DidYouMean(key, kInstallKeys));
   }
   return true;
 }
@@ -186,11 +235,18 @@ std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const platform::profile::IniDocument doc = platform::profile::IniDocument::Parse(text);
   // A file that is not an answers file must not install with every default answer.
+  std::vector<std::string> sections;
   for (const std::string& section : doc.Sections()) {
     if (Upper(section) != Upper(kInstall) && Upper(section) != Upper(kDisks) && Upper(section) != Upper(kUninstall)) {
-      error = "[" + section + "]: unknown section; an answers file has [Install], [Disks] and [Uninstall]";
+      error = "[" + section + "]: unknown section; an answers file has [Install], [Disks] and [Uninstall]" +
+              DidYouMean(section, kSections);
       return std::nullopt;
     }
+    if (std::find(sections.begin(), sections.end(), Upper(section)) != sections.end()) {
+      error = "[" + section + "]: the section is given twice; write each answer once";
+      return std::nullopt;
+    }
+    sections.push_back(Upper(section));
   }
   if (!doc.HasSection(kInstall)) {
     error = "no [Install] section";
@@ -199,8 +255,11 @@ std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::
   Answers answers;
   std::vector<std::string> seen;
   for (const std::string& key : doc.Keys(kInstall)) {
-    // The first of repeated keys counts, as in every INI file.
-    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
+    // Two answers to one question are a slip; neither may win unnoticed.
+    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) {
+      error = Twice(kInstall, key);
+      return std::nullopt;
+    }
     seen.push_back(Upper(key));
     std::string value = CleanValue(doc.Value(kInstall, key).value_or(""));
     if (!ParseInstallKey(machine, key, value, baseDir, answers, error)) return std::nullopt;
@@ -212,6 +271,11 @@ std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::
       Bad(error, kDisks, key, value, "the key must be a disk number");
       return std::nullopt;
     }
+    const std::string disk = std::to_string(*number);
+    if (std::any_of(answers.disks.begin(), answers.disks.end(), [&](const auto& d) { return d.first == disk; })) {
+      Bad(error, kDisks, key, value, "disk " + disk + " is given twice; write each answer once");
+      return std::nullopt;
+    }
     if (value.empty()) continue;
     std::string dos;
     std::string problem;
@@ -219,9 +283,30 @@ std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::
       Bad(error, kDisks, key, value, problem);
       return std::nullopt;
     }
-    answers.disks.emplace_back(std::to_string(*number), dos);
+    answers.disks.emplace_back(disk, dos);
   }
   return answers;
+}
+
+std::string AnswersScriptProblem(const Answers& answers, engine::Installer& installer) {
+  const ScriptStore& script = installer.Script();
+  const int disks = script.EntryCount("DISKS");
+  for (const auto& [number, path] : answers.disks) {
+    bool inSet = false;
+    for (int i = 0; i < disks && !inSet; ++i) inSet = std::to_string(TextToLong(script.GetIndexedKey("DISKS", i))) == number;
+    if (!inSet) {
+      return "[Disks] " + number + "=" + path + ": the script's set has no disk " + number + " (it has " +
+             std::to_string(disks) + (disks == 1 ? " disk)" : " disks)");
+    }
+  }
+  if (answers.directory) return {};
+  const std::string& proposed = installer.DestDir();
+  if (proposed.empty()) return "the script proposes no DIRECTORY; give one as [Install] Directory=";
+  if (std::string problem = installer.DirectoryProblem(proposed); !problem.empty()) {
+    return "the script's DIRECTORY=" + platform::dos::AnsiUpper(proposed) + " cannot be used: " + problem +
+           "; give another as [Install] Directory=";
+  }
+  return {};
 }
 
 namespace {
@@ -253,11 +338,14 @@ std::optional<UninstallAnswers> ParseUninstallAnswers(std::string_view text, std
   UninstallAnswers answers;
   std::vector<std::string> seen;
   for (const std::string& key : doc.Keys(kUninstall)) {
-    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) continue;
-    seen.push_back(Upper(key));
     const std::string value = CleanValue(doc.Value(kUninstall, key).value_or(""));
+    if (std::find(seen.begin(), seen.end(), Upper(key)) != seen.end()) {
+      error = Twice(kUninstall, key);
+      return std::nullopt;
+    }
+    seen.push_back(Upper(key));
     if (Upper(key) != "KEEPCHANGED") {
-      Bad(error, kUninstall, key, value, "unknown key");
+      Bad(error, kUninstall, key, value, "unknown key" + DidYouMean(key, kUninstallKeys));
       return std::nullopt;
     }
     const std::optional<bool> keep = YesNo(value);

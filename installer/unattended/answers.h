@@ -10,6 +10,9 @@
 namespace platform::dos {
 class Machine;
 }
+namespace installer::engine {
+class Installer;
+}
 
 // The answers file of an unattended installation: what each dialog of the install sequence
 // is to answer. An INI-style host file; sections and keys in either case.
@@ -41,6 +44,11 @@ struct Answers {
 // not understood.
 std::optional<Answers> ParseAnswers(const platform::dos::Machine& machine, std::string_view text,
                                     const std::filesystem::path& baseDir, std::string& error);
+
+// Why the answers cannot serve the script the installer has loaded: a [Disks] number that is
+// not one of the script's disks, or, without a Directory answer, a DIRECTORY that the directory
+// dialog would refuse. Empty when they can; checked before anything is written.
+std::string AnswersScriptProblem(const Answers& answers, engine::Installer& installer);
 
 // Reads and parses the answers file (a host path).
 std::optional<Answers> LoadAnswers(const platform::dos::Machine& machine, const std::filesystem::path& file,

@@ -9,6 +9,7 @@
 #include "installer/support/path_ops.h"
 #include "installer/ui/bitmap_file.h"
 #include "platform/dos/dos_names.h"
+#include "platform/text/code_page.h"
 
 namespace installer::unattended {
 namespace {
@@ -54,7 +55,9 @@ AnswersUi::AnswersUi(platform::dos::Machine& machine, Answers answers, std::ostr
     : machine_(machine), answers_(std::move(answers)), out_(out) {}
 
 void AnswersUi::Say(std::string_view caption, std::string_view text) {
-  out_ << "varnholt-install: " << Flattened(caption) << ": " << Flattened(text) << '\n';
+  // The script's texts are in the Windows code page; terminals read UTF-8.
+  out_ << "varnholt-install: " << platform::text::AnsiToUtf8(Flattened(caption)) << ": "
+       << platform::text::AnsiToUtf8(Flattened(text)) << '\n';
   out_.flush();
 }
 

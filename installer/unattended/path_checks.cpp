@@ -4,6 +4,7 @@
 #include "installer/core/ui_logic.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path_rules.h"
 
 namespace installer::unattended {
 namespace {
@@ -22,24 +23,12 @@ std::string CharacterProblem(std::string_view dosPath) {
   return {};
 }
 
-// A name of at most 8 characters, optionally a dot and at most 3 more.
-bool Is83Name(std::string_view name) {
-  if (name == "." || name == "..") return true;
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  return !base.empty() && base.size() <= 8 && ext.size() <= 3 && ext.find('.') == std::string_view::npos;
-}
-
-std::string DriveProblem(const platform::dos::Machine& machine, std::string_view full, PathUse use) {
-  const char letter = platform::dos::AnsiUpperChar(full.empty() ? '?' : full[0]);
-  const platform::dos::DriveConfig* drive = machine.Drive(letter);
-  if (drive == nullptr) return std::string("there is no drive ") + letter + ":";
-  if (use == PathUse::Install && drive->readOnly) {
-    return std::string("drive ") + letter + ": is read-only" +
-           (drive->hostRoot == "/" ? " (the host root; readonly=no in drives.ini would allow writing)" : "");
-  }
-  return {};
+// A disk's folder is read, not made: it must be there.
+std::string MissingFolderProblem(const platform::dos::Machine& machine, const std::string& full) {
+  const platform::dos::Result<platform::dos::ResolvedPath> found = machine.Resolve(full);
+  if (found.ok() && found.value.exists && found.value.isDirectory) return {};
+  if (found.ok() && found.value.exists) return "\"" + full + "\" is a file, not a folder";
+  return "the folder " + full + " does not exist";
 }
 
 std::string CommonProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use) {
@@ -47,7 +36,12 @@ std::string CommonProblem(const platform::dos::Machine& machine, std::string_vie
   const std::size_t limit = use == PathUse::Install ? kInstallFieldLength : kDiskFieldLength;
   if (dosPath.size() > limit) return "longer than " + std::to_string(limit) + " characters";
   if (!installer::FitsPathBuffer(dosPath)) return "longer than 79 characters as a full path";
-  return DriveProblem(machine, machine.FullPath(dosPath), use);
+  const std::string full = machine.FullPath(dosPath);
+  if (use == PathUse::Install) return platform::dos::WritableDriveProblem(machine, full);
+  if (machine.Drive(platform::dos::AnsiUpperChar(full.empty() ? '?' : full[0])) == nullptr) {
+    return std::string("there is no drive ") + platform::dos::AnsiUpperChar(full.empty() ? '?' : full[0]) + ":";
+  }
+  return MissingFolderProblem(machine, full);
 }
 
 }  // namespace
@@ -55,23 +49,20 @@ std::string CommonProblem(const platform::dos::Machine& machine, std::string_vie
 std::string DosPathProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use) {
   if (std::string problem = CharacterProblem(dosPath); !problem.empty()) return problem;
   // A disk's folder exists already, and a long name of it is found as it stands; only folders
-  // that the installer makes are cut to 8.3.
-  if (use == PathUse::Disk) return CommonProblem(machine, dosPath, use);
-  const std::string full = machine.FullPath(dosPath);
-  std::string_view rest = full.size() >= 3 ? std::string_view(full).substr(3) : std::string_view();
-  while (!rest.empty()) {
-    const std::size_t cut = rest.find('\\');
-    const std::string_view name = rest.substr(0, cut);
-    if (!name.empty() && !Is83Name(name)) {
-      return "the name \"" + std::string(name) + "\" is longer than 8.3 (up to 8 characters, a dot and 3 more)";
+  // that the installer makes must be 8.3 names.
+  if (use == PathUse::Install && !dosPath.empty()) {
+    if (std::string problem = platform::dos::ApplicationDirectoryProblem(machine.FullPath(dosPath)); !problem.empty()) {
+      return problem;
     }
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
   }
   return CommonProblem(machine, dosPath, use);
 }
 
 std::string ResolvedPathProblem(const platform::dos::Machine& machine, std::string_view dosPath, PathUse use) {
+  // The folders the host path names exist or passed the name rules already; the root did not.
+  if (use == PathUse::Install && !dosPath.empty() && dosPath.find_first_not_of('\\', 2) == std::string_view::npos) {
+    return platform::dos::ApplicationDirectoryProblem(dosPath);
+  }
   return CommonProblem(machine, dosPath, use);
 }
 

@@ -10,6 +10,7 @@
 #include "installer/core/program_group.h"
 #include "installer/core/script_fields.h"
 #include "installer/engine/installer.h"
+#include "installer/engine/script_location.h"
 #include "installer/engine/progman_groups.h"
 #include "installer/unattended/answers.h"
 #include "installer/unattended/answers_ui.h"
@@ -28,47 +29,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScriptLocation {
-  std::string directory;  // DOS; empty keeps the current directory
-  std::string name;
-};
+using engine::ScriptLocation;
 
-// Where the script is: a name with '/' is a host path, one with '\' or ':' a DOS path.
 std::optional<ScriptLocation> LocateScript(const platform::dos::Machine& machine, const std::string& arg, std::string& error) {
-  ScriptLocation where;
-  if (arg.find('/') != std::string::npos) {
-    const fs::path host(arg);
-    where.name = host.filename().string();
-    where.directory = HostPathToDos(machine, host.has_parent_path() ? host.parent_path() : fs::path("."));
-    if (where.directory.empty() || where.name.empty()) {
-      error = "no drive reaches the script " + arg;
-      return std::nullopt;
-    }
-    return where;
-  }
-  const std::size_t cut = arg.find_last_of("\\:");
-  if (cut == std::string::npos) {
-    where.name = arg;
-    return where;
-  }
-  where.name = arg.substr(cut + 1);
-  where.directory = arg.substr(0, cut + 1);
-  if (where.directory.size() > 1 && where.directory.back() == '\\' &&
-      where.directory[where.directory.size() - 2] != ':') {
-    where.directory.pop_back();
+  ScriptLocation where = engine::LocateScript(machine, arg);
+  if (!where.ok()) {
+    error = "no drive reaches the script " + arg;
+    return std::nullopt;
   }
   return where;
 }
 
 bool EnterDirectory(platform::dos::Machine& machine, const std::string& dosDir, std::string& error) {
-  if (dosDir.empty()) return true;
-  const std::string full = machine.FullPath(dosDir);
-  if (full.size() < 3 || machine.SetCurrentDrive(full[0]) != platform::dos::kOk ||
-      machine.ChangeDirectory(full) != platform::dos::kOk) {
-    error = "cannot enter the script's directory " + dosDir;
-    return false;
-  }
-  return true;
+  if (engine::EnterScriptFolder(machine, dosDir)) return true;
+  error = "cannot enter the script's directory " + dosDir;
+  return false;
 }
 
 // Every listed component must be one the script offers.
@@ -113,7 +88,8 @@ int Install(platform::dos::Machine& machine, const Answers& answers, const Scrip
     return kExitFailed;
   }
   std::string error;
-  if (!CheckComponents(answers, installer.Script(), error)) {
+  if (!CheckComponents(answers, installer.Script(), error) ||
+      !(error = AnswersScriptProblem(answers, installer)).empty()) {
     messages << "varnholt-install: " << error << '\n';
     return kExitBadUsage;
   }
@@ -162,15 +138,17 @@ int RunUnattended(platform::dos::Machine& machine, const std::string& answersPat
 
 namespace {
 
-enum class Option { Help, Version, Answers, Uninstall, Yes };
+enum class Option { Help, Version, Answers, Uninstall, Yes, List };
 
 // Every option the program knows; a word that begins with '-' and is not here is a usage error.
 constexpr platform::options::Option kOptions[] = {
     {"--help", false},   {"-h", false},         {"--version", false},
     {"--answers", true}, {"--uninstall", true}, {"--yes", false},
+    {"--list", false},
 };
 constexpr Option kOptionMeanings[] = {Option::Help,    Option::Help,      Option::Version,
-                                      Option::Answers, Option::Uninstall, Option::Yes};
+                                      Option::Answers, Option::Uninstall, Option::Yes,
+                                      Option::List};
 static_assert(std::size(kOptionMeanings) == std::size(kOptions));
 
 InstallArguments BadArguments(std::string error) {
@@ -188,6 +166,7 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
   bool answers = false;
   bool uninstall = false;
   bool yes = false;
+  bool list = false;
   for (const platform::options::Word& word :
        platform::options::ReadCommandWords(arguments, kOptions)) {
     using Kind = platform::options::Word::Kind;
@@ -225,7 +204,16 @@ InstallArguments ParseInstallArguments(const std::vector<std::string>& arguments
       case Option::Yes:
         yes = true;
         break;
+      case Option::List:
+        list = true;
+        break;
     }
+  }
+  if (list) {
+    if (answers || uninstall || yes) return BadArguments("--list goes with no other option");
+    if (!positional.empty()) return BadArguments("unexpected argument " + positional.front());
+    result.mode = InstallArguments::Mode::List;
+    return result;
   }
   if (uninstall) {
     if (!positional.empty()) return BadArguments("unexpected argument " + positional.front());
@@ -245,6 +233,7 @@ std::string UsageText() {
   return "Usage: varnholt-install [SCRIPT]\n"
          "       varnholt-install --answers FILE [SCRIPT]\n"
          "       varnholt-install --uninstall DIR [--yes | --answers FILE]\n"
+         "       varnholt-install --list\n"
          "       varnholt-install --help | --version\n"
          "\n"
          "Installs the application that the installation script SCRIPT describes (default:\n"
@@ -253,11 +242,16 @@ std::string UsageText() {
          "OnFailure=keep|remove says whether a failed installation leaves what it installed\n"
          "(the default; the command that removes it is printed) or takes it back.\n"
          "Exit status: 0 installed, 1 failed or cancelled, 2 bad command line or answers file.\n"
-         "With --uninstall the application installed in DIR (a DOS path, or a host path\n"
-         "beginning with /, ./ or ../) is removed and what its installation changed is put\n"
-         "back; --yes or --answers FILE (section [Uninstall], KeepChanged=yes|no) do it\n"
-         "without a window. Exit status then: 0 removed, 1 not everything removed, refused\n"
-         "or nothing installed there, 2 bad command line or answers file.\n"
+         "SCRIPT, DIR and the folders in FILE are DOS paths (C:\\APPS\\KETTLE) or host\n"
+         "paths beginning with /, ./, ../ or ~/ (~/ is your home folder); a host folder must\n"
+         "be on a drive of the prefix (drives.ini).\n"
+         "With --uninstall the application installed in DIR is removed and what its\n"
+         "installation changed is put back; --yes or --answers FILE (section [Uninstall],\n"
+         "KeepChanged=yes|no) do it without a window. Exit status then: 0 removed, 1 not\n"
+         "everything removed, refused or nothing installed there, 2 bad command line or\n"
+         "answers file.\n"
+         "With --list the applications installed in the prefix are printed, one per line:\n"
+         "title, DOS directory, host folder, program group and date, separated by TABs.\n"
          "One installation or removal runs in a prefix at a time; another one started\n"
          "meanwhile stops with exit status 1 and changes nothing.\n";
 }

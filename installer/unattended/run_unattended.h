@@ -30,7 +30,7 @@ int RunUnattended(platform::dos::Machine& machine, const std::string& answersPat
 // begin with '-' are options (until "--"); an option it does not know is a usage error, and so is
 // more than one SCRIPT.
 struct InstallArguments {
-  enum class Mode { Interactive, Unattended, Uninstall, UninstallUnattended, Help, Version, Bad } mode = Mode::Interactive;
+  enum class Mode { Interactive, Unattended, Uninstall, UninstallUnattended, List, Help, Version, Bad } mode = Mode::Interactive;
   std::string answersPath;
   std::string script;              // as given; empty for the default INSTALL.INF
   std::string uninstallDirectory;  // with Uninstall and UninstallUnattended

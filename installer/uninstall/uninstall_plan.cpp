@@ -48,9 +48,8 @@ std::string Command(std::string_view verb, std::string_view argument) {
   return "[" + std::string(verb) + "(" + platform::progman::QuoteArgument(argument) + ")]";
 }
 
-// "not empty, it holds A, B and 3 more".
-std::string Holding(platform::dos::Machine& machine, std::string_view directory) {
-  const std::vector<std::string> names = DirectoryEntries(machine, directory);
+// ", it holds A, B and 3 more": what keeps a directory, after "not empty".
+std::string HeldText(const std::vector<std::string>& names) {
   if (names.empty()) return {};
   std::string text = ", it holds ";
   for (std::size_t i = 0; i < names.size() && i < kNamedEntries; ++i) {
@@ -60,6 +59,10 @@ std::string Holding(platform::dos::Machine& machine, std::string_view directory)
   if (names.size() > kNamedEntries)
     text += " and " + std::to_string(names.size() - kNamedEntries) + " more";
   return text;
+}
+
+std::string Holding(platform::dos::Machine& machine, std::string_view directory) {
+  return HeldText(DirectoryEntries(machine, directory));
 }
 
 }  // namespace
@@ -252,9 +255,34 @@ UninstallPlan Uninstaller::Plan() {
         plan.removals.push_back("Program item " + item.name + " (when it is as it was added)");
     }
   }
-  if (Exists(machine_, record_.directory))
-    plan.removals.push_back("Directory " + record_.directory + " when empty");
+  PlanDirectories(plan);
   return plan;
+}
+
+void Uninstaller::PlanDirectories(UninstallPlan& plan) {
+  std::vector<std::string> gone = {Joined(record_.directory, kInstallLog), Joined(record_.directory, kRecordName)};
+  for (const InstalledFile& file : record_.files)
+    if (Decide(file).step == FileStep::kRemove) gone.push_back(file.path);
+  std::vector<std::string> dirs = record_.createdDirectories;
+  // Deepest first, as the removal goes: a parent empties once its emptied children are gone.
+  std::stable_sort(dirs.begin(), dirs.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& dir : dirs) {
+    if (!IsDosDirectory(machine_, dir)) continue;
+    std::vector<std::string> left;
+    for (const std::string& name : DirectoryEntries(machine_, dir)) {
+      const std::string path = Joined(dir, name);
+      const bool removed = std::any_of(gone.begin(), gone.end(), [&](const std::string& g) { return SamePath(g, path); });
+      if (!removed) left.push_back(name);
+    }
+    if (left.empty()) {
+      plan.removals.push_back("Directory " + dir);
+      gone.push_back(dir);
+      continue;
+    }
+    // What the application or its user put there keeps the directory, as the removal will report.
+    plan.keeps.push_back(Because("Directory " + dir, Reason::kNotEmpty) + HeldText(left));
+  }
 }
 
 void Uninstaller::Step(std::string text) {

@@ -42,6 +42,9 @@ class Uninstaller {
   UninstallStatus Run();
 
  private:
+  // The directories the installation made: removed when the removal empties them, else kept
+  // with what they hold.
+  void PlanDirectories(UninstallPlan& plan);
   enum class FileStep { kRemove, kRestore, kKeep, kGone };
   struct FileDecision {
     FileStep step = FileStep::kGone;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/bitmap/run_length.h"
 #include "platform/files/little_endian.h"
 
 namespace platform::bitmap {
@@ -32,6 +33,29 @@ bool SizeAllowed(const Sizes& s, const HeaderRules& rules) {
 
 bool PaletteDepth(std::uint16_t bits) { return bits == 1 || bits == 4 || bits == 8; }
 
+enum class RowForm { Plain, RunLength, Unknown };
+
+RowForm RowFormOf(std::uint32_t compression, std::uint16_t bits) {
+  if (compression == 0) return RowForm::Plain;
+  if ((compression == kRunLength8 && bits == 8) || (compression == kRunLength4 && bits == 4)) return RowForm::RunLength;
+  return RowForm::Unknown;
+}
+
+// How many bytes of rows the picture can use. Packed rows may take more room than plain ones
+// (a run of one pixel takes two bytes), but not more than twice as much and an end of row each.
+std::size_t RowBytes(RowForm form, std::uint32_t stride, std::int64_t height) {
+  const std::size_t plain = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  if (form != RowForm::RunLength) return plain;
+  return 2 * plain + 2 * static_cast<std::size_t>(height) + 2;
+}
+
+DecodeResult Refusal(DecodeStatus status, std::string_view reason) {
+  DecodeResult result;
+  result.status = status;
+  result.reason = reason;
+  return result;
+}
+
 // The file's rows go bottom to top; a row, or the end of one, that the file does not hold stays
 // index 0, without the work of unpacking zeros.
 void UnpackRows(std::string_view file, std::size_t rowsStart, std::uint32_t stride, int bits, IndexedBitmap& out) {
@@ -61,26 +85,23 @@ std::uint32_t BitmapStride(std::uint32_t width, std::uint32_t bitsPerPixel) {
 }
 
 DecodeResult DecodeBitmap(std::string_view file, const HeaderRules& rules) {
-  DecodeResult result;
-  if (file.size() < kInfoHeaderOffset + 4) {
-    result.status = DecodeStatus::TooShort;
-    return result;
-  }
-  if (Le32(file, kInfoHeaderOffset) != kInfoHeaderSize) {
-    result.status = DecodeStatus::NotInfoHeader;
-    return result;
-  }
-  result.status = DecodeStatus::Refused;
-  if (file.size() < kColourTableOffset) return result;
+  if (file.size() < kInfoHeaderOffset + 4)
+    return Refusal(DecodeStatus::TooShort, "the file is too short to hold a picture");
+  if (Le32(file, kInfoHeaderOffset) != kInfoHeaderSize)
+    return Refusal(DecodeStatus::NotInfoHeader, "the file does not have the 40-byte bitmap header");
+  if (file.size() < kColourTableOffset) return Refusal(DecodeStatus::Refused, "the file ends inside its header");
   const std::uint16_t bits = Le16(file, kBitCountOffset);
-  if (!PaletteDepth(bits)) return result;
-  if (rules.uncompressedOnly && Le32(file, kCompressionOffset) != 0) return result;
+  if (!PaletteDepth(bits)) return Refusal(DecodeStatus::NotPalette, "the bitmap has not 1, 4 or 8 bits per pixel");
+  const RowForm form = RowFormOf(Le32(file, kCompressionOffset), bits);
+  if (rules.knownCompressionOnly && form == RowForm::Unknown)
+    return Refusal(DecodeStatus::NotPalette, "the bitmap's rows are packed in a way that is not known");
   const Sizes sizes = SizesOf(file, rules.sizes);
-  if (!SizeAllowed(sizes, rules)) return result;
+  if (!SizeAllowed(sizes, rules)) return Refusal(DecodeStatus::Refused, "the picture's width or height is too large");
   const std::size_t colours = std::size_t{1} << bits;
   const std::size_t rowsStart = kColourTableOffset + 4 * colours;
-  if (file.size() < rowsStart) return result;
+  if (file.size() < rowsStart) return Refusal(DecodeStatus::Refused, "the file ends inside its colour table");
 
+  DecodeResult result;
   try {
     IndexedBitmap& bitmap = result.bitmap;
     bitmap.width = static_cast<int>(sizes.width);
@@ -92,10 +113,14 @@ DecodeResult DecodeBitmap(std::string_view file, const HeaderRules& rules) {
                                 static_cast<std::uint8_t>(file[at])});
     }
     bitmap.indices.assign(static_cast<std::size_t>(sizes.width) * static_cast<std::size_t>(sizes.height), 0);
-    UnpackRows(file, rowsStart, BitmapStride(static_cast<std::uint32_t>(sizes.width), bits), bits, bitmap);
   } catch (const std::bad_alloc&) {
-    result.bitmap = {};
-    return result;
+    return Refusal(DecodeStatus::Refused, "there is not enough memory for the picture");
+  }
+  const std::uint32_t stride = BitmapStride(static_cast<std::uint32_t>(sizes.width), bits);
+  if (form == RowForm::RunLength) {
+    UnpackRunLength(file.substr(rowsStart, RowBytes(form, stride, sizes.height)), bits, result.bitmap);
+  } else {
+    UnpackRows(file, rowsStart, stride, bits, result.bitmap);
   }
   result.status = DecodeStatus::Ok;
   return result;
@@ -107,8 +132,8 @@ std::size_t BytesUsed(std::string_view head, const HeaderRules& rules) {
   const Sizes sizes = SizesOf(head, rules.sizes);
   if (!PaletteDepth(bits) || !SizeAllowed(sizes, rules)) return head.size();
   return kColourTableOffset + 4 * (std::size_t{1} << bits) +
-         static_cast<std::size_t>(BitmapStride(static_cast<std::uint32_t>(sizes.width), bits)) *
-             static_cast<std::size_t>(sizes.height);
+         RowBytes(RowFormOf(Le32(head, kCompressionOffset), bits),
+                  BitmapStride(static_cast<std::uint32_t>(sizes.width), bits), sizes.height);
 }
 
 }  // namespace platform::bitmap

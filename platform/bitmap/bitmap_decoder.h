@@ -13,7 +13,8 @@
 //   - the 4-byte header size at offset 14 must be 40, the bit count at 28 must be 1, 4 or 8;
 //   - the full colour table (blue, green, red, reserved per entry) follows the header at 54;
 //   - the pixel rows follow the colour table directly, bottom row first, each padded to whole
-//     32-bit words; rows or bytes missing at the end of the file read as palette index 0.
+//     32-bit words, or packed in runs (run_length.h: 8-bit pixels with compression 1, 4-bit
+//     pixels with 2); rows or bytes missing at the end of the file read as palette index 0.
 // A header that asks for more pixels than the rules allow is refused before anything is
 // allocated, and so is a picture that memory cannot hold.
 namespace platform::bitmap {
@@ -27,7 +28,9 @@ enum class SizeFields {
 struct HeaderRules {
   SizeFields sizes = SizeFields::Signed32Bits;
   int largestSide = 0;            // neither side may be larger
-  bool uncompressedOnly = false;  // refuse a compression field other than 0
+  // Refuse a compression field other than 0 or the run-length form of the depth; otherwise such
+  // a field is passed over and the rows are read as stored plainly.
+  bool knownCompressionOnly = false;
 };
 
 // A header may not ask for more pixels than this, whatever the file holds.
@@ -41,7 +44,8 @@ enum class DecodeStatus {
   Ok,
   TooShort,       // the file ends before the header size field
   NotInfoHeader,  // the header size is not 40
-  Refused,        // depth, compression, sizes, a short header or table, or no memory
+  NotPalette,     // a depth (or, by the rules, a compression) that is not a palette picture's
+  Refused,        // sizes, a short header or table, or no memory
 };
 
 // A palette picture, rows from top to bottom, one palette index per pixel.
@@ -54,14 +58,16 @@ struct IndexedBitmap {
 
 struct DecodeResult {
   DecodeStatus status = DecodeStatus::Refused;
-  IndexedBitmap bitmap;  // set when status is Ok
+  IndexedBitmap bitmap;     // set when status is Ok
+  std::string_view reason;  // why the picture was refused, for messages; empty when Ok
 };
 
 DecodeResult DecodeBitmap(std::string_view fileBytes, const HeaderRules& rules);
 
 // How many bytes from the start of the file the decoder can use, judged from the header (the
-// first kColourTableOffset bytes, or all the file has). A header the decoder refuses needs no
-// more than itself.
+// first kColourTableOffset bytes, or all the file has): the header, the colour table and one
+// image's rows (packed rows may take up to about twice the room of plain ones; no more is read).
+// A header the decoder refuses needs no more than itself.
 std::size_t BytesUsed(std::string_view head, const HeaderRules& rules);
 
 // Row length in bytes of a picture row in the file (rows are padded to 4 bytes).

@@ -30,6 +30,7 @@ FileReadResult ReadBitmapFile(const std::filesystem::path& path, const HeaderRul
     }
   } catch (const std::bad_alloc&) {
     result.decoded.status = DecodeStatus::Refused;
+    result.decoded.reason = "there is not enough memory for the picture";
     return result;
   }
   result.readFailed = !in.good();

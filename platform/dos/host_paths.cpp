@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path_rules.h"
 #include "platform/files/user_folders.h"
 
 namespace platform::dos {
@@ -32,10 +33,10 @@ std::string DrivesIniPath(const Machine& machine) {
   return machine.Prefix().empty() ? std::string("drives.ini") : (machine.Prefix() / "drives.ini").string();
 }
 
-// The folder with the name of the first component that is not an 8.3 name, for messages.
-std::string FirstLongName(const std::vector<std::string>& fresh) {
+// Why the folders still to be made (innermost first) cannot be made under their names.
+std::string FreshNamesProblem(const std::vector<std::string>& fresh) {
   for (auto it = fresh.rbegin(); it != fresh.rend(); ++it)
-    if (CutTo83(*it) != AnsiUpper(*it)) return *it;
+    if (std::string problem = NewFolderNameProblem(*it); !problem.empty()) return problem;
   return {};
 }
 
@@ -88,10 +89,7 @@ HostFolderInDos HostFolderToDos(const Machine& machine, const fs::path& host, Ho
     return Problem("no DOS path of 8.3 names reaches " + existing.string() +
                    ": its name, cut to 8.3, is shared with another entry or names none");
   }
-  const std::string longName = FirstLongName(fresh);
-  if (!longName.empty()) {
-    return Problem("the new folder name \"" + longName + "\" is longer than 8.3 (up to 8 characters, a dot and 3 more)");
-  }
+  if (std::string problem = FreshNamesProblem(fresh); !problem.empty()) return Problem(std::move(problem));
   std::string out = dos;
   for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
     if (out.back() != '\\') out += '\\';

@@ -69,8 +69,7 @@ std::uint64_t FreeMemoryBytes() {
 }
 
 std::string MemoryLine(std::uint64_t freeBytes) {
-  return std::to_string(static_cast<std::uint32_t>(std::min<std::uint64_t>(freeBytes, 0xFFFFFFFFu)) / 1024) +
-         " Kb Free";
+  return std::to_string(freeBytes / 1024) + " Kb Free";
 }
 
 int HeapPercent(const HeapSpace& heap) {

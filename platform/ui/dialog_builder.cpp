@@ -196,8 +196,9 @@ std::vector<BuiltControl> BuildControls(const rc::DialogTemplate& dialog, QWidge
         widget = new QGroupBox(Text(control.text), parent);
         break;
       case rc::ControlKind::AutoRadioButton: {
+        // Left auto-exclusive, which is what makes screen readers call it a radio button; the
+        // group below decides which buttons exclude each other.
         auto* radio = new QRadioButton(Text(control.text), parent);
-        radio->setAutoExclusive(false);
         if (!previousWasRadio || HasStyle(control, "WS_GROUP") || radioGroup == nullptr) {
           radioGroup = new QButtonGroup(parent);
           radioGroup->setExclusive(true);

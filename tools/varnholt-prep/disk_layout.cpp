@@ -1,11 +1,45 @@
 #include "tools/varnholt-prep/disk_layout.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "installer/support/formats/split_file.h"
 #include "tools/varnholt-prep/source_files.h"
 
 namespace installer::prep {
+
+namespace {
+
+struct NamedSize {
+  std::string_view name;
+  std::uint64_t bytes;
+};
+
+constexpr NamedSize kFloppySizes[] = {
+    {"360K", 368640}, {"720K", 737280}, {"1.2M", 1228800}, {"1.44M", 1474560}, {"2.88M", 2949120}};
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseDiskSize(const std::string& text, std::string& bad) {
+  const std::string upper = Upper(text);
+  for (const NamedSize& size : kFloppySizes) {
+    if (upper == size.name) return size.bytes;
+  }
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // A disk must at least hold a split file's first header and one byte of data.
+  const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    bad = "--disk-size " + text + " is not a number of bytes nor 360K, 720K, 1.2M, 1.44M or 2.88M";
+    return std::nullopt;
+  }
+  if (value < smallest) {
+    bad = "--disk-size " + text + " is too small (at least " + std::to_string(smallest) + " bytes)";
+    return std::nullopt;
+  }
+  return value;
+}
 
 std::string DiskFolder(long disk) { return "disk" + std::to_string(disk); }
 
@@ -40,6 +74,12 @@ std::optional<Failure> DiskLayout::Claim(DiskItem& item, long disk, const std::s
 }
 
 std::optional<Failure> DiskLayout::Place(DiskItem& item) {
+  std::optional<Failure> failure = PlaceItem(item);
+  if (failure) failure->line = item.number;
+  return failure;
+}
+
+std::optional<Failure> DiskLayout::PlaceItem(DiskItem& item) {
   const std::string path = JoinParts(item.parts, item.diskName);
   if (!item.diskKey.empty()) {
     if (auto f = NeedLabel(item, item.diskKey)) return f;
@@ -50,7 +90,7 @@ std::optional<Failure> DiskLayout::Place(DiskItem& item) {
   if (!item.again && item.size > free) {
     return Failure{item.line + ": " + path + " (" + std::to_string(item.size) + " bytes) does not fit on disk " +
                    std::to_string(item.disk) + " (" + std::to_string(free) + " of " + std::to_string(capacity_) +
-                   " bytes free)"};
+                   " bytes free); store it split (S or SC in field 8) to spread it over the disks after it"};
   }
   return std::nullopt;
 }

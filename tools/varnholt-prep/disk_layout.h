@@ -17,6 +17,7 @@ namespace installer::prep {
 // One file on its way to the disks.
 struct DiskItem {
   std::string line;                // the script line that asks for it, for messages
+  int number = 0;                  // that line's number in the expanded script; 0 for none
   std::string owner;               // the source and storage: equal owners may share one disk file
   long disk = 1;
   std::string diskKey;            // the [DISKS] key of the first disk; empty when no label is needed
@@ -29,6 +30,11 @@ struct DiskItem {
   std::vector<std::uint64_t> pieceSizes;  // a split file's pieces, headers included
   bool again = false;                      // an earlier item already put the same file there
 };
+
+// A --disk-size value: 360K, 720K, 1.2M, 1.44M or 2.88M (the floppy disk sizes, in either case)
+// or a number of bytes, at least room for a split file's header and one byte. Nothing, with the
+// reason in `bad`, otherwise.
+std::optional<std::uint64_t> ParseDiskSize(const std::string& text, std::string& bad);
 
 // The folder of a disk in OUT-DIR: disk1, disk2, ...
 std::string DiskFolder(long disk);
@@ -45,7 +51,8 @@ class DiskLayout {
 
   DiskLayout(std::uint64_t capacity, LabelCheck hasLabel);
 
-  // Places the item, in order after those placed before; disk 1 always exists.
+  // Places the item, in order after those placed before; disk 1 always exists. A refusal carries
+  // the item's line number.
   std::optional<Failure> Place(DiskItem& item);
 
   const std::map<long, Disk>& disks() const { return disks_; }
@@ -55,6 +62,7 @@ class DiskLayout {
 
  private:
   std::uint64_t Free(long disk) const;
+  std::optional<Failure> PlaceItem(DiskItem& item);
   std::optional<Failure> NeedLabel(const DiskItem& item, const std::string& key) const;
   std::optional<Failure> Claim(DiskItem& item, long disk, const std::string& path, std::uint64_t size);
   std::optional<Failure> PlaceSplit(DiskItem& item);

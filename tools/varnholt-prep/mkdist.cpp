@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "installer/core/script_fields.h"
 #include "installer/core/script_store.h"
 #include "installer/support/formats/compressed_file.h"
@@ -24,6 +26,7 @@
 #include "tools/varnholt-prep/prep_commands.h"
 #include "tools/varnholt-prep/prep_options.h"
 #include "tools/varnholt-prep/script_check.h"
+#include "tools/varnholt-prep/script_source.h"
 #include "tools/varnholt-prep/source_files.h"
 
 namespace installer::prep {
@@ -48,13 +51,6 @@ struct Item : DiskItem {
   std::string split_name;  // the name in the split header
 };
 
-std::optional<std::uint64_t> ParseSize(const std::string& text) {
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 class Builder {
  public:
   Builder(std::ostream& out, std::ostream& findings) : out_(out), findings_(findings) {}
@@ -74,11 +70,9 @@ class Builder {
     std::error_code ec;
     fs::create_directory(work_, ec);
     if (ec) return Failure{"cannot create " + work_.string() + ": " + ec.message()};
-    StartCompressions();
-    if (auto f = PrepareApplicationFiles()) return f;
-    if (auto f = PrepareFileLines()) return f;
-    if (auto f = SaveScript()) return f;
-    if (auto f = Layout()) return f;
+    std::optional<Failure> laidOut = LayOut();
+    PrintNotes();
+    if (auto f = AsFinding(laidOut)) return f;
     if (auto f = WriteDisks()) return f;
     std::vector<std::string> folders;
     for (const auto& [disk, contents] : disks_->disks()) folders.push_back(DiskFolder(disk));
@@ -108,15 +102,9 @@ class Builder {
     std::optional<std::string> sizeText;
     if (parsed->options.count("disk-size")) sizeText = parsed->options.at("disk-size");
     if (!sizeText) return Failure{"--disk-size missing", true};
-    auto size = ParseSize(*sizeText);
-    // A disk must at least hold a split file's first header and one byte of data.
-    const std::uint64_t smallest = formats::kSplitHeaderSize + 1;
-    if (!size || *size < smallest) {
-      return Failure{"--disk-size " + *sizeText + " is too small or not a number (at least " +
-                         std::to_string(smallest) + " bytes)",
-                     true};
-    }
-    disks_.emplace(*size, [this](const std::string& key) { return !script_.GetValue("DISKS", key, "").empty(); });
+    auto size = ParseDiskSize(*sizeText, bad);
+    if (!size) return Failure{bad, true};
+    MakeLayout(*size);
     scriptPath_ = positional[0];
     sourceDir_ = positional[1];
     outDir_ = positional[2];
@@ -126,12 +114,16 @@ class Builder {
     return std::nullopt;
   }
 
+  void MakeLayout(std::uint64_t diskSize) {
+    disks_.emplace(diskSize, [this](const std::string& key) { return !script_.GetValue("DISKS", key, "").empty(); });
+  }
+
   // Reads the script and runs the author's check on it: warnings are printed, errors refuse it.
   std::optional<Failure> LoadScript() {
-    std::vector<installer::ScriptLine> lines;
+    PlainScript plain;
     std::string why;
-    if (!ReadPlainScript(scriptPath_, lines, why)) return Failure{why};
-    const std::vector<Finding> findings = CheckScript(lines, &sourceDir_);
+    if (!ReadPlainScript(scriptPath_, plain, why)) return Failure{why};
+    const std::vector<Finding> findings = CheckPlainScript(plain, &sourceDir_);
     for (const Finding& f : findings) findings_ << FindingText(scriptPath_.string(), f) << '\n';
     if (HasErrors(findings)) {
       const auto errors = std::count_if(findings.begin(), findings.end(),
@@ -139,9 +131,63 @@ class Builder {
       return Failure{scriptPath_.string() + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
                      "; no disks were made"};
     }
-    script_ = installer::ScriptStore(lines);
-    lines_ = script_.Lines();
+    Take(plain);
     return std::nullopt;
+  }
+
+  void Take(const PlainScript& plain) {
+    script_ = installer::ScriptStore(plain.lines);
+    origins_ = plain.origins;
+    lines_ = script_.Lines();
+  }
+
+ public:
+  // check --disk-size: the layout as mkdist would make it, in a scratch folder that goes again.
+  // The script's faults become findings; a failure is one that is not the script's.
+  std::optional<Failure> CheckLayout(const PlainScript& plain, const fs::path& sourceDir, std::uint64_t diskSize,
+                                     std::vector<Finding>& findings) {
+    Take(plain);
+    sourceDir_ = sourceDir;
+    MakeLayout(diskSize);
+    std::error_code ec;
+    std::string scratch = (fs::temp_directory_path(ec) / "varnholt-check-XXXXXX").string();
+    if (ec || ::mkdtemp(scratch.data()) == nullptr) return Failure{"cannot create a scratch folder in " + scratch};
+    work_ = scratch;
+    std::optional<Failure> failure = LayOut();
+    compressions_.Stop();
+    fs::remove_all(work_, ec);
+    if (failure && failure->line != 0) {
+      findings.push_back({failure->line, Severity::kError, failure->text});
+      failure.reset();
+    }
+    findings.insert(findings.end(), notes_.begin(), notes_.end());
+    PlaceFindings(findings, origins_);
+    return failure;
+  }
+
+ private:
+  // Everything up to the layout of the disks, with the scratch files in work_.
+  std::optional<Failure> LayOut() {
+    StartCompressions();
+    if (auto f = PrepareApplicationFiles()) return f;
+    if (auto f = PrepareFileLines()) return f;
+    if (auto f = SaveScript()) return f;
+    return Layout();
+  }
+
+  // A layout failure at a script line is told as a finding, like those of the check.
+  std::optional<Failure> AsFinding(std::optional<Failure> failure) {
+    if (!failure || failure->line == 0) return failure;
+    std::vector<Finding> finding = {{failure->line, Severity::kError, failure->text}};
+    PlaceFindings(finding, origins_);
+    findings_ << FindingText(scriptPath_.string(), finding.front()) << '\n';
+    return Failure{scriptPath_.string() + ": 1 error; no disks were made"};
+  }
+
+  void PrintNotes() {
+    std::vector<Finding> notes = notes_;
+    PlaceFindings(notes, origins_);
+    for (const Finding& f : notes) findings_ << FindingText(scriptPath_.string(), f) << '\n';
   }
 
   // Starts compressing, on worker threads, the files that the [FILES] lines will want compressed,
@@ -205,23 +251,36 @@ class Builder {
   std::optional<Failure> PrepareApplicationFiles() {
     const std::string bitmap = script_.GetValue("APPLICATION", "BITMAP FILE", "");
     if (!bitmap.empty()) {
-      if (auto f = ApplicationFile("[APPLICATION] BITMAP FILE", bitmap, false)) return f;
+      if (auto f = ApplicationFile("[APPLICATION] BITMAP FILE", bitmap, false, KeyLine("BITMAP FILE"))) return f;
     }
     auto dll = installer::SplitFields(script_.GetValue("APPLICATION", "INSTALL DLL", ""));
     if (dll) {
       bool compressed = dll->size() > 1 && Upper((*dll)[1]) == "Y";
-      if (auto f = ApplicationFile("[APPLICATION] INSTALL DLL", (*dll)[0], compressed)) return f;
+      if (auto f = ApplicationFile("[APPLICATION] INSTALL DLL", (*dll)[0], compressed, KeyLine("INSTALL DLL"))) {
+        return f;
+      }
     }
     return std::nullopt;
   }
 
-  std::optional<Failure> ApplicationFile(const std::string& line, const std::string& path, bool compressed) {
+  // The file line of the [APPLICATION] key that varnholt-install reads.
+  int KeyLine(std::string_view key) const {
+    const int count = script_.EntryCount("APPLICATION");
+    for (int i = 0; i < count; ++i) {
+      if (Upper(script_.GetIndexedKey("APPLICATION", i)) == key) return script_.IndexedLineNumber("APPLICATION", i);
+    }
+    return 0;
+  }
+
+  std::optional<Failure> ApplicationFile(const std::string& line, const std::string& path, bool compressed,
+                                         int number) {
     std::string why;
     auto parts = RelativeParts(path, why);
     if (!parts) return Failure{line + ": " + why};
     if (parts->empty()) return Failure{line + ": no file name"};
     Item item;
     item.line = line;
+    item.number = number;
     item.diskName = parts->back();
     parts->pop_back();
     item.parts = *parts;
@@ -244,7 +303,7 @@ class Builder {
       const std::string key = script_.GetIndexedKey("FILES", i);
       const std::string value = script_.GetIndexedValue("FILES", i, "");
       std::string newValue;
-      if (auto f = PrepareFileLine(key, value, newValue)) return f;
+      if (auto f = PrepareFileLine(key, value, script_.IndexedLineNumber("FILES", i), newValue)) return f;
       std::string& text = lines_[static_cast<std::size_t>(header + 1 + i)];
       text = key + "=" + newValue;
       if (text.size() > kLongestLine) {
@@ -255,7 +314,8 @@ class Builder {
     return std::nullopt;
   }
 
-  std::optional<Failure> PrepareFileLine(const std::string& key, const std::string& value, std::string& newValue) {
+  std::optional<Failure> PrepareFileLine(const std::string& key, const std::string& value, int number,
+                                         std::string& newValue) {
     const std::string line = FilesLine(key);
     const int count = installer::CountFields(value);
     if (count != 9) return Failure{line + ": " + std::to_string(count) + " fields instead of nine"};
@@ -267,6 +327,7 @@ class Builder {
     }
     Item item;
     item.line = line;
+    item.number = number;
     item.disk = installer::TextToLong(f[5]);
     if (item.disk < 1) return Failure{line + ": disk number " + Quote(f[5]) + " is not 1 or more"};
     item.diskKey = f[5];
@@ -308,6 +369,11 @@ class Builder {
     }
     item.size = SizeOf(item.payload);
     if (item.size > kLargestFile) return Failure{line + ": " + source.string() + " is too large"};
+    if (item.move && item.size > installed_size) {
+      notes_.push_back({number, Severity::kNote, "compressed, " + installed + " grows from " +
+                                                     std::to_string(installed_size) + " to " +
+                                                     std::to_string(item.size) + " bytes; store it plain (-)"});
+    }
 
     auto rewritten = RewrittenFilesValue(f, item.diskName, installed_size, staged);
     if (!rewritten) return Failure{line + ": its fields cannot be written back (a field holds quotes and spaces)"};
@@ -400,12 +466,20 @@ class Builder {
   OutputFolder output_;
   CompressionPool compressions_;  // after output_: its workers stop before the work files go
   installer::ScriptStore script_;
+  std::vector<SourceLine> origins_;
   std::vector<std::string> lines_;
   std::vector<Item> items_;
+  std::vector<Finding> notes_;  // at lines of the expanded script
   int scratchFiles_ = 0;
 };
 
 }  // namespace
+
+std::optional<Failure> CheckLayout(const PlainScript& script, const fs::path& sourceDir, std::uint64_t diskSize,
+                                   std::vector<Finding>& findings) {
+  std::ostringstream unused;
+  return Builder(unused, unused).CheckLayout(script, sourceDir, diskSize, findings);
+}
 
 int RunMkdist(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   std::ostringstream summary;

@@ -36,8 +36,8 @@ constexpr CommandForm kCommands[] = {
     {"scramble", "SOURCE DEST"},
     {"unscramble", "SOURCE DEST"},
     {"info", "FILE"},
-    {"check", "SCRIPT [SOURCE-DIR]"},
-    {"mkdist", "SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES"},
+    {"check", "SCRIPT [SOURCE-DIR [--disk-size SIZE]]"},
+    {"mkdist", "SCRIPT SOURCE-DIR OUT-DIR --disk-size SIZE"},
 };
 
 std::string ToolUsage() {
@@ -68,7 +68,9 @@ class Runner {
   int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage(), true});
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-      out_ << ToolUsage();
+      out_ << ToolUsage()
+           << "SIZE is a number of bytes or 360K, 720K, 1.2M, 1.44M, 2.88M. DEST \"-\" is standard output.\n"
+              "The script format: varnholt-script(5); the commands: varnholt-prep(1).\n";
       return 0;
     }
     if (args[0] == "--version") {
@@ -102,6 +104,13 @@ class Runner {
     return failure.wrongCommandLine ? 2 : 1;
   }
 
+  // An output that is a link to nothing: writing through it would make a file where nobody said.
+  static std::optional<Failure> LinkToNothing(const std::string& dest) {
+    std::error_code ec;
+    if (!fs::is_symlink(dest, ec) || fs::exists(dest, ec)) return std::nullopt;
+    return Failure{formats::kAccessDenied, dest + " is a link to nothing; not followed"};
+  }
+
   static std::optional<Failure> Check(ResultCode code, const std::string& subject) {
     if (code == formats::kOk) return std::nullopt;
     return Failure{code, subject};
@@ -130,6 +139,7 @@ class Runner {
     if (name.size() > 12 || !formats::IsPlainFileName(name)) {
       return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)", "", true};
     }
+    if (auto refused = LinkToNothing(a->positional[1])) return refused;
     return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
   }
 
@@ -137,6 +147,7 @@ class Runner {
     Failure failure{};
     auto a = Parse(words, 2, {}, failure);
     if (!a) return failure;
+    if (auto refused = LinkToNothing(a->positional[1])) return refused;
     return Check(formats::host::ExpandFile(a->positional[0], a->positional[1]), a->positional[0]);
   }
 
@@ -157,6 +168,9 @@ class Runner {
       return Failure{formats::kWrongParameter,
                      "--piece-size " + sizeText + " is too small (at least " + std::to_string(smallest) + " bytes)",
                      "", true};
+    }
+    if (a->positional[1] == "-") {
+      return Failure{formats::kWrongParameter, "split writes files named after FIRST-PIECE, not -", "", true};
     }
     const fs::path source = a->positional[0];
     options.storedName = a->options.count("name") ? a->options["name"]
@@ -188,6 +202,7 @@ class Runner {
     Failure failure{};
     auto a = Parse(words, 2, {}, failure);
     if (!a) return failure;
+    if (auto refused = LinkToNothing(a->positional[1])) return refused;
     return Check(formats::host::ConvertScriptFile(a->positional[0], a->positional[1], direction),
                  a->positional[0]);
   }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "installer/core/script_fields.h"
+#include "platform/dos/dos_path_rules.h"
+#include "tools/varnholt-prep/elf_symbols.h"
 #include "tools/varnholt-prep/source_files.h"
 
 namespace installer::prep {
@@ -17,9 +20,9 @@ namespace fs = std::filesystem;
 using installer::ScriptEntry;
 using installer::ScriptSection;
 
-constexpr std::size_t kLongestLine = 255;
 constexpr int kLastComponent = 31;
 constexpr std::size_t kMostComponents = 32;
+constexpr std::string_view kHookSymbol = "InstallHook";
 
 constexpr std::array<std::string_view, 7> kSections = {"APPLICATION", "COMPONENTS", "DISKS", "DIRECTORIES",
                                                          "FILES",       "INI ITEMS",  "PM ITEMS"};
@@ -107,10 +110,42 @@ struct InstalledFile {
   int line;
 };
 
+// The lines without the rests of cut lines: a line that is too long is one mistake, reported
+// once for its length, not again for what its rest looks like.
+std::vector<installer::ScriptLine> WithoutRests(const std::vector<installer::ScriptLine>& lines) {
+  std::vector<installer::ScriptLine> kept;
+  for (const installer::ScriptLine& line : lines) {
+    if (!line.continued) kept.push_back(line);
+  }
+  return kept;
+}
+
+// Whether the text holds a multi-byte UTF-8 sequence and no byte that cannot be UTF-8: a text
+// saved as UTF-8, which reads as two or three odd characters per letter in code page 1252.
+bool LooksLikeUtf8(std::string_view text) {
+  bool multiByte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    constexpr std::size_t kNoLead = 4;
+    const std::size_t extra = b < 0x80                ? 0
+                              : (b & 0xE0) == 0xC0 ? 1
+                              : (b & 0xF0) == 0xE0 ? 2
+                              : (b & 0xF8) == 0xF0 ? 3
+                                                   : kNoLead;
+    if (extra == kNoLead || (extra == 1 && b < 0xC2)) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    multiByte = multiByte || extra > 0;
+    i += extra + 1;
+  }
+  return multiByte;
+}
+
 class Checker {
  public:
   Checker(const std::vector<installer::ScriptLine>& lines, const fs::path* sourceDir)
-      : lines_(lines), sections_(installer::ScriptSections(lines)), sourceDir_(sourceDir) {}
+      : lines_(lines), sections_(installer::ScriptSections(WithoutRests(lines))), sourceDir_(sourceDir) {}
 
   std::vector<Finding> Run() {
     CheckLines();
@@ -158,9 +193,16 @@ class Checker {
   }
 
   void CheckLines() {
+    std::set<int> tooLong;
     for (const installer::ScriptLine& line : lines_) {
-      if (line.cut || line.text.size() > kLongestLine) {
-        Error(line.number, "line is longer than 255 characters; varnholt-install reads only the first 255");
+      if ((line.cut || line.continued) && tooLong.insert(line.number).second) {
+        Error(line.number, "line is " + std::to_string(line.fileLength) + " characters long; varnholt-install reads "
+                           "only the first 255 and takes the rest as a line of its own");
+      }
+      if (!line.continued && LooksLikeUtf8(line.text)) {
+        Warning(line.number, "the text looks like UTF-8; scripts are read in code page 1252 (Windows Western), so "
+                             "each of its accented letters shows as two or three other characters: save the script "
+                             "in that code page");
       }
     }
     for (const ScriptEntry& e : sections_.front().entries) {
@@ -173,13 +215,18 @@ class Checker {
     for (std::size_t i = 1; i < sections_.size(); ++i) {
       const ScriptSection& s = sections_[i];
       if (!s.wellFormed) {
+        if (std::size_t close = s.header.find(']'); close != std::string::npos) {
+          MissedSection(Upper(s.header.substr(1, close - 1)));
+        }
         Error(s.number, Quote(s.header) + " is not a section header (a header is [NAME] alone on its line); "
                         "it ends the section before it");
         continue;
       }
       const std::string name = Upper(s.name);
       if (!Contains(kSections, name)) {
-        UnknownName(s.number, "section [" + s.name + "]", s.name, kSections, "[", "]");
+        if (auto meant = UnknownName(s.number, "section [" + s.name + "]", s.name, kSections, "[", "]")) {
+          MissedSection(*meant);
+        }
         continue;
       }
       auto [first, added] = seen.emplace(name, s.number);
@@ -199,26 +246,52 @@ class Checker {
     }
   }
 
-  // An unknown name: an error with the known name it was probably meant to be, a warning when
-  // none is near (varnholt-install does not read it).
-  void UnknownName(int line, const std::string& what, std::string_view name, const auto& known,
-                   std::string_view open, std::string_view close) {
+  // An unknown name: an error with the known name it was probably meant to be, which it returns,
+  // or a warning when none is near (varnholt-install does not read it).
+  std::optional<std::string> UnknownName(int line, const std::string& what, std::string_view name, const auto& known,
+                                         std::string_view open, std::string_view close) {
     const std::string trimmed = Upper(Trimmed(name));
     if (trimmed != Upper(name) && Contains(known, trimmed)) {
       Error(line, "unknown " + what + "; the spaces are part of the name: write " + std::string(open) + trimmed +
                       std::string(close));
-    } else if (auto near = Nearest(name, known)) {
+      return trimmed;
+    }
+    if (auto near = Nearest(name, known)) {
       Error(line, "unknown " + what + "; did you mean " + std::string(open) + std::string(*near) +
                       std::string(close) + "?");
-    } else {
-      Warning(line, "unknown " + what + "; varnholt-install does not read it");
+      return std::string(*near);
     }
+    Warning(line, "unknown " + what + "; varnholt-install does not read it");
+    return std::nullopt;
+  }
+
+  // A known section that is missing because its header was misspelt or malformed: that error is
+  // the one finding, and nothing is said about the section's absence or what it would have held.
+  void MissedSection(const std::string& name) {
+    if (Contains(kSections, name) && !Section(name)) missed_.insert(name);
+  }
+  bool Missed(std::string_view name) const { return missed_.count(std::string(name)) > 0; }
+
+  // Any entry with the key in the section, also one after a line that ends what varnholt-install
+  // reads of it.
+  const ScriptEntry* AnyEntry(std::string_view section, std::string_view key) const {
+    for (const ScriptEntry& e : Entries(section)) {
+      if (e.hasEquals && Upper(e.key) == Upper(key)) return &e;
+    }
+    return nullptr;
+  }
+  // Whether a lookup of the key fails for a cause reported at the section's own lines: a line
+  // without "=" before it, or an empty value.
+  bool ReportedInSection(std::string_view section, std::string_view key) const {
+    if (Missed(section)) return true;
+    const ScriptEntry* any = AnyEntry(section, key);
+    return any && (Keyed(section, key) != any || Trimmed(any->value).empty());
   }
 
   void CheckApplication() {
     const ScriptSection* app = Section("APPLICATION");
     if (!app) {
-      Error(1, "no [APPLICATION] section; varnholt-install needs one with VERSION=2.0");
+      if (!Missed("APPLICATION")) Error(FirstLine(), "no [APPLICATION] section; varnholt-install needs one with VERSION=2.0");
       return;
     }
     std::map<std::string, int> seen;
@@ -243,10 +316,10 @@ class Checker {
     if (!seen.count("TITLE")) Warning(app->number, "no TITLE: every window and message of the installation has an "
                                                    "empty caption");
     const std::string group = Value("APPLICATION", "PM GROUP");
-    if (!group.empty() && Entries("PM ITEMS").empty()) {
+    if (!group.empty() && Entries("PM ITEMS").empty() && !Missed("PM ITEMS")) {
       Warning(Keyed("APPLICATION", "PM GROUP")->number, "PM GROUP without [PM ITEMS] lines: no group is made");
     }
-    if (group.empty() && !Entries("PM ITEMS").empty()) {
+    if (group.empty() && !Entries("PM ITEMS").empty() && !ReportedInSection("APPLICATION", "PM GROUP")) {
       Warning(Section("PM ITEMS")->number, "[PM ITEMS] without a PM GROUP in [APPLICATION]: no item is made");
     }
   }
@@ -276,6 +349,10 @@ class Checker {
       }
     } else if (key == "DIRECTORY" && e.value.empty()) {
       Warning(e.number, "DIRECTORY is empty: the user has to type the application directory");
+    } else if (key == "DIRECTORY") {
+      if (std::string problem = platform::dos::ApplicationDirectoryProblem(e.value); !problem.empty()) {
+        Error(e.number, "DIRECTORY " + e.value + ": " + problem);
+      }
     } else if (key == "BITMAP FILE" && !e.value.empty()) {
       DistributionFile(e.number, "BITMAP FILE", e.value);
     } else if (key == "INSTALL DLL") {
@@ -289,7 +366,7 @@ class Checker {
     } else if (key == "README FILE" && !e.value.empty()) {
       std::string path = Upper(e.value);
       std::replace(path.begin(), path.end(), '/', '\\');
-      if (!Installed('A', path)) {
+      if (!InUnreadLine(path) && !Installed('A', path)) {
         Warning(e.number, "README FILE " + e.value + " is not installed into the application directory by any "
                                                      "[FILES] line; no readme is shown");
       }
@@ -310,17 +387,27 @@ class Checker {
     auto found = FindSource(*sourceDir_, *parts, name);
     if (!found) {
       Error(line, key + ": source file not found: " + (*sourceDir_ / JoinParts(*parts, name)).string());
-    } else if (key == "INSTALL DLL" && !LooksLikeLibrary(*found)) {
-      Warning(line, "INSTALL DLL " + found->string() + " is not a shared library (ELF); varnholt-install cannot "
-                                                       "load it");
+    } else if (key == "INSTALL DLL") {
+      HookLibrary(line, *found);
     }
   }
 
-  static bool LooksLikeLibrary(const fs::path& file) {
+  // The library's dynamic symbols, read from the file: varnholt-install calls its InstallHook.
+  void HookLibrary(int line, const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    char head[4] = {};
-    in.read(head, sizeof head);
-    return in.gcount() == 4 && std::string_view(head, 4) == "\x7f" "ELF";
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    switch (FindExport(bytes, kHookSymbol)) {
+      case ExportLookup::kExported:
+        return;
+      case ExportLookup::kMissing:
+        Error(line, "INSTALL DLL " + file.string() + " exports no InstallHook function; varnholt-install stops with "
+                    "\"Unable to locate or access custom DLL\"");
+        return;
+      case ExportLookup::kNotElf:
+        Warning(line, "INSTALL DLL " + file.string() + " is not a shared library (ELF); varnholt-install cannot "
+                                                       "load it");
+        return;
+    }
   }
 
   void CheckComponents() {
@@ -385,7 +472,7 @@ class Checker {
     if (n != component) {
       Warning(line, "component " + field + " counts as component " + std::to_string(component));
     }
-    if (component != 0 && !declared_.count(component)) {
+    if (component != 0 && !declared_.count(component) && !Missed("COMPONENTS")) {
       Error(line, "component " + std::to_string(component) + " is not declared in [COMPONENTS]");
     }
     used_.insert(component);
@@ -395,7 +482,7 @@ class Checker {
   void CheckFiles() {
     const ScriptSection* s = Section("FILES");
     if (!s || s->entries.empty()) {
-      Warning(s ? s->number : 1, "no [FILES] lines: the installation installs no file");
+      if (!Missed("FILES")) Warning(s ? s->number : FirstLine(), "no [FILES] lines: the installation installs no file");
       return;
     }
     for (const ScriptEntry& e : s->entries) {
@@ -410,6 +497,9 @@ class Checker {
   void FilesLine(const ScriptEntry& e) {
     const int count = installer::CountFields(e.value);
     if (count != 9) {
+      if (auto fields = installer::SplitFields(e.value); fields && !fields->empty()) {
+        unreadFiles_.insert(Upper(fields->front()));
+      }
       Error(e.number, "[FILES] line has " + std::to_string(count) + " fields instead of 9 (file, bytes, bytes, "
                       "destination, component, disk, directory, storage, action)");
       return;
@@ -440,7 +530,7 @@ class Checker {
 
     if (!IsNumber(f[5]) || installer::TextToLong(f[5]) < 1) {
       Error(e.number, "disk number " + Quote(f[5]) + " is not 1 or more");
-    } else if (Value("DISKS", f[5]).empty()) {
+    } else if (Value("DISKS", f[5]).empty() && !ReportedInSection("DISKS", f[5])) {
       Error(e.number, "disk " + f[5] + " has no label in [DISKS]");
     }
 
@@ -451,7 +541,7 @@ class Checker {
     } else if (installer::TextToLong(f[6]) != 0) {
       const ScriptEntry* dir = Keyed("DIRECTORIES", f[6]);
       if (!dir) {
-        Error(e.number, "directory " + f[6] + " is not in [DIRECTORIES]");
+        if (!ReportedInSection("DIRECTORIES", f[6])) Error(e.number, "directory " + f[6] + " is not in [DIRECTORIES]");
         usable = false;
       } else if (auto parts = RelativeParts(dir->value, why)) {
         subdir = *parts;
@@ -470,7 +560,10 @@ class Checker {
       Warning(e.number, "action " + Quote(f[8]) + " is not A (always), B (back up), C (ask), N (newer), S (shared) or "
                                                    "X (only when present); the file always replaces one that is there");
     }
-    if (!usable) return;
+    if (!usable) {
+      unreadFiles_.insert(Upper(f[0]));
+      return;
+    }
 
     std::string path;
     for (const std::string& p : subdir) path += Upper(p) + "\\";
@@ -486,6 +579,11 @@ class Checker {
       if (file.destination == destination && file.path == path) return &file;
     }
     return nullptr;
+  }
+  // Whether a file may be installed by a [FILES] line that was already reported as unreadable:
+  // then its absence is no mistake of its own.
+  bool InUnreadLine(const std::string& path) const {
+    return Missed("FILES") || unreadFiles_.count(path.substr(path.find_last_of('\\') + 1)) > 0;
   }
 
   // A field written as "" is one quote character, not the empty field it looks like.
@@ -550,6 +648,43 @@ class Checker {
     return Contains(std::array<std::string_view, 5>{"EXE", "COM", "BAT", "PIF", "SH"}, ext);
   }
 
+  // The installed file an item's first word names; a word without %d\, %w\ or %y\ names none.
+  void ProgramOfItem(const ScriptEntry& e, int component, const std::string& program) {
+    auto target = MacroPath(program);
+    if (!target) {
+      const InstalledFile* near = InstalledByName(Upper(program));
+      Warning(e.number, "item " + Quote(e.key) + " runs " + program + ", which no [FILES] line installs; it gets no "
+                        "menu entry" + (near ? "; write " + MacroOf(near->destination) + near->path
+                                             : std::string("; name an installed program as %d\\NAME.EXE")));
+      return;
+    }
+    const InstalledFile* file = Installed(target->first, target->second);
+    if (!file && InUnreadLine(target->second)) return;
+    if (!file) {
+      Error(e.number, "item " + Quote(e.key) + " runs " + program + ", which no [FILES] line installs");
+    } else if (file->component != 0 && file->component != component) {
+      Warning(e.number, "item " + Quote(e.key) + " (component " + std::to_string(component) + ") runs " + program +
+                            " of component " + std::to_string(file->component) + ", which may not be installed");
+    }
+    if (!IsProgramName(target->second)) {
+      Note(e.number, "item " + Quote(e.key) + " names the document " + program + ", not a program: its menu entry "
+                     "opens it only where the desktop runs that kind of file");
+    }
+  }
+
+  static std::string MacroOf(char destination) {
+    return destination == 'A' ? "%d\\" : destination == 'W' ? "%w\\" : "%y\\";
+  }
+
+  // An installed file whose name is `word`, or `word` with an extension.
+  const InstalledFile* InstalledByName(const std::string& word) const {
+    for (const InstalledFile& file : installed_) {
+      const std::string name = file.path.substr(file.path.find_last_of('\\') + 1);
+      if (name == word || name.substr(0, name.find('.')) == word) return &file;
+    }
+    return nullptr;
+  }
+
   void CheckProgramItems() {
     for (const ScriptEntry& e : Entries("PM ITEMS")) {
       if (!e.hasEquals || e.key.empty()) continue;
@@ -558,7 +693,7 @@ class Checker {
       if (count < 2 || count > 5) {
         Error(e.number, "program item has " + std::to_string(count) + " fields instead of 2 to 5 (component, "
                         "command line, [icon file, [icon index, [working directory]]])");
-        if (count == 0) continue;
+        if (count < 2) continue;  // its one field is no component to check
       }
       const installer::FieldList f = *installer::SplitFields(e.value);
       CheckQuotePairs(e.number, f);
@@ -566,29 +701,22 @@ class Checker {
       if (!CheckComponentField(e.number, f[0], component) || count < 2) continue;
       if (count >= 4 && !IsNumber(f[3])) Warning(e.number, "icon index " + Quote(f[3]) + " is not a number; 0 is used");
       const std::string program = f[1].substr(0, f[1].find(' '));
-      if (auto target = MacroPath(program)) {
-        const InstalledFile* file = Installed(target->first, target->second);
-        if (!file) {
-          Error(e.number, "item " + Quote(e.key) + " runs " + program + ", which no [FILES] line installs");
-        } else if (file->component != 0 && file->component != component) {
-          Warning(e.number, "item " + Quote(e.key) + " (component " + std::to_string(component) + ") runs " + program +
-                                " of component " + std::to_string(file->component) + ", which may not be installed");
-        }
-        if (!IsProgramName(target->second)) {
-          Note(e.number, "item " + Quote(e.key) + " names the document " + program + ", not a program: its menu entry "
-                         "opens it only where the desktop runs that kind of file");
-        }
-      }
+      if (!Missed("FILES")) ProgramOfItem(e, component, program);
       if (count >= 3) {
-        if (auto icon = MacroPath(f[2]); icon && !Installed(icon->first, icon->second)) {
+        if (auto icon = MacroPath(f[2]); icon && !InUnreadLine(icon->second) && !Installed(icon->first, icon->second)) {
           Warning(e.number, "icon file " + f[2] + " of item " + Quote(e.key) + " is not installed by any [FILES] line");
         }
       }
     }
   }
 
+  // The first line that is not blank or a comment, for findings about the script as a whole.
+  int FirstLine() const { return lines_.empty() ? 1 : lines_.front().number; }
+
   const std::vector<installer::ScriptLine>& lines_;
   std::vector<ScriptSection> sections_;
+  std::set<std::string> missed_;
+  std::set<std::string> unreadFiles_;  // upper-case field 1 of [FILES] lines that could not be read
   const fs::path* sourceDir_;
   std::vector<Finding> findings_;
   std::set<int> declared_, used_;
@@ -605,7 +733,7 @@ std::vector<Finding> CheckScript(const std::vector<installer::ScriptLine>& lines
 std::string FindingText(std::string_view file, const Finding& finding) {
   const char* kind = finding.severity == Severity::kError ? "error" : finding.severity == Severity::kWarning ? "warning"
                                                                                                             : "note";
-  return std::string(file) + ":" + std::to_string(finding.line) + ": " + kind + ": " + finding.text;
+  return (finding.file.empty() ? std::string(file) : finding.file) + ":" + std::to_string(finding.line) + ": " + kind + ": " + finding.text;
 }
 
 bool HasErrors(const std::vector<Finding>& findings) {

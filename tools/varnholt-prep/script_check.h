@@ -18,6 +18,7 @@ struct Finding {
   int line = 0;  // file line, from 1
   Severity severity = Severity::kError;
   std::string text;
+  std::string file{};  // an included file the line is in; empty for the script itself
 };
 
 // Every finding for the script's lines, ordered by line. With a source folder, the files the
@@ -25,15 +26,11 @@ struct Finding {
 std::vector<Finding> CheckScript(const std::vector<installer::ScriptLine>& lines,
                                  const std::filesystem::path* sourceDir);
 
-// "FILE:LINE: error: text", the form editors and build tools jump to.
+// "FILE:LINE: error: text", the form editors and build tools jump to; FILE is the finding's own
+// file when it has one.
 std::string FindingText(std::string_view file, const Finding& finding);
 
 bool HasErrors(const std::vector<Finding>& findings);
-
-// The lines of a plain script file on the host. Lines may end in CR LF or in LF alone (a lone LF
-// counts as CR LF). False, with the reason, when the file cannot be read.
-bool ReadPlainScript(const std::filesystem::path& path, std::vector<installer::ScriptLine>& lines,
-                     std::string& why);
 
 // check SCRIPT [SOURCE-DIR]: the findings on `out`; status 0 without errors, 1 with errors or
 // an unreadable script or source folder, 2 for a wrong command line.

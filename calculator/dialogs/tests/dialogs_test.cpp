@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +15,9 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextBrowser>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QTest>
 #include <QTimer>
@@ -223,8 +228,12 @@ TEST_F(DialogsTest, LoadPicksAListingByName) {
     EXPECT_EQ(list->item(0)->text(), "First");
     EXPECT_EQ(list->item(1)->text(), "Third");
     EXPECT_TRUE(dialog->ControlAs<QPushButton>(2)->isDefault());
+    // The first entry is chosen at once, so one arrow key reaches the second.
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_TRUE(list->item(0)->isSelected());
     Later(dialog, [dialog, list] {
-      list->setCurrentRow(1);
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_Down);
       dialog->ControlAs<QAbstractButton>(1)->click();
     });
   }});
@@ -246,18 +255,22 @@ TEST_F(DialogsTest, LoadPicksAListingByName) {
 TEST_F(DialogsTest, LoadCancelledOrWithoutSelectionChangesNothing) {
   WriteListingFile(directory_ + "Listing.2", "Two", {{"+", "2", 0}});
   const auto before = Roll();
-  ModalScript cancel({[](QWidget* modal) {
+  ModalScript cancel({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 2); }});
+  Run(cmd::kLoad);
+  EXPECT_EQ(Roll(), before);
+  ModalScript selectionTakenAway({[](QWidget* modal) {
     auto* dialog = AsDialogWindow(modal);
     Later(dialog, [dialog] {
-      dialog->ControlAs<QListWidget>(208)->setCurrentRow(0);
-      dialog->ControlAs<QAbstractButton>(2)->click();
+      dialog->ControlAs<QListWidget>(208)->clearSelection();
+      dialog->ControlAs<QAbstractButton>(1)->click();
     });
   }});
   Run(cmd::kLoad);
   EXPECT_EQ(Roll(), before);
-  ModalScript okWithoutChoice({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 1); }});
+  // With the only listing chosen from the start, OK alone loads it.
+  ModalScript okAtOnce({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 1); }});
   Run(cmd::kLoad);
-  EXPECT_EQ(Roll(), before);
+  EXPECT_EQ(Roll(), (std::vector<std::string>{"+|2"}));
 }
 
 TEST_F(DialogsTest, LoadByDoubleClickKeepsTheLastThousandLines) {
@@ -345,6 +358,37 @@ TEST_F(DialogsTest, SetupBitmapWithoutPathKeepsColourBackground) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST_F(DialogsTest, SetupRefusesABitmapPathTheSettingsCannotGiveBack) {
+  const std::string deep = directory_ + std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+  fs::create_directories(deep);
+  const std::string picture = deep + "picture.bmp";
+  fs::copy_file(directory_ + "Tabulon.ini", picture);
+  ASSERT_GT(picture.size(), 255u);
+  const std::string before = settings_.BitmapPath;
+  ModalScript script({[](QWidget* modal) { ClickLater(AsDialogWindow(modal), 703); },
+                      [picture](QWidget* modal) {
+                        auto* chooser = qobject_cast<QFileDialog*>(modal);
+                        ASSERT_NE(chooser, nullptr);
+                        Later(chooser, [chooser, picture] {
+                          // Typed into the name field, as a user would paste it there.
+                          auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                          ASSERT_NE(name, nullptr);
+                          name->setText(QString::fromStdString(picture));
+                          static_cast<QDialog*>(chooser)->accept();  // as its Open button does
+                        });
+                      },
+                      [](QWidget* modal) {
+                        auto* setup = AsDialogWindow(modal);
+                        ASSERT_NE(setup, nullptr) << modal->metaObject()->className();
+                        ClickLater(setup, 1);
+                      }});
+  Run(cmd::kSetup);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(settings_.BitmapPath, before);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_NE(messages_[0].text.find("longer than 255 characters"), std::string::npos) << messages_[0].text;
+}
+
 TEST_F(DialogsTest, SetupMissingBitmapRevertsWithMessage) {
   settings_.BitmapPath = directory_ + "gone.bmp";
   settings_.UseBitmap = false;
@@ -374,12 +418,20 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
     EXPECT_EQ(button->geometry(), platform::ui::DialogUnitsToPixels(83, id == 700 ? 16 : 26, 8, 8)) << id;
     return image.pixelColor(image.width() / 2, image.height() / 2);
   };
+  // What a screen reader says of a colour button: the label beside it, then the colour.
+  const auto spoken = [](platform::ui::DialogWindow* dialog, int id) {
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(dialog->Control(id));
+    return button->text(QAccessible::Name) + " / " + button->text(QAccessible::Description);
+  };
   platform::ui::DialogWindow* setup = nullptr;
   ModalScript script({
       [&](QWidget* modal) {
         setup = AsDialogWindow(modal);
         EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
         EXPECT_EQ(swatch(setup, 701), QColor(0, 0, 0));
+        EXPECT_EQ(spoken(setup, 700), "Display foreground / bright green (#00FF00)");
+        EXPECT_EQ(spoken(setup, 701), "Display background / black (#000000)");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(setup->Control(711))->role(), QAccessible::RadioButton);
         ClickLater(setup, 701);
       },
       [](QWidget* modal) {
@@ -395,6 +447,7 @@ TEST_F(DialogsTest, SetupColourThenEscRestoresTheFile) {
         Later(modal, [&, modal] {
           EXPECT_EQ(swatch(setup, 701), QColor(10, 20, 30));
           EXPECT_EQ(swatch(setup, 700), QColor(0, 255, 0));
+          EXPECT_EQ(spoken(setup, 701), "Display background / #0A141E");
           static_cast<QDialog*>(modal)->reject();
         });
       },
@@ -465,6 +518,58 @@ TEST_F(DialogsTest, MacroDefinitionOkAndCancel) {
   RunCalculatorCommand(cmd::kMacro, *context_);
   EXPECT_EQ(settings_.MacroNames[0], "Gross up for VAT @ 17.5%");
   EXPECT_EQ(SettingsLine(18), "Macro name=Gross up for VAT @ 17.5%");
+}
+
+TEST_F(DialogsTest, PastedLineBreaksStayOutOfSingleLineFields) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ModalScript macros({[clipboard](QWidget* modal) {
+    auto* dialog = AsDialogWindow(modal);
+    Later(dialog, [dialog, clipboard] {
+      auto* name = dialog->ControlAs<QLineEdit>(905);
+      clipboard->setText("Copied name\n");
+      name->paste();
+      auto* keys = dialog->ControlAs<QLineEdit>(915);
+      keys->setText("* =");
+      keys->setCursorPosition(2);
+      clipboard->setText("2\r\n3 +");
+      keys->paste();
+      dialog->ControlAs<QAbstractButton>(1)->click();
+    });
+  }});
+  RunCalculatorCommand(cmd::kMacro, *context_);
+  EXPECT_EQ(settings_.MacroNames[4], "Copied name");
+  EXPECT_EQ(settings_.MacroKeys[4], "* 2=");
+  EXPECT_EQ(SettingsLine(27), "Macro keys=* 2=");
+  EXPECT_EQ(SettingsLine(28), "Using Small Window=No");
+
+  Type("1+");
+  ModalScript save({[clipboard](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    Later(input, [input, clipboard] {
+      auto* edit = input->findChild<QLineEdit*>();
+      edit->selectAll();
+      clipboard->setText("Loan test\r\nsecond line");
+      edit->paste();
+      input->accept();
+    });
+  }});
+  Run(cmd::kClearAndSave);
+  EXPECT_EQ(session_.ListingName, "Loan test");
+  const auto listing = ReadListingFile(directory_ + "Listing.1");
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->name, "Loan test");
+  EXPECT_EQ(listing->lines.front().OperatorText, "C");
+}
+
+TEST_F(DialogsTest, ToolkitDialogsWriteNoSettingsFileOfTheirOwn) {
+  KeepToolkitStateInMemory();
+  {
+    QFileDialog dialog(nullptr, QStringLiteral("Load bitmap"), QString::fromStdString(directory_));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+  }  // the dialog saves its history as it goes
+  const QString where = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  EXPECT_FALSE(QFileInfo::exists(where)) << where.toStdString();
 }
 
 TEST_F(DialogsTest, RunMacroReplaysKeyStrokes) {
@@ -683,6 +788,43 @@ TEST_F(DialogsTest, SetPrinterWritesSettingsOnClose) {
   }});
   Run(cmd::kSetPrinter);
   EXPECT_EQ(SettingsLine(12), "lfHeight=-13");
+}
+
+// The font chooser opens on the family and style that the stored face is drawn in; OK without a
+// change keeps the stored description, a change is stored.
+TEST_F(DialogsTest, FontChooserStartsFromThePrinterFont) {
+  const QFontInfo drawn(FontFromDescription(settings_.PrinterFont));
+  auto chooseFont = [this](std::function<void(QFontDialog*)> choice) {
+    ModalScript script({
+        [](QWidget* modal) { ClickLater(AsDialogWindow(modal), 452); },
+        [choice](QWidget* modal) {
+          auto* chooser = qobject_cast<QFontDialog*>(modal);
+          ASSERT_NE(chooser, nullptr);
+          choice(chooser);
+          Later(chooser, [chooser] { chooser->accept(); });
+        },
+        [](QWidget* modal) { Later(modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); },
+    });
+    Run(cmd::kSetPrinter);
+    EXPECT_TRUE(script.Finished());
+  };
+  chooseFont([&drawn](QFontDialog* chooser) {
+    EXPECT_EQ(chooser->currentFont().family(), drawn.family());
+    EXPECT_EQ(QFontInfo(chooser->currentFont()).styleName(), drawn.styleName());
+  });
+  const session::FontDescription builtIn = session::BuiltInPrinterFont();
+  EXPECT_EQ(settings_.PrinterFont.FaceName, builtIn.FaceName);
+  EXPECT_EQ(settings_.PrinterFont.Height, builtIn.Height);
+  EXPECT_EQ(settings_.PrinterFont.Weight, builtIn.Weight);
+  EXPECT_EQ(SettingsLine(12), "lfHeight=-13");
+
+  chooseFont([](QFontDialog* chooser) {
+    QFont larger = chooser->currentFont();
+    larger.setPointSize(20);
+    chooser->setCurrentFont(larger);
+  });
+  EXPECT_EQ(settings_.PrinterFont.FaceName, drawn.family().toStdString());
+  EXPECT_LT(settings_.PrinterFont.Height, -20);
 }
 
 // --- About and Help ---

@@ -141,15 +141,16 @@ TEST_F(EngineTest, LineValuesFollowTheAccumulator) {
   EXPECT_EQ(engine.Roll().Line(engine.Roll().LineCount()).Value, 9);
 }
 
-TEST_F(EngineTest, OperatorPastedOverAnErrorReadsTheDisplayAsZero) {
+TEST_F(EngineTest, CharactersFedOverAnErrorChangeNothing) {
   Keys("1+1/0=");
   ASSERT_EQ(State().EntryState, EntryState::ErrorShown);
-  engine.FeedCharacters("+");
-  EXPECT_EQ(State().Accumulator, 0);
-  EXPECT_EQ(State().PendingOperator, '+');
-  // With no operator pending the road shows the accumulator; the keyboard stays locked.
-  EXPECT_EQ(State().DisplayText, "0");
-  EXPECT_EQ(State().EntryState, EntryState::ErrorShown);
+  const EngineState before = State();
+  const int lines = engine.Roll().LineCount();
+  engine.FeedCharacters("5+3=");
+  EXPECT_EQ(State().DisplayText, "Error");
+  EXPECT_EQ(State().Accumulator, before.Accumulator);
+  EXPECT_EQ(State().PendingOperator, before.PendingOperator);
+  EXPECT_EQ(engine.Roll().LineCount(), lines);
 }
 
 TEST_F(EngineTest, OverflowNeverStoresInfinity) {

@@ -60,6 +60,25 @@ TEST(Paste, ClipboardTextActsAsTypedKeys) {
   }
 }
 
+TEST(Paste, ErrorLocksPasteAndTypingAlikeUntilC) {
+  PasteHost host;
+  Engine engine(host);
+  host.engine = &engine;
+  engine.FirstPaint();
+  engine.ShowError();
+  const std::vector<std::string> rollAtError = RollText(engine.Roll());
+  host.clipboard = "5+3=";
+  engine.FeedCommand(cmd::kPaste, cmd::kPaste, Layout::Full);
+  for (char ch : std::string("5+3=")) engine.FeedCommand(static_cast<std::uint8_t>(ch), 0, Layout::Full);
+  EXPECT_EQ(engine.State().DisplayText, "Error");
+  EXPECT_EQ(engine.State().EntryState, EntryState::ErrorShown);
+  EXPECT_EQ(RollText(engine.Roll()), rollAtError);
+
+  engine.FeedCommand('C', 0, Layout::Full);
+  engine.FeedCommand(cmd::kPaste, cmd::kPaste, Layout::Full);
+  EXPECT_EQ(engine.State().DisplayText, "8");
+}
+
 TEST(Paste, CompactLayoutPastesToo) {
   PasteHost host;
   Engine engine(host);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,13 +92,33 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndWritesThemWithoutMessage) {
   EXPECT_EQ(ReadFile("Tabulon.ini").substr(ReadFile("Tabulon.ini").size() - 2), "\r\n");
 }
 
-TEST_F(SettingsFileTest, WrongFirstLineIsReportedAndRewritten) {
-  WriteFile("Tabulon.ini", "[tabulon]\r\n[Colours]\r\nDisplay foreground=1,2,3\r\n");
+TEST_F(SettingsFileTest, WrongFirstLineIsReportedKeptAsideAndRewritten) {
+  const std::string bad = "[tabulon]\r\n[Colours]\r\nDisplay foreground=1,2,3\r\n";
+  WriteFile("Tabulon.ini", bad);
   EXPECT_EQ(Read(), ReadOutcome::Recreated);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Error in configration file - recreating");
+  EXPECT_EQ(messages_[0], "Error in configration file - recreating\nThe old file has been kept as " + directory_ +
+                              "Tabulon.ini.damaged");
+  EXPECT_EQ(ReadFile("Tabulon.ini.damaged"), bad);
   EXPECT_EQ(settings_.DisplayForeground, (ColourComponents{0, 255, 0}));
   EXPECT_EQ(FileLines().at(2), "Display foreground=  0,255,  0");
+}
+
+TEST_F(SettingsFileTest, UnreadableFilesAreKeptAsideUnderFreeNames) {
+  const std::string randomBytes("\x8b\x00\xff[Tab\x12ulon]\r\n\x01", 15);
+  WriteFile("Tabulon.ini", randomBytes);
+  EXPECT_EQ(Read(), ReadOutcome::Recreated);
+  WriteFile("Tabulon.ini", std::string(70 * 1024, 'x'));  // far too large for a settings file
+  EXPECT_EQ(Read(), ReadOutcome::Recreated);
+  WriteFile("Tabulon.ini", "third");
+  EXPECT_EQ(Read(), ReadOutcome::Recreated);
+  EXPECT_EQ(ReadFile("Tabulon.ini.damaged"), randomBytes);
+  EXPECT_EQ(ReadFile("Tabulon.ini.damaged.2"), std::string(70 * 1024, 'x'));
+  EXPECT_EQ(ReadFile("Tabulon.ini.damaged.3"), "third");
+  ASSERT_EQ(messages_.size(), 3u);
+  EXPECT_NE(messages_[2].find(directory_ + "Tabulon.ini.damaged.3"), std::string::npos);
+  EXPECT_EQ(FileLines().at(0), "[Tabulon]");
+  EXPECT_EQ(settings_.MacroNames[0], "Gross up for VAT @ 17.5%");
 }
 
 TEST_F(SettingsFileTest, ValuesAreTakenByPositionNotByKey) {
@@ -209,6 +230,61 @@ TEST_F(SettingsFileTest, WrittenFileReadsBackEqual) {
   // Only four font fields are stored.
   read.PrinterFont.OutPrecision = settings_.PrinterFont.OutPrecision;
   EXPECT_EQ(read, settings_);
+}
+
+TEST_F(SettingsFileTest, AccentedTextsAndALongBitmapPathComeBackWhole) {
+  PutDefaults(settings_, directory_);
+  std::string accented;
+  for (int i = 0; i < 30; ++i) accented += i % 2 == 0 ? "\xc3\xa9" : "\xe2\x82\xac";  // é and €
+  settings_.MacroNames[0] = accented;
+  settings_.MacroKeys[1] = accented;
+  std::string face;
+  for (int i = 0; i < 31; ++i) face += "\xc3\x9f";  // ß
+  settings_.PrinterFont.FaceName = face;
+  // 255 characters in more than 255 bytes, after a key of 21 characters.
+  std::string path = "/";
+  while (path.size() < 400) path += "d\xc3\xa9/";
+  settings_.BitmapPath = CutCharacters(path, kPathCapacity - 4) + ".bmp";
+  ASSERT_EQ(CharacterCount(settings_.BitmapPath), 255u);
+  ASSERT_EQ(WriteSettings(settings_, directory_), 0);
+
+  Settings read;
+  ASSERT_EQ(ReadSettings(read, directory_, nullptr), ReadOutcome::Read);
+  EXPECT_EQ(read.MacroNames[0], accented);
+  EXPECT_EQ(read.MacroKeys[1], accented);
+  EXPECT_EQ(read.PrinterFont.FaceName, face);
+  EXPECT_EQ(read.BitmapPath, settings_.BitmapPath);
+
+  // Longer texts are cut between characters, never inside one.
+  read.MacroNames[0] = accented + "\xc3\xa9";
+  read.BitmapPath += "\xc3\xa9";
+  ASSERT_EQ(WriteSettings(read, directory_), 0);
+  Settings again;
+  ASSERT_EQ(ReadSettings(again, directory_, nullptr), ReadOutcome::Read);
+  EXPECT_EQ(again.MacroNames[0], accented);
+  EXPECT_EQ(again.BitmapPath, settings_.BitmapPath);
+}
+
+TEST_F(SettingsFileTest, LineBreaksInsideValuesNeverShiftTheLines) {
+  PutDefaults(settings_, directory_);
+  settings_.MacroNames[0] = "Pasted name\r\n";
+  settings_.MacroKeys[0] = "1 + 1 =\nsecond line";
+  settings_.PrinterFont.FaceName = "Face\rname";
+  settings_.BitmapPath = directory_ + "a\nb.bmp";
+  ASSERT_EQ(WriteSettings(settings_, directory_), 0);
+  const std::string content = ReadFile("Tabulon.ini");
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 28);
+  EXPECT_EQ(std::count(content.begin(), content.end(), '\r'), 28);
+  Settings read;
+  ASSERT_EQ(ReadSettings(read, directory_, nullptr), ReadOutcome::Read);
+  EXPECT_EQ(read.MacroNames[0], "Pasted name");
+  EXPECT_EQ(read.MacroKeys[0], "1 + 1 =");
+  EXPECT_EQ(read.MacroNames[1], "Calculate VAT @ 17.5%");
+  EXPECT_EQ(read.MacroKeys[4], "");
+  EXPECT_EQ(read.PrinterFont.FaceName, "Face");
+  EXPECT_FALSE(StorableBitmapPath(settings_.BitmapPath));
+  EXPECT_FALSE(StorableBitmapPath("/" + std::string(255, 'x')));
+  EXPECT_TRUE(StorableBitmapPath("/" + std::string(254, 'x')));
 }
 
 TEST_F(SettingsFileTest, NameIsMatchedWithoutRegardToCase) {

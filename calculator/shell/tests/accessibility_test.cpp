@@ -129,11 +129,12 @@ TEST_F(AccessibilityTest, TheTallyRollIsReadLineByLineAndNewLinesAreAnnounced) {
   EXPECT_EQ(text->text(0, text->characterCount()), roll.JoinedText());
   int start = 0, end = 0;
   EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(), "= 42");
-  // Each appended line was announced as text inserted at the end.
+  // Each appended line was announced as text inserted at the end (the clear line of the first
+  // paint came before the keys).
   QString inserted;
   for (const SeenEvent& event : SeenEvents())
     if (event.object == &roll && event.type == QAccessible::TextInserted) inserted += event.text;
-  EXPECT_EQ(inserted.trimmed(), roll.JoinedText().trimmed());
+  EXPECT_EQ(inserted.trimmed(), roll.Lines().mid(1).join(QLatin1Char('\n')));
 
   // Undo takes the last line off again: the text changes other than at its end.
   Type(full, "5+");
@@ -234,6 +235,23 @@ TEST_F(AccessibilityTest, TabGoesFromTheDisplayThroughTheButtonsToTheRoll) {
   full.Control(207)->setFocus(Qt::OtherFocusReason);  // "Load", the last button
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), &full.ReadableRoll());
+}
+
+TEST_F(AccessibilityTest, WindowsAreMainWindowsAndTheRollIsReadFromTheStart) {
+  FullWindow& full = *shell_->Full();
+  // The clear line of the first paint is read before any key is typed.
+  EXPECT_EQ(full.ReadableRoll().Lines(), QStringList({"C 0"}));
+  EXPECT_EQ(Accessible(&full)->role(), QAccessible::Window);
+  EXPECT_EQ(Accessible(&full)->text(QAccessible::Name), "Tabulon");
+  QAccessibleInterface* bar = Accessible(&full.TallyScrollBarWidget());
+  EXPECT_EQ(bar->role(), QAccessible::ScrollBar);
+  EXPECT_EQ(bar->text(QAccessible::Name), "Scroll the tally roll");
+
+  full.ControlAs<QPushButton>(900)->click();
+  CompactWindow* compact = shell_->Compact();
+  ASSERT_NE(compact, nullptr);
+  EXPECT_EQ(Accessible(compact)->role(), QAccessible::Window);
+  EXPECT_EQ(Accessible(&compact->TallyScrollBarWidget())->text(QAccessible::Name), "Scroll the tally roll");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(BitmapFile, RefusalsAndTheirMessages) {
   std::string topDown = MakeBitmap(4, 4, 8);
   PutU32(topDown, 22, static_cast<std::uint32_t>(-4));
   std::string compressed = MakeBitmap(4, 4, 8);
-  PutU32(compressed, 30, 1);
+  PutU32(compressed, 30, 2);  // the run-length form of 4-bit pixels
   const Case cases[] = {
       {"core header", core12, BitmapStatus::NotValid},
       {"24 bits", bits24, BitmapStatus::CannotCreate},
@@ -101,7 +101,7 @@ TEST(BitmapFile, RefusalsAndTheirMessages) {
       {"height 0 in the low word", zeroHigh, BitmapStatus::CannotCreate},
       {"wider than 16384", tooWide, BitmapStatus::CannotCreate},
       {"top-down rows", topDown, BitmapStatus::CannotCreate},
-      {"run-length packed", compressed, BitmapStatus::CannotCreate},
+      {"packed for another depth", compressed, BitmapStatus::CannotCreate},
       {"empty file", "", BitmapStatus::CannotCreate},
       {"cut in the header", MakeBitmap(4, 4, 8).substr(0, 40), BitmapStatus::CannotCreate},
       {"cut in the colour table", MakeBitmap(4, 4, 8).substr(0, 54 + 100), BitmapStatus::CannotCreate},

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QTest>
 #include <csignal>
 #include <filesystem>
@@ -166,8 +169,28 @@ TEST_F(ShellTest, BadSettingsFileIsReportedAndRecreated) {
   WriteSettingsText("[tabulon]\r\n");
   StartShell();
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Error in configration file - recreating");
+  EXPECT_EQ(messages_[0], "Error in configration file - recreating\nThe old file has been kept as " + directory_ +
+                              "Tabulon.ini.damaged");
   EXPECT_EQ(SettingsText(), DefaultsWith("", ""));
+  EXPECT_TRUE(fs::exists(directory_ + "Tabulon.ini.damaged"));
+}
+
+TEST_F(ShellTest, DamagedKeptRollIsMovedAsideAndTheRollStartsEmpty) {
+  CopyBackground();
+  WriteSettingsText(DefaultsWith("", ""));
+  const std::string garbage("\x7f\x45\x4c\x46\x02\x01\x00,\xff\xfe\n12,34\n", 15);
+  std::ofstream(directory_ + "Tabulon.roll", std::ios::binary) << garbage;
+  StartShell();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find(directory_ + "Tabulon.roll.damaged"), std::string::npos) << messages_[0];
+  ASSERT_EQ(shell_->CalculatorEngine().Roll().LineCount(), 1);
+  EXPECT_EQ(shell_->CalculatorEngine().Roll().Line(1).OperatorText, "C");
+  std::ifstream kept(directory_ + "Tabulon.roll.damaged", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
+  // Nothing typed: no new kept roll, and the copy stays as it was.
+  shell_->Full()->ControlAs<QPushButton>(205)->click();
+  shell_.reset();
+  EXPECT_FALSE(fs::exists(directory_ + "Tabulon.roll"));
 }
 
 TEST_F(ShellTest, UnreadableBitmapFallsBackAtFirstPaint) {
@@ -180,10 +203,56 @@ TEST_F(ShellTest, UnreadableBitmapFallsBackAtFirstPaint) {
   WriteSettingsText(DefaultsWith("sandblst.bmp", "deep.bmp"));
   StartShell();
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Unable to create Windows bitmap from file");
+  EXPECT_EQ(messages_[0], "Unable to create Windows bitmap from file\n" + directory_ +
+                              "deep.bmp: the bitmap has not 1, 4 or 8 bits per pixel");
   EXPECT_FALSE(shell_->CurrentSettings().UseBitmap);
   const QImage image = Paint(*shell_->Full());
   EXPECT_EQ(image.pixel(2, 2), qRgb(191, 191, 191));
+}
+
+// Pictures that are no palette bitmap are drawn as the toolkit reads them; run-length packed
+// palette bitmaps by our own decoder.
+TEST_F(ShellTest, OtherPicturesAndPackedBitmapsAreDrawn) {
+  const QRgb colour = qRgb(200, 30, 90);
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(colour);
+  ASSERT_TRUE(picture.save(QString::fromStdString(directory_ + "deep.bmp"), "BMP"));
+  ASSERT_TRUE(picture.save(QString::fromStdString(directory_ + "photo.png"), "PNG"));
+  // 2 by 2, 8 bits, every pixel colour 1: a run of two, end of row, a run of two, end of picture.
+  std::string packed(54 + 1024, '\0');
+  packed[0] = 'B';
+  packed[1] = 'M';
+  packed[14] = 40;
+  packed[18] = 2;
+  packed[22] = 2;
+  packed[26] = 1;
+  packed[28] = 8;
+  packed[30] = 1;
+  packed[58] = 90;   // colour 1: blue
+  packed[59] = 30;   // green
+  packed[60] = static_cast<char>(200);  // red
+  packed += std::string("\x02\x01\x00\x00\x02\x01\x00\x01", 8);
+  std::ofstream(directory_ + "packed.bmp", std::ios::binary) << packed;
+  for (const char* name : {"deep.bmp", "photo.png", "packed.bmp"}) {
+    SCOPED_TRACE(name);
+    WriteSettingsText(DefaultsWith("sandblst.bmp", name));
+    StartShell();
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_TRUE(shell_->CurrentSettings().UseBitmap);
+    const QImage image = Paint(*shell_->Full());
+    EXPECT_EQ(image.pixel(2, 2), colour);
+    EXPECT_EQ(image.pixel(640, 220), colour);
+    shell_.reset();
+    messages_.clear();
+  }
+  // A file no reader knows is named in the message, with the reason.
+  std::ofstream(directory_ + "notes.bmp") << "These are notes, not a picture.\n";
+  WriteSettingsText(DefaultsWith("sandblst.bmp", "notes.bmp"));
+  StartShell();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Not a valid Windows bitmap file\n" + directory_ +
+                              "notes.bmp: it is neither a Windows bitmap nor another kind of picture that can be read");
+  EXPECT_FALSE(shell_->CurrentSettings().UseBitmap);
 }
 
 TEST_F(ShellTest, KeysInTheFullLayout) {
@@ -429,6 +498,26 @@ TEST_F(ShellTest, FullLayoutPixels) {
   EXPECT_EQ(image.pixel(486, 100), shadow);
 }
 
+// A label wider than its cell reaches left into the gap before the panel instead of being cut.
+TEST_F(ShellTest, WideOperatorLabelsAreNotCut) {
+  WriteSettingsText(DefaultsWith("Use bitmap=Yes", "Use bitmap=No"));
+  StartShell();
+  TallyRoll& roll = shell_->CalculatorEngine().Roll();
+  roll.AppendTallyLine("2M+", "5.00", false, 5);
+  roll.AppendTallyLine("+", "1", false, 1);
+  const QImage image = Paint(*shell_->Full());
+  const auto inkLeftOfPanel = [&image](int row) {
+    int ink = 0;
+    for (int x = 476; x < 486; ++x)
+      for (int y = 17 + 17 * row; y < 34 + 17 * row; ++y) ink += image.pixel(x, y) == qRgb(0, 0, 0);
+    return ink;
+  };
+  ASSERT_EQ(roll.LineCount(), 3);
+  EXPECT_GT(inkLeftOfPanel(1), 0) << "the 2 of 2M+";
+  EXPECT_EQ(inkLeftOfPanel(2), 0);
+  EXPECT_EQ(image.pixel(480, 17 + 17 * 2 + 8), qRgb(191, 191, 191));
+}
+
 TEST_F(ShellTest, BitmapIsTiledFromTheTopLeft) {
   CopyBackground();
   StartShell();
@@ -472,6 +561,71 @@ TEST_F(ShellTest, ScrollBarFollowsTheRoll) {
   EXPECT_EQ(bar.value(), roll.LineCount());
   bar.triggerAction(QAbstractSlider::SliderPageStepSub);
   EXPECT_EQ(roll.FirstVisibleLine(), std::max(1, roll.LineCount() - 9 - 10));
+}
+
+// Where the scroll bar's thumb is drawn, in the bar's coordinates.
+QRect ThumbRect(QScrollBar& bar) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  option.upsideDown = bar.invertedAppearance();
+  return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+}
+
+TEST_F(ShellTest, ScrollBarThumbDragClickAndWheel) {
+  CopyBackground();
+  StartShell();
+  FullWindow& full = *shell_->Full();
+  for (int i = 0; i < 30; ++i) Type(full, "1+");
+  const TallyRoll& roll = shell_->CalculatorEngine().Roll();
+  QScrollBar& bar = full.TallyScrollBarWidget();
+  const int newestFirst = roll.LineCount() - 9;
+  ASSERT_EQ(roll.FirstVisibleLine(), newestFirst);
+
+  // A click on the thumb, without a move, leaves the panel where it was (the bar's position is
+  // then the last visible line, which a release would take for the first).
+  for (int i = 0; i < 5; ++i) bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  ASSERT_EQ(roll.FirstVisibleLine(), newestFirst - 5);
+  QPoint thumb = ThumbRect(bar).center();
+  QTest::mousePress(&bar, Qt::LeftButton, {}, thumb);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, thumb);
+  EXPECT_EQ(roll.FirstVisibleLine(), newestFirst - 5);
+  EXPECT_EQ(bar.value(), roll.LineCount() - 5);
+  for (int i = 0; i < 5; ++i) bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ASSERT_EQ(roll.FirstVisibleLine(), newestFirst);
+  thumb = ThumbRect(bar).center();
+
+  // A drag moves the thumb; paints during the drag leave it there and the panel as it was. The
+  // position where the thumb is let go becomes the panel's first line.
+  QTest::mousePress(&bar, Qt::LeftButton, {}, thumb);
+  QTest::mouseMove(&bar, QPoint(thumb.x(), thumb.y() - 60));
+  const int dragged = bar.value();
+  ASSERT_LE(dragged + QApplication::wheelScrollLines(), roll.LineCount() - 9);
+  Paint(full);
+  EXPECT_EQ(bar.value(), dragged);
+  EXPECT_EQ(roll.FirstVisibleLine(), newestFirst);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(thumb.x(), thumb.y() - 60));
+  EXPECT_EQ(roll.FirstVisibleLine(), dragged);
+  Paint(full);
+  EXPECT_EQ(bar.value(), dragged);
+
+  // Turning the wheel towards the user over the bar, and over the panel, scrolls down by lines.
+  const int lines = QApplication::wheelScrollLines();
+  auto turn = [](QWidget& target, QPoint at, int delta) {
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &wheel);
+  };
+  turn(bar, QPoint(5, 80), -120);
+  EXPECT_EQ(roll.FirstVisibleLine(), dragged + lines);
+  turn(full, full.PanelRect().center(), 120);
+  EXPECT_EQ(roll.FirstVisibleLine(), dragged);
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ TEST(ListingFormat, NameLineThenOperatorCommaNumberWithCrLf) {
   EXPECT_EQ(FormatListing("", {}), "\r\n");
 }
 
+TEST(ListingFormat, ALineBreakInsideATextEndsIt) {
+  EXPECT_EQ(FormatListing("Loan test\r\n", {{"+", "1", 0}}), "Loan test\r\n+,1\r\n");
+  EXPECT_EQ(FormatListing("Two\nlines", {{"+\r", "1\n2", 0}}), "Two\r\n+,1\r\n");
+}
+
 TEST(ListingFormat, FileNamesAndSlotSequence) {
   EXPECT_EQ(ListingFileName(1), "Listing.1");
   EXPECT_EQ(ListingFileName(0), "Listing.0");

@@ -189,6 +189,43 @@ TEST(ScriptLines, NumbersCountLineFeeds) {
   EXPECT_EQ(store.IndexedLineNumber("OTHER", 0), 0);
 }
 
+// Scripts as editors save them: a byte-order mark first, or a CR alone at each line end.
+TEST(ScriptLines, ByteOrderMarkAndCrOnlyFiles) {
+  struct Case {
+    std::string text;
+    std::vector<std::pair<std::string, int>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBF[APPLICATION]\r\nVERSION=2.0\r\n", {{"[APPLICATION]", 1}, {"VERSION=2.0", 2}}},
+      {"; c\r[APPLICATION]\r\rVERSION=2.0\rlast", {{"[APPLICATION]", 2}, {"VERSION=2.0", 4}, {"last", 5}}},
+      {"\xEF\xBB\xBF[A]\rk=1\r", {{"[A]", 1}, {"k=1", 2}}},
+      // With any LF in the file a lone CR joins, as before.
+      {"a\rb\nc\r\n", {{"abc", 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes(c.text.begin(), c.text.end());
+    std::vector<ScriptLine> lines = ParseScriptLines(bytes, false);
+    ASSERT_EQ(lines.size(), c.expected.size()) << c.text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].text, c.expected[i].first) << c.text;
+      EXPECT_EQ(lines[i].number, c.expected[i].second) << c.text;
+    }
+    std::string scrambled = Scramble(c.text);
+    EXPECT_EQ(ParseScriptLines(std::vector<std::uint8_t>(scrambled.begin(), scrambled.end()), true).size(),
+              c.expected.size());
+  }
+}
+
+// A cut line's parts know the whole line's length; the rest after the cut is marked as such.
+TEST(ScriptLines, CutLinesKnowTheirLength) {
+  const std::string text = ";" + std::string(299, 'c') + "\r\n[A]\r\n";
+  std::vector<ScriptLine> lines = ParseScriptLines(std::vector<std::uint8_t>(text.begin(), text.end()), false);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].continued);
+  EXPECT_EQ(lines[0].fileLength, 300u);
+  EXPECT_FALSE(lines[1].continued);
+}
+
 TEST(ScriptLines, SectionsKeepTheirEntriesAndNumbers) {
   const std::string text = "before\r\n[A]\r\nk=v=w\r\nbare\r\n=x\r\n[B] x\r\nk2=\r\n";
   std::vector<ScriptSection> sections =

@@ -51,10 +51,13 @@ TEST(BrowserList, RootAndOneLevelDown) {
   EXPECT_EQ(root[6], (BrowserItem{"f: ", 64, 32}));
   EXPECT_EQ(root[7], (BrowserItem{"g: ", 16, 32}));
 
-  auto down = BuildBrowserList("C:\\APPS", true, {".", "..", "ONE"}, {drives[1]});
-  ASSERT_EQ(down.size(), 3u);
+  // ".." comes first also where a name sorts before it.
+  auto down = BuildBrowserList("C:\\APPS", true, {".", "..", "ONE", "-OLD", "$X"}, {drives[1]});
+  ASSERT_EQ(down.size(), 5u);
   EXPECT_EQ(down[0], (BrowserItem{"..", 0, 16}));
-  EXPECT_EQ(down[1].text, "one");
+  EXPECT_EQ(down[1].text, "$x");
+  EXPECT_EQ(down[2].text, "-old");
+  EXPECT_EQ(down[3].text, "one");
 
   auto missing = BuildBrowserList("C:\\NOPE", false, {}, {drives[1]});
   ASSERT_EQ(missing.size(), 1u);
@@ -87,6 +90,15 @@ TEST(Ramp, BandsByColourDepth) {
   EXPECT_EQ(grey[0].red, 128);
   EXPECT_EQ(grey[127].green, 255);
   EXPECT_EQ(grey[0].height, 4);
+}
+
+// The ramp goes by the number of colours: only a display of fewer than 8 gets grey.
+TEST(Ramp, GreyBelowEightColours) {
+  const struct {
+    int depthBits;
+    bool grey;
+  } cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {8, false}, {24, false}, {32, false}};
+  for (const auto& c : cases) EXPECT_EQ(FewColours(ColourCount(c.depthBits)), c.grey) << c.depthBits;
 }
 
 }  // namespace

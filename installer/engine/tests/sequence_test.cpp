@@ -225,6 +225,47 @@ TEST_F(SequenceTest, DirectoryFormsAndValidationAgainstFreeSpace) {
   }
 }
 
+// Sizes that add up past 2 GiB: the figure shown and the space check use the whole sum.
+TEST_F(SequenceTest, SizesPastTwoGibibytesAreSummedWhole) {
+  WriteScript(kApplication + "[FILES]\nOne=BASE.TXT 1500000000 0 A 0 1 0 - A\nTwo=DOCS.TXT 1500000000 0 A 0 1 0 - A\n");
+  FakeUi fresh;
+  fresh.directorySteps = {{kButtonContinue, std::string("E:\\APP")}, {kButtonCancel, std::string()}};
+  Installer run(machine(), fresh);
+  machine().ChangeDirectory("C:\\DISK1");
+  ASSERT_TRUE(run.Start(""));
+  EXPECT_EQ(run.TotalKB(), 2929687);
+  run.RunSequence();
+  ASSERT_EQ(fresh.directoryRequests.size(), 1u);
+  EXPECT_EQ(fresh.directoryRequests[0].totalKB, 2929687);
+  ASSERT_GE(fresh.errors.size(), 1u);
+  EXPECT_EQ(fresh.errors[0].text,
+            "Demo requires at least 2929687 Kb to complete the installation and the selected drive only has 4 Kb available.");
+  EXPECT_FALSE(ExistsDos("E:\\APP"));
+}
+
+// The directory dialog refuses what cannot be an application directory and says why; a DIRECTORY
+// without a drive is proposed as a folder of C:, so that the browser does not name it twice.
+TEST_F(SequenceTest, TheDirectoryDialogNamesWhyADirectoryCannotBeUsed) {
+  FakeUi fresh;
+  fresh.directorySteps = {{kButtonContinue, std::string("C:\\")},
+                          {kButtonContinue, std::string("R:\\APP")},
+                          {kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+  WriteScript("[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=DEMO\n"
+              "[FILES]\nBase=BASE.TXT 3072 0 A 0 1 0 - A\n");
+  Installer run(machine(), fresh);
+  machine().ChangeDirectory("C:\\DISK1");
+  ASSERT_TRUE(run.Start(""));
+  run.RunSequence();
+  ASSERT_EQ(fresh.directoryRequests.size(), 1u);
+  EXPECT_EQ(fresh.directoryRequests[0].proposed, "c:\\demo");
+  EXPECT_EQ(fresh.directoryRequests[0].startDir, "c:\\");
+  EXPECT_EQ(fresh.directoryRequests[0].defaultName, "demo");
+  ASSERT_GE(fresh.errors.size(), 2u);
+  EXPECT_EQ(fresh.errors[0].text, "The drive root C:\\ cannot hold an application; name a folder such as C:\\APPS.");
+  EXPECT_EQ(fresh.errors[1].text, "Drive R: is read-only.");
+  EXPECT_TRUE(ExistsDos("C:\\APPS\\DEMO\\BASE.TXT"));
+}
+
 // A directory too long for the path buffers would be cut and the files would land elsewhere:
 // "Continue" keeps the dialog open with message 33, "Custom Install" ends the installation.
 TEST_F(SequenceTest, DirectoriesTooLongForThePathBuffersAreRefused) {

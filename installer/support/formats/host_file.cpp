@@ -85,10 +85,30 @@ ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code) {
   return DosCodeOfErrno(sink.error(), platform::dos::IoContext::Write);
 }
 
-ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
+ResultCode ReplacingFile::OpenDirect(const std::filesystem::path& target) {
+  const int fd = target == "-" ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                               : ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosCodeOfErrno(errno);
+  direct_.reset(fd);
+  return kOk;
+}
+
+ResultCode ReplacingFile::Create(const std::filesystem::path& requested) {
   Discard();
+  if (requested == "-") return OpenDirect(requested);
+  std::filesystem::path target = requested;
   struct stat st {};
+  struct stat link {};
+  if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (::stat(target.c_str(), &st) != 0) return kAccessDenied;  // a link to nothing
+    if (S_ISREG(st.st_mode)) {
+      std::error_code ec;
+      target = std::filesystem::canonical(requested, ec);
+      if (ec) return DosCodeOfErrno(ec.value());
+    }
+  }
   if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return OpenDirect(target);
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (::access(target.c_str(), W_OK) != 0) return DosCodeOfErrno(errno);
   } else if (errno != ENOENT) {
@@ -109,12 +129,16 @@ ResultCode ReplacingFile::Create(const std::filesystem::path& target) {
 }
 
 void ReplacingFile::SetTime(const struct timespec& mtime) {
-  if (!file_.IsOpen()) return;
+  if (!file_.IsOpen() || direct_) return;
   struct timespec times[2] = {mtime, mtime};
   ::futimens(file_.fd(), times);
 }
 
 ResultCode ReplacingFile::Commit() {
+  if (direct_) {
+    const int fd = direct_.release();
+    return ::close(fd) == 0 || errno == EINTR ? kOk : DosCodeOfErrno(errno, platform::dos::IoContext::Write);
+  }
   if (!file_.IsOpen()) return 6;
   const platform::files::CommitStatus status = file_.Commit();
   if (status.error == 0) return kOk;

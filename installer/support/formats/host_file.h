@@ -67,20 +67,32 @@ ResultCode WriteFailureCode(const FdSink& sink, ResultCode short_code);
 // temporary name in the target's directory and renamed at the end (platform::files::AtomicFile,
 // without a sync: the tools write many files that can be made again), so no partial file ever
 // stands under the target's name. Uncommitted, the temporary file is removed.
+//
+// An output that is no regular file is never replaced: "-" is standard output, and a device, FIFO
+// or socket is written to as it is. A symbolic link is written through: a link to such an output
+// is written to, a link to a regular file replaces that file (the link stays), and a link that
+// points nowhere is refused (access denied), as it would make a file at a place nobody named.
 class ReplacingFile {
  public:
   // 0, or the DOS code of why the file cannot be made (a directory or read-only file in the way,
-  // a missing or read-only directory).
+  // a missing or read-only directory, a link to nothing).
   ResultCode Create(const std::filesystem::path& target);
-  int fd() const { return file_.fd(); }
-  // Gives the file the modification time of `from` (a stat of the source).
+  int fd() const { return direct_ ? direct_.get() : file_.fd(); }
+  // Gives the file the modification time of `from` (a stat of the source); an output written to
+  // as it is keeps its own.
   void CopyTimes(const struct stat& from) { SetTime(from.st_mtim); }
   void SetTime(const struct timespec& mtime);
   ResultCode Commit();
-  void Discard() { file_.Discard(); }
+  void Discard() {
+    file_.Discard();
+    direct_.reset();
+  }
 
  private:
+  ResultCode OpenDirect(const std::filesystem::path& target);
+
   platform::files::AtomicFile file_;
+  UniqueFd direct_;  // an output written to as it is, not replaced
 };
 
 // Files on host paths.

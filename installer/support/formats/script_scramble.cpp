@@ -17,6 +17,26 @@ void TabsToSpaces(std::vector<std::uint8_t>& bytes) {
   }
 }
 
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
+
+// Every line end as CR LF, the only one the loader takes: editors also save LF alone or CR alone.
+std::vector<std::uint8_t> WithCrLf(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> out;
+  out.reserve(bytes.size() + bytes.size() / 16);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b == kCr || b == kLf) {
+      out.push_back(kCr);
+      out.push_back(kLf);
+      if (b == kCr && i + 1 < bytes.size() && bytes[i + 1] == kLf) ++i;
+    } else {
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint8_t key) {
@@ -24,6 +44,7 @@ void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint8_t key) {
 }
 
 std::vector<std::uint8_t> ScrambleScript(std::vector<std::uint8_t> plain) {
+  plain = WithCrLf(plain);
   TabsToSpaces(plain);
   ScrambleBytes(plain);
   return plain;

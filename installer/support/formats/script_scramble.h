@@ -16,8 +16,8 @@ inline constexpr std::uint8_t kScriptScrambleKey = 0x88;
 // Combines every byte with the key; applying it twice gives the bytes back.
 void ScrambleBytes(std::span<std::uint8_t> bytes, std::uint8_t key = kScriptScrambleKey);
 
-// The scrambled form of a plain script. A TAB becomes a space first, as the loader reads it in a
-// plain file; every other byte, CR and LF included, is scrambled unchanged.
+// The scrambled form of a plain script. Every line end (CR LF, LF alone or CR alone) becomes CR
+// LF and a TAB a space first, as the loader reads them; every other byte is scrambled unchanged.
 std::vector<std::uint8_t> ScrambleScript(std::vector<std::uint8_t> plain);
 
 // The plain bytes the loader sees in a scrambled script: a raw TAB counts as a space before the

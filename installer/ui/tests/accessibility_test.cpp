@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
@@ -123,6 +124,69 @@ TEST_F(Readers, TheDirectoryFieldIsNamedByItsLabel) {
     EXPECT_EQ(entryRole, QAccessible::EditableText);
     EXPECT_EQ(comboLabel, label);
   }
+}
+
+// Tab goes round the visible controls only: the about button off the dialog answers Alt+I but
+// never takes the focus.
+TEST_F(Readers, TabNeverLandsOnTheHiddenAboutButton) {
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  QStringList visited;
+  bool hiddenFocused = false;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.Control(100)->setFocus();
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      hiddenFocused = hiddenFocused || focus == dialog.Control(999) || focus->window() != &dialog;
+      visited << QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+    }
+    dialog.CloseWindow(2);
+  });
+  installer::engine::DirectoryRequest request;
+  request.form = 110;
+  request.productName = "Demo";
+  request.proposed = "C:\\DEMO";
+  request.startDir = "C:\\";
+  request.defaultName = "demo";
+  window.DirectoryDialog(request, [](std::string_view) { return true; });
+  EXPECT_FALSE(hiddenFocused) << visited.join('|').toStdString();
+  EXPECT_FALSE(visited.contains("I")) << visited.join('|').toStdString();
+}
+
+// The components list is named by its question; each item reads its description and size and
+// is checked while it is chosen.
+TEST_F(Readers, ComponentItemsReadTheirTextAndCheckedState) {
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  QString listName;
+  QStringList itemNames;
+  std::vector<bool> checkedBefore, checkedAfter, checkable;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    auto* list = dialog.ControlAs<QListWidget>(100);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    listName = iface->text(QAccessible::Name);
+    QAccessibleTableInterface* table = iface->tableInterface();
+    ASSERT_NE(table, nullptr);
+    auto cell = [table](int row) { return table->cellAt(row, 0); };
+    for (int row = 0; row < 2; ++row) {
+      itemNames << cell(row)->text(QAccessible::Name);
+      checkable.push_back(cell(row)->state().checkable);
+      checkedBefore.push_back(cell(row)->state().checked);
+    }
+    list->item(1)->setSelected(true);
+    for (int row = 0; row < 2; ++row) checkedAfter.push_back(cell(row)->state().checked);
+    dialog.CloseWindow(2);
+  });
+  installer::engine::ComponentsRequest request;
+  request.items = {{"Help file", 12, 1, "Help file\t12\t1"}, {"Samples", 40, 2, "Samples\t40\t2"}};
+  window.ComponentsDialog(request, [](std::int32_t) { return true; });
+  EXPECT_EQ(listName, "Select the components to install");
+  EXPECT_EQ(itemNames, (QStringList{"Help file, 12 Kb", "Samples, 40 Kb"}));
+  EXPECT_EQ(checkable, (std::vector<bool>{true, true}));
+  EXPECT_EQ(checkedBefore, (std::vector<bool>{false, false}));
+  EXPECT_EQ(checkedAfter, (std::vector<bool>{false, true}));
 }
 
 TEST_F(Readers, MessageDialogsAnnounceTheirText) {

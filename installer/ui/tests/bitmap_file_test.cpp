@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/tests/dos_test_prefix.h"
 #include "tests/support/kept_fuzz_input.h"
 
 namespace installer::ui {
@@ -68,6 +69,31 @@ TEST(BitmapFile, HeaderAskingForTooManyPixelsIsRefused) {
   put32(18, 8193);  // one column over the limit at 8192 x 8192
   put32(22, 8192);
   EXPECT_FALSE(DecodeBitmapFile(huge));
+}
+
+// The bitmap is read from the emulated disk like every other file: a damaged disk (H: fails every
+// read from byte 200 on) loses the rows past the damage, which come out in colour 0, and a
+// header it cannot read refuses the file.
+TEST(BitmapFile, ReadThroughTheEmulatedDisk) {
+  platform::dos::testing::TempPrefix prefix("[H]\npath=damaged\ntype=floppy1440\nreadfault=200\n");
+  auto white = Bitmap(40, 1, 8, 64);  // 62 header bytes, then 64 rows of 4 bytes, bottom row first
+  for (int row = 0; row < 64; ++row) white.insert(white.end(), {0xFF, 0, 0, 0});
+  const std::string bytes(white.begin(), white.end());
+  prefix.Write("damaged/BACK.BMP", bytes);
+  prefix.Write("damaged/SHORT.BMP", bytes.substr(0, 40));
+  prefix.Write("drive_c/BACK.BMP", bytes);
+
+  const auto whole = ReadBitmapFile(prefix.machine(), "C:\\BACK.BMP");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->pixels.front(), 0xFFFFFFFFu);
+
+  const auto damaged = ReadBitmapFile(prefix.machine(), "H:\\BACK.BMP");
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(damaged->pixels.front(), 0xFF000000u);  // the top row lies past the damage
+  EXPECT_EQ(damaged->pixels.back(), 0xFFFFFFFFu);   // the bottom row was read
+
+  EXPECT_FALSE(ReadBitmapFile(prefix.machine(), "H:\\SHORT.BMP"));
+  EXPECT_FALSE(ReadBitmapFile(prefix.machine(), "C:\\MISSING.BMP"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +153,101 @@ TEST(GroupDialog, CreateNeedsText) {
   EXPECT_EQ(name, "Tools");
 }
 
+// The existing groups are listed in alphabetical order whatever their case.
+TEST(GroupDialog, ListSortedWithoutRegardToCase) {
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  QStringList listed;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    auto* combo = dialog.ControlAs<QComboBox>(100);
+    for (int i = 0; i < combo->count(); ++i) listed << combo->itemText(i);
+    dialog.CloseWindow(2);
+  });
+  std::string name = "Demo";
+  window.GroupDialog("Setup", {"main", "Games", "accessories", "StartUp"}, name);
+  EXPECT_EQ(listed, (QStringList{"accessories", "Games", "main", "StartUp"}));
+}
+
+// Without TITLE the run's caption is empty, and every dialog shows it so instead of the
+// template's "Install".
+TEST(Captions, AnEmptyCaptionReplacesTheTemplates) {
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  std::map<int, QString> titles;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    titles[number] = dialog.windowTitle();
+    dialog.CloseWindow(2);
+  });
+  installer::engine::DirectoryRequest directory;
+  directory.form = 110;
+  directory.proposed = "C:\\DEMO";
+  directory.startDir = "C:\\";
+  directory.defaultName = "demo";
+  window.DirectoryDialog(directory, [](std::string_view) { return true; });
+  installer::engine::ComponentsRequest components;
+  components.items = {{"Help", 20, 1, "Help\t20\t1"}};
+  window.ComponentsDialog(components, [](std::int32_t) { return true; });
+  std::string group = "Demo";
+  window.GroupDialog("", {}, group);
+  window.ShowErrorBox("Message.", "", 1002);
+  ASSERT_EQ(titles.size(), 4u);
+  for (const auto& [number, title] : titles) EXPECT_EQ(title, "") << number;
+}
+
+// The file's two information lines, parted by a carriage return, show as two lines.
+TEST(ReplacePrompt, InformationOnTwoLines) {
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  QString found, fresh;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    found = dialog.ControlAs<QLabel>(100)->text();
+    fresh = dialog.ControlAs<QLabel>(110)->text();
+    dialog.CloseWindow(7);
+  });
+  EXPECT_EQ(window.ReplacePrompt("Setup", "Base", "c:\\app\\a.txt\r9 Bytes, 1/2/93, 10:00, A",
+                                 "a.txt\r\n12 Bytes, 2/2/93, 11:00, A"),
+            7);
+  EXPECT_EQ(found, "c:\\app\\a.txt\n9 Bytes, 1/2/93, 10:00, A");
+  EXPECT_EQ(fresh, "a.txt\n12 Bytes, 2/2/93, 11:00, A");
+}
+
+// The readme's fonts: the dialog's own, or one of three different fixed fonts; the OEM one shows
+// the file in the OEM character set (box drawing of DOS-made files).
+TEST(Readme, FontsByChoice) {
+  using installer::engine::ReadmeFont;
+  const QFont dialogFont("Liberation Sans", 8);
+  EXPECT_EQ(ReadmeViewFont(ReadmeFont::Dialog, dialogFont), dialogFont);
+  const QFont ansi = ReadmeViewFont(ReadmeFont::AnsiFixed, dialogFont);
+  const QFont oem = ReadmeViewFont(ReadmeFont::OemFixed, dialogFont);
+  const QFont system = ReadmeViewFont(ReadmeFont::SystemFixed, dialogFont);
+  EXPECT_NE(ansi, dialogFont);
+  EXPECT_NE(system, ansi);
+  EXPECT_NE(oem, system);
+  const std::string box = "\xC9\xCD\xBB caf\x82";
+  EXPECT_EQ(ReadmeViewText(ReadmeFont::OemFixed, box), QString::fromUtf8("\u2554\u2550\u2557 caf\u00E9"));
+  EXPECT_EQ(ReadmeViewText(ReadmeFont::AnsiFixed, box), QString::fromUtf8("\u00C9\u00CD\u00BB caf\u201A"));
+
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  QString shown;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    shown = dialog.findChild<QPlainTextEdit*>("ReadOnlyView")->toPlainText();
+    dialog.CloseWindow(1);
+  });
+  window.ShowReadme("Setup", false, ReadmeFont::OemFixed, box);
+  EXPECT_EQ(shown, QString::fromUtf8("\u2554\u2550\u2557 caf\u00E9"));
+}
+
+// Hooks get the X11 id of the main window, and 0 on platforms without one.
+TEST(HookWindowIdTest, X11IdsOnly) {
+  EXPECT_EQ(HookWindowId("xcb", 0x3a00007), 0x3a00007u);
+  EXPECT_EQ(HookWindowId("offscreen", 0x3a00007), 0u);
+  EXPECT_EQ(HookWindowId("wayland", 0x55aa1234), 0u);
+  platform::dos::testing::TempPrefix prefix;
+  InstallWindow window(prefix.machine());
+  EXPECT_EQ(window.MainWindowId(), 0u);  // the tests run offscreen
+}
+
 TEST(ProgressDialog, TextsMeterAndCancel) {
   platform::dos::testing::TempPrefix prefix;
   InstallWindow window(prefix.machine());
@@ -286,6 +383,65 @@ TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
   const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
   EXPECT_EQ(answer.result, 10);
   EXPECT_EQ(answer.directory, "c:\\apps\\one\\demo");
+}
+
+// Up, Down, Page Up and Page Down leave the browser where it is while the list is closed.
+TEST(KeyboardDirectoryDialog, ArrowsDoNothingWithTheListClosed) {
+  platform::dos::testing::TempPrefix prefix;
+  std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
+  std::filesystem::create_directories(prefix.c() / "APPS" / "TWO");
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_PageUp}) {
+    SCOPED_TRACE(key);
+    InstallWindow window(prefix.machine());
+    QString text;
+    window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+      FocusDialog(dialog, 100);
+      PressKey(key);
+      QTest::qWait(20);  // a step of the browser would be queued
+      text = dialog.ControlAs<QComboBox>(100)->lineEdit()->text();
+      dialog.CloseWindow(2);
+    });
+    installer::engine::DirectoryRequest request;
+    request.form = 100;
+    request.proposed = "C:\\APPS\\DEMO";
+    request.startDir = "C:\\APPS";
+    request.defaultName = "demo";
+    window.DirectoryDialog(request, [](std::string_view) { return true; });
+    EXPECT_EQ(text, "c:\\apps\\demo");
+  }
+}
+
+// With the list open, typing goes to the path field (the list never searches) and Space moves
+// the browser to the highlighted entry.
+TEST(KeyboardDirectoryDialog, TypingAndSpaceWithTheListOpen) {
+  platform::dos::testing::TempPrefix prefix;
+  std::filesystem::create_directories(prefix.c() / "APPS" / "ONE");
+  std::filesystem::create_directories(prefix.c() / "APPS" / "TWO");
+  InstallWindow window(prefix.machine());
+  QString typed, chosen;
+  int highlightedAfterTyping = -2;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
+    FocusDialog(dialog, 100);
+    auto* combo = dialog.ControlAs<QComboBox>(100);
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([combo] { return combo->view()->isVisible(); }, 2000));
+    combo->view()->setCurrentIndex(combo->model()->index(1, 0));  // "one"
+    QTest::keyClicks(combo->view(), "t");
+    typed = combo->lineEdit()->text();
+    highlightedAfterTyping = combo->view()->currentIndex().row();
+    QTest::keyClick(combo->view(), Qt::Key_Space);
+    chosen = combo->lineEdit()->text();
+    dialog.CloseWindow(2);
+  });
+  installer::engine::DirectoryRequest request;
+  request.form = 100;
+  request.proposed = "C:\\APPS\\DEMO";
+  request.startDir = "C:\\APPS";
+  request.defaultName = "demo";
+  window.DirectoryDialog(request, [](std::string_view) { return true; });
+  EXPECT_EQ(typed, "c:\\apps\\demot");
+  EXPECT_EQ(highlightedAfterTyping, 1);
+  EXPECT_EQ(chosen, "c:\\apps\\one\\demo");
 }
 
 // A host folder typed with real key events or pasted from the clipboard into the disk prompt
@@ -598,6 +754,22 @@ TEST_F(WholeRun, SequenceThroughTheRealDialogs) {
   EXPECT_TRUE(ExistsDos("C:\\DEMO\\DOCS.TXT"));
   EXPECT_FALSE(ExistsDos("C:\\DEMO\\EXTRA.TXT"));
   EXPECT_TRUE(ExistsDos("C:\\DEMO\\INSTALL.LOG"));
+}
+
+// A script named by its host path is found, and the run starts in its folder (disk 1).
+TEST_F(WholeRun, ScriptNamedByHostPath) {
+  engine::UseInstallerStrings();
+  WriteScript("[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nDIRECTORY=C:\\DEMO\n");
+  InstallWindow window(machine());
+  std::vector<int> seen;
+  window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int number) {
+    seen.push_back(number);
+    dialog.CloseWindow(2);
+  });
+  ASSERT_TRUE(window.Start(Host("C:\\DISK1\\INSTALL.INF").string()));
+  EXPECT_TRUE(seen.empty());  // no disk prompt
+  EXPECT_EQ(window.Engine().SourcePath(), "c:\\disk1");
+  EXPECT_EQ(window.windowTitle(), "Demo Setup");
 }
 
 // A keyboard user: Enter on every dialog's default button, Escape to close the readme.

@@ -78,8 +78,12 @@ TEST_F(UninstallDialogTest, RemoveListsTheWorkAndEndsWithTheFinalMessage) {
   EXPECT_EQ(stages_, (std::vector<std::string>{"confirm", "finished"}));
   EXPECT_TRUE(removals.contains("File c:\\app\\a.txt")) << removals.join('|').toStdString();
   EXPECT_TRUE(keeps.contains("File c:\\app\\b.txt: changed since the installation"));
+  // The changed file keeps the directory: the preview says so, as the final report does.
+  EXPECT_TRUE(keeps.contains("Directory c:\\app: not empty, it holds B.TXT")) << keeps.join('|').toStdString();
+  EXPECT_FALSE(removals.join('|').contains("Directory")) << removals.join('|').toStdString();
   EXPECT_TRUE(message.startsWith("Demo has been removed.")) << message.toStdString();
   EXPECT_TRUE(kept.contains("c:\\app\\b.txt: changed since the installation"));
+  EXPECT_TRUE(kept.contains("Directory c:\\app: not empty, it holds B.TXT")) << kept.join('|').toStdString();
   EXPECT_TRUE(Lines(*dialog_.Window(), 110).contains("Removed c:\\app\\a.txt"));
   EXPECT_FALSE(Exists("APP/A.TXT"));
   EXPECT_TRUE(Exists("APP/B.TXT"));

@@ -17,6 +17,7 @@
 #include "installer/support/formats/split_file.h"
 #include "installer/unattended/answers.h"
 #include "installer/unattended/installation_lock.h"
+#include "installer/unattended/list_installed.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/unattended/run_uninstall.h"
 #include "platform/dde/command_words.h"
@@ -400,13 +401,19 @@ TEST_F(UnattendedTest, BadAnswersFilesAreRefused) {
       {"[Install]\nComponents=1;2\n", "[Install] Components=1;2"},
       {"[Install]\nComponents=32\n", "Components=32"},
       {"[Install]\nComponents=3\n", "[Install] Components: the script offers no component 3"},
-      {"[Install]\nDirectroy=C:\\X\n", "[Install] Directroy=C:\\X: unknown key"},
+      {"[Install]\nDirectroy=C:\\X\n", "[Install] Directroy=C:\\X: unknown key; did you mean Directory?"},
+      {"[Install]\nReplace=all\nReplace=no\n", "[Install] Replace: the key is given twice"},
+      {"[Install]\n[Disks]\n2=./disk2\n02=./disk1\n", "[Disks] 02=./disk1: disk 2 is given twice"},
+      {"[Install]\n[Install]\nReplace=no\n", "[Install]: the section is given twice"},
       {"[Install]\n[Disks]\ntwo=/tmp\n", "[Disks] two=/tmp: the key must be a disk number"},
       // A byte order mark is no part of the first section's name.
       {"\xEF\xBB\xBF[Install]\nReplace=maybe\n", "[Install] Replace=maybe: expected yes, all, no or cancel"},
       {"", "no [Install] section"},
       {"[Disks]\n2=./disk1\n", "no [Install] section"},
-      {"[Install]\n[Instal]\nReplace=no\n", "[Instal]: unknown section"},
+      {"[Install]\n[Instal]\nReplace=no\n", "[Instal]: unknown section; an answers file has [Install], [Disks] and "
+                                             "[Uninstall]; did you mean Install?"},
+      // Disks are checked against the script's set before anything is written.
+      {"[Install]\n[Disks]\n7=./disk2\n", "the script's set has no disk 7 (it has 2 disks)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -532,7 +539,7 @@ std::map<std::string, std::string> TreeOf(const fs::path& root) {
 // with OnFailure=remove, takes it back: the prefix and the menu folders as before.
 TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
   const auto before = TreeOf(prefix_.root());
-  EXPECT_EQ(Run("[Install]\nOnFailure=keep\n[Disks]\n2=disk2-missing\n"), kExitFailed);
+  EXPECT_EQ(Run("[Install]\nOnFailure=keep\n[Disks]\n2=./disk1\n"), kExitFailed);
   EXPECT_NE(Messages().find("You must manually remove the files that were installed on your drive."),
             std::string::npos)
       << Messages();
@@ -549,7 +556,7 @@ TEST_F(UnattendedTest, AFailedInstallationIsKeptOrTakenBack) {
   EXPECT_EQ(TreeOf(prefix_.root()), before);
 
   messages_.str("");
-  EXPECT_EQ(Run("[Install]\nOnFailure=remove\n[Disks]\n2=disk2-missing\n"), kExitFailed);
+  EXPECT_EQ(Run("[Install]\nOnFailure=remove\n[Disks]\n2=./disk1\n"), kExitFailed);
   EXPECT_NE(Messages().find("varnholt-install: the installation did not finish; removing what it installed"),
             std::string::npos)
       << Messages();
@@ -582,7 +589,13 @@ TEST_F(UnattendedTest, PathsThatTheFieldWouldRefuseEndBeforeAnythingIsWritten) {
        }() + "\n",
        "longer than 79 characters as a full path"},
       // Host folders: a new name must be 8.3 already, and the folder must be on a writable drive.
-      {"[Install]\nDirectory=./Tabulon Calculator\n", "the new folder name \"Tabulon Calculator\" is longer than 8.3"},
+      {"[Install]\nDirectory=./Tabulon Calculator\n", "the name \"Tabulon Calculator\" holds a space"},
+      {"[Install]\nDirectory=./kettlebrew\n", "the name \"kettlebrew\" is longer than 8.3"},
+      {"[Install]\nDirectory=C:\\\n", "the drive root C:\\ cannot hold an application"},
+      {"[Install]\nDirectory=..\n", "the drive root C:\\ cannot hold an application"},
+      // A disk's folder is read: it must be there, whichever way it is named.
+      {"[Install]\n[Disks]\n2=./missing\n", "[Disks] 2=./missing: the folder " + (prefix_.c() / "MEDIA" / "missing").string() + " does not exist"},
+      {"[Install]\n[Disks]\n2=C:\\MEDIA\\MISSING\n", "[Disks] 2=C:\\MEDIA\\MISSING: the folder C:\\MEDIA\\MISSING does not exist"},
       {"[Install]\nDirectory=/varnholt-no-such-folder/app\n", "only drive Z: reaches /varnholt-no-such-folder/app, and it is read-only"},
       {"[Install]\n[Disks]\n2=C:\\MEDIA\\DISK 2\n", "[Disks] 2=C:\\MEDIA\\DISK 2: a DOS path holds no spaces"},
   };
@@ -613,6 +626,107 @@ TEST_F(UnattendedTest, AHostFolderIsInstalledIntoAndNamedAtTheEnd) {
   EXPECT_NE(Messages().find("varnholt-install: installed into C:\\APPS HER\\TAB (host folder " + host + ")\n"),
             std::string::npos)
       << Messages();
+}
+
+// A new host folder is named in any case; its DOS name is what it was called.
+TEST_F(UnattendedTest, ANewLowerCaseHostFolderIsInstalledInto) {
+  ASSERT_EQ(Run("[Install]\nDirectory=../kettle\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
+  const auto installed = prefix_.machine().Resolve("C:\\KETTLE\\TABULON");
+  EXPECT_TRUE(installed.ok() && installed.value.exists) << Messages();
+}
+
+// The script's own DIRECTORY meets the same rules when no answer replaces it: refused with the
+// cause and status 2 before anything is written. One without a drive is a folder of C:.
+TEST_F(UnattendedTest, TheScriptsDirectoryIsCheckedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string directory;
+    std::string message;  // empty: installs
+  };
+  const Case cases[] = {
+      {"C:\\PROGRAM FILES\\KETTLE", "the name \"program files\" holds a space"},
+      {"C:\\", "the drive root C:\\ cannot hold an application"},
+      {"C:\\X,Y\"Z", "holds the character \",\""},
+      {"R:\\KETTLE", "drive R: is read-only"},
+      {"KETTLE", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    Reset();
+    std::string script = kScript;
+    script.replace(script.find("DIRECTORY=C:\\TABULON"), std::string("DIRECTORY=C:\\TABULON").size(),
+                   "DIRECTORY=" + c.directory);
+    WriteScript(script);
+    if (c.message.empty()) {
+      EXPECT_EQ(Run("[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
+      EXPECT_NE(Messages().find("installed into C:\\KETTLE"), std::string::npos) << Messages();
+      fs::remove_all(prefix_.c() / "kettle");
+      continue;
+    }
+    EXPECT_EQ(Run("[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitBadUsage);
+    EXPECT_NE(Messages().find("the script's DIRECTORY="), std::string::npos) << Messages();
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    for (const auto& entry : fs::directory_iterator(prefix_.c())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "WINDOWS" || name == "MEDIA" || name == "SCRIPT.TXT") << name;
+    }
+  }
+}
+
+// Texts of the script are in the Windows code page; a terminal gets them in UTF-8.
+TEST_F(UnattendedTest, ScriptTextsReachTheTerminalInUtf8) {
+  std::string script = kScript;
+  script.replace(script.find("TITLE=Tabulon Setup"), std::string("TITLE=Tabulon Setup").size(),
+                 "TITLE=Gr\xFCner Tee \x80");
+  WriteScript(script);
+  ASSERT_EQ(Run("[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
+  EXPECT_NE(Messages().find("varnholt-install: Gr\xC3\xBCner Tee \xE2\x82\xAC: The installation is complete"),
+            std::string::npos)
+      << Messages();
+}
+
+// --list: one TAB-separated line per installed application; a damaged record is named and
+// makes the status 1 without hiding the others.
+TEST_F(UnattendedTest, ListNamesWhatThePrefixHolds) {
+  std::ostringstream out;
+  std::ostringstream problems;
+  EXPECT_EQ(ListInstalled(prefix_.machine(), out, problems), kExitSucceeded);
+  EXPECT_EQ(out.str(), "");
+  ASSERT_EQ(Run("[Install]\nGroup=Tabulon Tools\n[Disks]\n2=./disk2\n"), kExitSucceeded) << Messages();
+  EXPECT_EQ(ListInstalled(prefix_.machine(), out, problems), kExitSucceeded) << problems.str();
+  std::vector<std::string> fields;
+  std::istringstream line(out.str());
+  for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 5u) << out.str();
+  EXPECT_EQ(fields[0], "Tabulon");
+  EXPECT_EQ(fields[1], "C:\\TABULON");
+  EXPECT_TRUE(fs::equivalent(fields[2], App(""))) << fields[2];
+  EXPECT_EQ(fields[3], "Tabulon Tools");
+  EXPECT_EQ(fields[4].size(), std::string("2026-12-18 04:30\n").size()) << fields[4];
+  EXPECT_EQ(fields[4].back(), '\n');
+
+  WriteHost(prefix_.root() / "records" / "0123456789abcdef0123456789abcdef.rec", "not a record\r\n");
+  out.str("");
+  EXPECT_EQ(ListInstalled(prefix_.machine(), out, problems), kExitFailed);
+  EXPECT_NE(out.str().find("Tabulon\tC:\\TABULON\t"), std::string::npos) << out.str();
+  EXPECT_NE(problems.str().find("0123456789abcdef0123456789abcdef.rec is damaged"), std::string::npos) << problems.str();
+}
+
+// The removal's answers follow the same rules: a slip is named with the key it was meant to be,
+// and a key given twice is refused.
+TEST(UninstallAnswersTest, SlipsAndRepeatsAreRefused) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[Uninstall]\nKeepChange=no\n", "[Uninstall] KeepChange=no: unknown key; did you mean KeepChanged?"},
+      {"[Uninstall]\nKeepChanged=no\nkeepchanged=yes\n", "[Uninstall] keepchanged: the key is given twice"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseUninstallAnswers(c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
 }
 
 // A machine without the host-root drive: a folder outside every drive is named, with the
@@ -718,6 +832,10 @@ TEST(InstallArgumentsTest, Forms) {
       {{"--help"}, Mode::Help, "", ""},
       {{"-h"}, Mode::Help, "", ""},
       {{"--version"}, Mode::Version, "", ""},
+      {{"--list"}, Mode::List, "", ""},
+      {{"--list", "INSTALL.INF"}, Mode::Bad, "", ""},
+      {{"--list", "--uninstall", "C:\\T"}, Mode::Bad, "", ""},
+      {{"--list=x"}, Mode::Bad, "", ""},
       {{"--answers"}, Mode::Bad, "", ""},
       {{"--answers="}, Mode::Bad, "", ""},
       {{"--answers", "a", "--answers", "b"}, Mode::Bad, "", ""},
@@ -783,7 +901,7 @@ TEST(MakeRunnableTest, OnlyProgramsGetExecuteBits) {
 #ifdef INSTALL_EXECUTABLE
 // The program itself, without any display: the answers path needs none.
 TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
-  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=disk2-missing\n");
+  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=C:\\MEDIA\\DISK1\n");
   const fs::path err = prefix_.root() / "stderr.txt";
   auto run = [&](const std::string& arguments) {
     const std::string command = "cd '" + media_.string() +

@@ -238,10 +238,10 @@ TEST_F(UninstallerTest, WhatTheUserChangedStaysAndIsNamedUnlessToldOtherwise) {
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "base.txt: changed since the installation"));
   EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
                        "[Desktop] Wallpaper in WIN.INI: changed since the installation"));
-  // The directory that stays says what keeps it.
-  EXPECT_TRUE(Mentions(uninstallUi.outcome->kept,
-                       "c:\\apps\\demo: not empty, it holds BASE.TXT, NOTES.TXT"))
-      << ::testing::PrintToString(uninstallUi.outcome->kept);
+  // The directory that stays says what keeps it, in the preview as in the report.
+  for (const auto* lines : {&uninstallUi.plan->keeps, &uninstallUi.outcome->kept})
+    EXPECT_TRUE(Mentions(*lines, "c:\\apps\\demo: not empty, it holds BASE.TXT, NOTES.TXT"))
+        << ::testing::PrintToString(*lines);
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\BASE.TXT"), "edited by the user");
   EXPECT_EQ(ReadDos("C:\\APPS\\DEMO\\NOTES.TXT"), "the user's own");
   EXPECT_EQ(Ini("Desktop", "Wallpaper"), "mine.bmp");

@@ -25,6 +25,8 @@ TEST(ProcessorModeLine, FlagsInOrder) {
 TEST(MemoryLine, WholeKilobytes) {
   EXPECT_EQ(MemoryLine(1023), "0 Kb Free");
   EXPECT_EQ(MemoryLine(2048), "2 Kb Free");
+  // A machine with more than 4 GiB free shows all of it.
+  EXPECT_EQ(MemoryLine(24ull << 30), "25165824 Kb Free");
 }
 
 TEST(Resources, LowerOfTwoHeaps) {

@@ -169,6 +169,8 @@ TEST_F(PlatformUi, RadioButtonsOfOneGroupExcludeEachOther) {
   two->click();
   EXPECT_FALSE(one->isChecked());
   EXPECT_TRUE(two->isChecked());
+  // Screen readers announce them as radio buttons, not check boxes.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(one)->role(), QAccessible::RadioButton);
 }
 
 TEST_F(PlatformUi, CommandsGoToHandlersThenToTheDefault) {

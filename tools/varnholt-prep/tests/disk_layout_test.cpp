@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace installer::prep {
@@ -38,6 +39,22 @@ TEST(DiskLayout, SplitFilesFillTheRoomLeftAndGoOnDiskByDisk) {
             "disk3: 443 bytes used, 557 free: BIG.EX2 SMALL.TXT\n");
 }
 
+TEST(DiskLayout, DiskSizesByNameOrBytes) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> bytes;
+  };
+  const std::vector<Case> cases = {{"360K", 368640},  {"720k", 737280},     {"1.2M", 1228800},
+                                   {"1.44M", 1474560}, {"2.88m", 2949120},   {"28", 28},
+                                   {"27", std::nullopt}, {"1.4M", std::nullopt}, {"", std::nullopt},
+                                   {"-5", std::nullopt}};
+  for (const Case& c : cases) {
+    std::string bad;
+    EXPECT_EQ(ParseDiskSize(c.text, bad), c.bytes) << c.text;
+    EXPECT_EQ(bad.empty(), c.bytes.has_value()) << c.text;
+  }
+}
+
 TEST(DiskLayout, RefusalsNameTheLineAndTheSizes) {
   const std::set<std::string> labels = {"1", "2"};
   auto fresh = [&] { return DiskLayout(1000, [&](const std::string& key) { return labels.count(key) > 0; }); };
@@ -48,7 +65,8 @@ TEST(DiskLayout, RefusalsNameTheLineAndTheSizes) {
   DiskItem inSub = File("[FILES] B", 1, "A.TXT", 10);
   inSub.parts = {"SUB"};
   const std::vector<Case> cases = {
-      {{File("[FILES] A", 1, "A.TXT", 1001)}, "[FILES] A: A.TXT (1001 bytes) does not fit on disk 1 (1000 of 1000 bytes free)"},
+      {{File("[FILES] A", 1, "A.TXT", 1001)}, "[FILES] A: A.TXT (1001 bytes) does not fit on disk 1 (1000 of 1000 bytes free); store it split (S or SC in field "
+       "8) to spread it over the disks after it"},
       {{File("[FILES] A", 3, "A.TXT", 10)}, "[DISKS] has no label for disk 3, needed by [FILES] A"},
       {{File("[FILES] A", 2, "A.TX0", 2000, true)}, "[DISKS] has no label for disk 3, needed by [FILES] A"},
       {{File("[FILES] A", 1, "A.TXT", 990), File("[FILES] B", 1, "B.TX0", 50, true)},

@@ -17,6 +17,7 @@
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
+#include "tools/varnholt-prep/tests/tiny_elf.h"
 #include "platform/dos/dos_machine.h"
 #include "tools/varnholt-prep/prep_commands.h"
 
@@ -72,10 +73,7 @@ class Sources {
     fs::create_directory(dir / "data");
     Put("data/sample.dat", formats::test::MixedData(2500, 7));
     Put("logo.bmp", Bytes(300, 'b'));
-    Bytes library{0x7f, 'E', 'L', 'F'};  // looks like the shared library the installer loads
-    Bytes rest = formats::test::MixedData(596, 8);
-    library.insert(library.end(), rest.begin(), rest.end());
-    Put("custom.dll", library);
+    Put("custom.dll", test::TinyLibrary("InstallHook", 600));
     Script(kScript);
   }
   void Put(const std::string& name, const Bytes& data) {
@@ -88,6 +86,17 @@ class Sources {
   ScratchDir dir, other;
   fs::path script = other / "setup.txt";
 };
+
+// The outcome without the lines of notes, for tests about other findings.
+Outcome WithoutNotes(Outcome o) {
+  std::string kept;
+  std::istringstream lines(o.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": note: ") == std::string::npos) kept += line + "\n";
+  }
+  o.err = kept;
+  return o;
+}
 
 Outcome Build(const Sources& s, const fs::path& out, const std::string& disk_size = "3000") {
   return RunTool({"mkdist", s.script, s.dir.path(), out, "--disk-size", disk_size});
@@ -169,7 +178,9 @@ TEST(Mkdist, LaysOutEveryStorageKindAcrossDisks) {
   ScratchDir out;
   Outcome o = Build(s, out.path());
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "");
+  // The help file is noise: compressed, it only grows.
+  EXPECT_EQ(o.err, s.script.string() + ":19: note: compressed, HELP.HLP grows from 4000 to 4525 bytes; store it "
+                                       "plain (-)\n");
 
   EXPECT_EQ(out.Names(), (std::vector<std::string>{".varnholt-mkdist", "disk1", "disk2", "disk3", "disk4"}));
   EXPECT_EQ(FilesIn(out / "disk1"),
@@ -319,8 +330,7 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
     std::string script;
     std::string err;
   };
-  // Mistakes that the script check finds come as FILE:LINE lines and a summary; those of the
-  // layout as one line.
+  // Mistakes of the script come as FILE:LINE lines and a summary, those of the layout too.
   const std::string at = s.script.string() + ":";
   const std::string files = "[FILES] line has 8 fields instead of 9 (file, bytes, bytes, destination, component, disk, "
                             "directory, storage, action)";
@@ -342,22 +352,23 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
        at + "17: error: \"data\\sample.dat\" is not a plain file name; give the line a directory in field 7 and "
             "[DIRECTORIES]"},
       {replaced(kScript, "4=Tabulon Disk 4\r\n", ""),
-       "varnholt-prep: [DISKS] has no label for disk 4, needed by [FILES] Sample data"},
+       at + "19: error: [DISKS] has no label for disk 4, needed by [FILES] Sample data"},
       {replaced(kScript, "2=Tabulon Disk 2\r\n", ""), at + "18: error: disk 2 has no label in [DISKS]"},
       {replaced(kScript, "BITMAP FILE=logo.bmp", "BITMAP FILE=logo.pcx"),
        at + "4: error: BITMAP FILE: source file not found: " + src + "/logo.pcx"},
       {replaced(kScript, "readme.txt 0 0 A 0 1 0 P B", "readme.txt 0 0 A 0 1 0 P B\r\nData=sample.dat 0 0 A 0 1 1 P B"),
-       "varnholt-prep: [FILES] Data: DATA/SAMPLE.DAT (2500 bytes) does not fit on disk 1 ("},
+       at + "18: error: [FILES] Data: DATA/SAMPLE.DAT (2500 bytes) does not fit on disk 1 ("},
       {kScript + "Late=readme.txt 0 0 A 0 2 0 P B\r\n",
-       "varnholt-prep: [FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 bytes free)"},
+       at + "21: error: [FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 bytes free); store it "
+            "split (S or SC in field 8) to spread it over the disks after it"},
       {kScript + "Late=readme.txt 0 0 A 0 3 0 S B\r\n",
-       "varnholt-prep: [FILES] Late: no room for README.TX0 on disk 3 (0 bytes free, a piece needs at least 28)"},
+       at + "21: error: [FILES] Late: no room for README.TX0 on disk 3 (0 bytes free, a piece needs at least 28)"},
       {kScript + "Clash=tabulon.ex_ 0 0 A 0 1 0 P B\r\n",
-       "varnholt-prep: [FILES] Clash: TABULON.EX_ on disk 1 is already taken by another file"},
+       at + "21: error: [FILES] Clash: TABULON.EX_ on disk 1 is already taken by another file"},
   };
   for (const Case& c : cases) {
     s.Script(c.script);
-    Outcome o = Build(s, out.path());
+    Outcome o = WithoutNotes(Build(s, out.path()));
     EXPECT_EQ(o.status, 1) << c.err;
     EXPECT_EQ(o.err.substr(0, c.err.size()), c.err) << o.err;
     const bool found_by_check = c.err.rfind(at, 0) == 0;
@@ -381,20 +392,45 @@ TEST(Mkdist, MistakesAreNamedOnOneLine) {
       {{"mkdist", s.script, src, out.path(), "--disk-size"}, "--disk-size needs a value", 2},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "3000", "--disks", "4"}, "unknown option --disks", 2},
       {{"mkdist", s.script, src, out.path(), "--disk-size", "27"},
-       "--disk-size 27 is too small or not a number (at least 28 bytes)", 2},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.44M"},
-       "--disk-size 1.44M is too small or not a number (at least 28 bytes)", 2},
+       "--disk-size 27 is too small (at least 28 bytes)", 2},
+      {{"mkdist", s.script, src, out.path(), "--disk-size", "1.4M"},
+       "--disk-size 1.4M is not a number of bytes nor 360K, 720K, 1.2M, 1.44M or 2.88M", 2},
       {{"mkdist", s.dir / "none.txt", src, out.path(), "--disk-size", "3000"},
        "script not found: " + (s.dir / "none.txt").string(), 1},
       {{"mkdist", s.script, out.path(), "--disk-size", "3000"},
-       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size BYTES\n", 2},
-      {{"mkdist", s.script, src, out.path(), "--disk-size", "1000"}, "[APPLICATION] INSTALL DLL: custom.dll (", 1},
+       "Incorrect number of parameter(s)\nusage: varnholt-prep mkdist SCRIPT SOURCE-DIR OUT-DIR --disk-size SIZE\n", 2},
   };
   for (const auto& [args, err, status] : command_lines) {
     Outcome o = RunTool(args);
     EXPECT_EQ(o.status, status) << err;
     EXPECT_EQ(o.err.substr(0, 15 + err.size()), "varnholt-prep: " + err) << o.err;
   }
+  Outcome small = WithoutNotes(RunTool({"mkdist", s.script, src, out.path(), "--disk-size", "1000"}));
+  EXPECT_EQ(small.status, 1);
+  const std::string tooLarge = at + "17: error: [FILES] Read me: README.TXT (200 bytes) does not fit on disk 1 (";
+  EXPECT_EQ(small.err.substr(0, tooLarge.size()), tooLarge) << small.err;
+}
+
+// check --disk-size finds what mkdist's layout would refuse, at the line, and writes nothing.
+TEST(Mkdist, CheckLaysOutTheDisksWithoutWritingThem) {
+  Sources s;
+  const std::string at = s.script.string() + ":";
+  const std::string grows = at + "19: note: compressed, HELP.HLP grows from 4000 to 4525 bytes; store it plain (-)\n";
+  Outcome o = RunTool({"check", s.script, s.dir.path(), "--disk-size", "3000"});
+  EXPECT_EQ(o.out, grows);
+  EXPECT_EQ(o.status, 0);
+  s.Script(kScript + "Late=readme.txt 0 0 A 0 2 0 P B\r\n");
+  o = RunTool({"check", s.script, s.dir.path(), "--disk-size=3000"});
+  EXPECT_EQ(o.out, grows + at + "21: error: [FILES] Late: README.TXT (200 bytes) does not fit on disk 2 (0 of 3000 "
+                               "bytes free); store it split (S or SC in field 8) to spread it over the disks after "
+                               "it\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(RunTool({"check", s.script, s.dir.path(), "--disk-size", "1.44M"}).status, 0);
+  EXPECT_EQ(RunTool({"check", s.script, "--disk-size", "1.44M"}).status, 2);
+  EXPECT_EQ(RunTool({"check", s.script, s.dir.path(), "--disk-size", "1.4M"}).status, 2);
+  // Nothing was left in the source folder.
+  EXPECT_EQ(s.dir.Names(), (std::vector<std::string>{"custom.dll", "data", "help.hlp", "logo.bmp", "readme.txt",
+                                                     "tabulon.exe"}));
 }
 
 TEST(Mkdist, WarningsOfTheCheckAreShownAndTheDisksMade) {
@@ -404,9 +440,9 @@ TEST(Mkdist, WarningsOfTheCheckAreShownAndTheDisksMade) {
   ScratchDir out;
   Outcome o = Build(s, out.path());
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, s.script.string() +
-                       ":6: warning: RUN PM \"maybe\" is not YES or NO (nor TRUE, FALSE, 1, 0); the default, YES, "
-                       "counts\n");
+  EXPECT_EQ(WithoutNotes(o).err, s.script.string() +
+                                     ":6: warning: RUN PM \"maybe\" is not YES or NO (nor TRUE, FALSE, 1, 0); the "
+                                     "default, YES, counts\n");
   EXPECT_TRUE(fs::exists(out / "disk1" / "INSTALL.INF"));
 }
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
@@ -11,6 +18,7 @@
 namespace installer::prep {
 namespace {
 
+namespace fs = std::filesystem;
 using formats::test::Bytes;
 using formats::test::ReadBytes;
 using test_support::ScratchDir;
@@ -76,6 +84,81 @@ TEST(VarnholtPrep, ScrambleAndUnscramble) {
   EXPECT_EQ(ReadBytes(dir / "INSTALL.INF")[0], '[' ^ 0x88);
   EXPECT_EQ(RunTool({"unscramble", dir / "INSTALL.INF", dir / "plain.txt"}).status, 0);
   EXPECT_EQ(ReadBytes(dir / "plain.txt"), ReadBytes(dir / "install.txt"));
+}
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Reads what `run` writes to the process's standard output (fd 1, a pipe meanwhile).
+std::string CapturedStdout(const std::function<void()>& run) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "pipe failed";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  std::string text;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  });
+  run();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  reader.join();
+  ::close(ends[0]);
+  return text;
+}
+
+// An output that is no regular file is written to or through, never replaced by a file.
+TEST(VarnholtPrep, OutputsThatAreNoRegularFiles) {
+  ScratchDir dir;
+  const std::string plain = "[APPLICATION]\r\nTITLE=Tabulon\r\n";
+  WriteBytes(dir / "install.txt", formats::test::TextBytes(plain));
+  const fs::path source = dir / "install.txt";
+  auto scrambled = [&](const std::string& text) {
+    std::string s = text;
+    for (char& c : s) c = static_cast<char>(c ^ 0x88);
+    return s;
+  };
+
+  // Standard output as "-", and as a link to it (what /dev/stdout is).
+  fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+  for (const std::string& dest : {std::string("-"), (dir / "stdout").string()}) {
+    int status = -1;
+    EXPECT_EQ(CapturedStdout([&] { status = RunTool({"scramble", source, dest}).status; }), scrambled(plain)) << dest;
+    EXPECT_EQ(status, 0) << dest;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
+
+  // A FIFO is written to.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::string fromFifo;
+  std::thread reader([&] { fromFifo = AsText(ReadBytes(dir / "fifo")); });
+  EXPECT_EQ(RunTool({"scramble", source, dir / "fifo"}).status, 0);
+  reader.join();
+  EXPECT_EQ(fromFifo, scrambled(plain));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+
+  // A link to a file replaces the file, and stays a link.
+  WriteBytes(dir / "old.inf", formats::test::TextBytes("old"));
+  fs::create_symlink("old.inf", dir / "link.inf");
+  EXPECT_EQ(RunTool({"scramble", source, dir / "link.inf"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.inf"));
+  EXPECT_EQ(AsText(ReadBytes(dir / "old.inf")), scrambled(plain));
+
+  // A link to nothing is refused and left alone.
+  fs::create_symlink("missing.inf", dir / "dangling.inf");
+  Outcome o = RunTool({"scramble", source, dir / "dangling.inf"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("dangling.inf"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.inf"));
+  EXPECT_FALSE(fs::exists(dir / "missing.inf"));
+}
+
+TEST(VarnholtPrep, HelpNamesTheScriptFormat) {
+  Outcome o = RunTool({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("varnholt-script(5)"), std::string::npos) << o.out;
 }
 
 TEST(VarnholtPrep, InfoShowsStoredNameAndSize) {

@@ -5,6 +5,7 @@
 #include "installer/support/formats/tests/file_helpers.h"
 #include "installer/support/formats/tests/test_data.h"
 #include "tools/varnholt-prep/tests/run_tool.h"
+#include "tools/varnholt-prep/tests/tiny_elf.h"
 
 namespace installer::prep {
 namespace {
@@ -60,6 +61,8 @@ class ScriptCheck : public ::testing::Test {
     for (const char* name : {"HELLO", "README.TXT", "GREET.TXT"}) {
       formats::test::WriteBytes(source / name, formats::test::TextBytes("text\n"));
     }
+    formats::test::WriteBytes(source / "HOOK.SO", test::TinyLibrary("InstallHook"));
+    formats::test::WriteBytes(source / "NOHOOK.SO", test::TinyLibrary("NotTheHook"));
     fs::create_directory(source / "docs");
     formats::test::WriteBytes(source / "docs" / "manual.txt", formats::test::TextBytes("manual\n"));
   }
@@ -93,6 +96,14 @@ TEST_F(ScriptCheck, ACleanScriptHasNoFindings) {
     crlf += c;
   }
   EXPECT_EQ(Check(crlf).out.substr(0, script.string().size() + 9), script.string() + ":5: error");
+  // Lines ended by CR alone are lines too, and a byte-order mark is passed over with a note.
+  std::string crOnly = Replaced(kScript, "NAME=Hello", "NAME Hello");
+  std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+  EXPECT_EQ(Check(crOnly).out.substr(0, script.string().size() + 9), script.string() + ":5: error");
+  Outcome marked = Check("\xEF\xBB\xBF" + kScript);
+  EXPECT_EQ(marked.out, Lines({"1: note: the UTF-8 byte-order mark at the start is skipped; scripts are read in code "
+                               "page 1252 (Windows Western)"}));
+  EXPECT_EQ(marked.status, 0);
 }
 
 TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
@@ -106,12 +117,7 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
   const std::vector<Case> cases = {
       // The mistakes that used to make disks and install "properly".
       {"section name", Replaced(kScript, "[FILES]", "[FILE]"),
-       {"1: warning: no [FILES] lines: the installation installs no file",
-        "7: warning: README FILE README.TXT is not installed into the application directory by any [FILES] line; "
-        "no readme is shown",
-        "20: error: unknown section [FILE]; did you mean [FILES]?",
-        "30: error: item \"Hello\" runs %d\\HELLO, which no [FILES] line installs"},
-       1},
+       {"20: error: unknown section [FILE]; did you mean [FILES]?"}, 1},
       {"undeclared component", Replaced(kScript, "MANUAL.TXT 0 0 A 1 1 1", "MANUAL.TXT 0 0 A 3 1 1"),
        {"11: warning: component 1 has no [FILES] line",
         "23: error: component 3 is not declared in [COMPONENTS]"},
@@ -123,9 +129,7 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
       // Sections and lines.
       {"header with text after it", Replaced(kScript, "[DISKS]", "[DISKS] ; labels"),
        {"14: error: \"[DISKS] ; labels\" is not a section header (a header is [NAME] alone on its line); it ends "
-        "the section before it",
-        "21: error: disk 1 has no label in [DISKS]", "22: error: disk 1 has no label in [DISKS]",
-        "23: error: disk 1 has no label in [DISKS]", "24: error: disk 1 has no label in [DISKS]"},
+        "the section before it"},
        1},
       {"spaces in the brackets", Replaced(kScript, "[INI ITEMS]", "[ INI ITEMS ]"),
        {"26: error: unknown section [ INI ITEMS ]; the spaces are part of the name: write [INI ITEMS]"}, 1},
@@ -134,15 +138,17 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
       {"section twice", kScript + "[DISKS]\n2=Hello Disk 2\n",
        {"31: error: section [DISKS] again; varnholt-install reads only the first one (line 14)"}, 1},
       {"line without equals", Replaced(kScript, "NAME=Hello\n", "NAME Hello\n"),
-       {"5: error: line without \"=\" in [APPLICATION]; write KEY=VALUE; varnholt-install reads no key after it",
-        "29: warning: [PM ITEMS] without a PM GROUP in [APPLICATION]: no item is made"},
+       {"5: error: line without \"=\" in [APPLICATION]; write KEY=VALUE; varnholt-install reads no key after it"},
        1},
       {"line before the sections", "Hello\n" + kScript.substr(kScript.find('\n') + 1),
        {"1: warning: line before the first section; varnholt-install never reads it"}, 0},
       {"long line", Replaced(kScript, "TITLE=Hello Setup", "TITLE=" + std::string(260, 'x')),
-       {"4: error: line is longer than 255 characters; varnholt-install reads only the first 255",
-        "4: error: line without \"=\" in [APPLICATION]; write KEY=VALUE; varnholt-install reads no key after it",
-        "29: warning: [PM ITEMS] without a PM GROUP in [APPLICATION]: no item is made"},
+       {"4: error: line is 266 characters long; varnholt-install reads only the first 255 and takes the rest as a "
+        "line of its own"},
+       1},
+      {"long comment", Replaced(kScript, "1=Hello Disk 1", ";" + std::string(300, 'c') + "\n1=Hello Disk 1"),
+       {"15: error: line is 301 characters long; varnholt-install reads only the first 255 and takes the rest as a "
+        "line of its own"},
        1},
       // [APPLICATION] values.
       {"version", Replaced(kScript, "VERSION=2.0", "VERSION=2.00"),
@@ -174,6 +180,30 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
       {"hook library that is no library", Replaced(kScript, "PM GROUP=Hello", "PM GROUP=Hello\nINSTALL DLL=GREET.TXT"),
        {"9: warning: INSTALL DLL " + src + "/GREET.TXT is not a shared library (ELF); varnholt-install cannot load it"},
        0},
+      {"hook library without its function", Replaced(kScript, "PM GROUP=Hello", "PM GROUP=Hello\nINSTALL DLL=NOHOOK.SO"),
+       {"9: error: INSTALL DLL " + src + "/NOHOOK.SO exports no InstallHook function; varnholt-install stops with "
+        "\"Unable to locate or access custom DLL\""},
+       1},
+      {"hook library", Replaced(kScript, "PM GROUP=Hello", "PM GROUP=Hello\nINSTALL DLL=HOOK.SO"), {}, 0},
+      // The application directory as varnholt-install makes it.
+      {"directory with a space", Replaced(kScript, "DIRECTORY=C:\\HELLO", "DIRECTORY=C:\\PROGRAM FILES\\HELLO"),
+       {"6: error: DIRECTORY C:\\PROGRAM FILES\\HELLO: the name \"PROGRAM FILES\" holds a space, which DOS names do "
+        "not"},
+       1},
+      {"drive root", Replaced(kScript, "DIRECTORY=C:\\HELLO", "DIRECTORY=C:\\"),
+       {"6: error: DIRECTORY C:\\: the drive root C:\\ cannot hold an application; name a folder such as C:\\APPS"},
+       1},
+      {"no drive", Replaced(kScript, "DIRECTORY=C:\\HELLO", "DIRECTORY=HELLO"),
+       {"6: error: DIRECTORY HELLO: the path \"HELLO\" names no drive"}, 1},
+      {"character DOS names do not hold", Replaced(kScript, "DIRECTORY=C:\\HELLO", "DIRECTORY=C:\\X,Y"),
+       {"6: error: DIRECTORY C:\\X,Y: the name \"X,Y\" holds the character \",\", which DOS names do not"}, 1},
+      {"directory in lower case", Replaced(kScript, "DIRECTORY=C:\\HELLO", "DIRECTORY=c:\\apps\\hello"), {}, 0},
+      // Text saved in another code page than the scripts'.
+      {"UTF-8 title", Replaced(kScript, "TITLE=Hello Setup", "TITLE=Gr\xC3\xBCner Tee"),
+       {"4: warning: the text looks like UTF-8; scripts are read in code page 1252 (Windows Western), so each of its "
+        "accented letters shows as two or three other characters: save the script in that code page"},
+       0},
+      {"code page 1252 title", Replaced(kScript, "TITLE=Hello Setup", "TITLE=Gr\xFCner Tee"), {}, 0},
       // [COMPONENTS], [DISKS], [DIRECTORIES].
       {"component number", Replaced(kScript, "2=Greetings", "32=Greetings"),
        {"12: error: component number \"32\" is not a number from 1 to 31",
@@ -182,17 +212,12 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
       {"component 0 listed", Replaced(kScript, "1=Manual\n", "0=Base\n1=Manual\n"),
        {"11: warning: component 0 is always installed; listing it counts its size twice"}, 0},
       {"empty disk label", Replaced(kScript, "1=Hello Disk 1", "1="),
-       {"15: error: disk 1 has an empty label", "21: error: disk 1 has no label in [DISKS]",
-        "22: error: disk 1 has no label in [DISKS]", "23: error: disk 1 has no label in [DISKS]",
-        "24: error: disk 1 has no label in [DISKS]"},
-       1},
+       {"15: error: disk 1 has an empty label"}, 1},
       {"directory leaving the folder", Replaced(kScript, "1=DOCS", "1=..\\DOCS"),
        {"18: error: directory 1: name \"..\\DOCS\" leaves its directory"}, 1},
       // [FILES] fields.
       {"field count", Replaced(kScript, "README.TXT 0 0 A 0 1 0 - A", "README.TXT 0 0 A 0 1 0 -"),
-       {"7: warning: README FILE README.TXT is not installed into the application directory by any [FILES] line; "
-        "no readme is shown",
-        "22: error: [FILES] line has 8 fields instead of 9 (file, bytes, bytes, destination, component, disk, "
+       {"22: error: [FILES] line has 8 fields instead of 9 (file, bytes, bytes, destination, component, disk, "
         "directory, storage, action)"},
        1},
       {"8.3 name", Replaced(kScript, "GREET.TXT 0", "GREETINGS.TXT 0"),
@@ -237,8 +262,7 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
        {"27: error: component 5 is not declared in [COMPONENTS]"}, 1},
       {"item fields", Replaced(kScript, "Hello=0 %d\\HELLO", "Hello=%d\\HELLO"),
        {"30: error: program item has 1 fields instead of 2 to 5 (component, command line, [icon file, [icon index, "
-        "[working directory]]])",
-        "30: error: component \"%d\\HELLO\" is not a number"},
+        "[working directory]]])"},
        1},
       {"item of another component", kScript + "Manual=2 %d\\DOCS\\MANUAL.TXT\n",
        {"31: warning: item \"Manual\" (component 2) runs %d\\DOCS\\MANUAL.TXT of component 1, which may not be "
@@ -248,6 +272,14 @@ TEST_F(ScriptCheck, EachMistakeIsNamedAtItsLine) {
        0},
       {"empty field", Replaced(kScript, "Hello=0 %d\\HELLO", "Hello=0 %d\\HELLO \"\" 0 %d"),
        {"30: warning: field 3 is \"\", which is one quote character, not an empty field"}, 0},
+      {"item without %d", kScript + "Kettle=0 \"HELLO --brew 4\"\n",
+       {"31: warning: item \"Kettle\" runs HELLO, which no [FILES] line installs; it gets no menu entry; write "
+        "%d\\HELLO"},
+       0},
+      {"item naming no installed file", kScript + "Kettle=0 KETTLE\n",
+       {"31: warning: item \"Kettle\" runs KETTLE, which no [FILES] line installs; it gets no menu entry; name an "
+        "installed program as %d\\NAME.EXE"},
+       0},
       {"icon not installed", Replaced(kScript, "Hello=0 %d\\HELLO", "Hello=0 %d\\HELLO %d\\HELLO.ICO"),
        {"30: warning: icon file %d\\HELLO.ICO of item \"Hello\" is not installed by any [FILES] line"}, 0},
   };
@@ -274,11 +306,11 @@ TEST_F(ScriptCheck, CommandLine) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"check"}, 2, "varnholt-prep: Incorrect number of parameter(s)\nusage: varnholt-prep check SCRIPT [SOURCE-DIR]\n"},
+      {{"check"}, 2, "varnholt-prep: Incorrect number of parameter(s)\nusage: varnholt-prep check SCRIPT [SOURCE-DIR [--disk-size SIZE]]\n"},
       {{"check", script.string(), source.path().string(), "more"}, 2,
-       "varnholt-prep: Incorrect number of parameter(s)\nusage: varnholt-prep check SCRIPT [SOURCE-DIR]\n"},
+       "varnholt-prep: Incorrect number of parameter(s)\nusage: varnholt-prep check SCRIPT [SOURCE-DIR [--disk-size SIZE]]\n"},
       {{"check", "--strict", script.string()}, 2,
-       "varnholt-prep: unknown option --strict\nusage: varnholt-prep check SCRIPT [SOURCE-DIR]\n"},
+       "varnholt-prep: unknown option --strict\nusage: varnholt-prep check SCRIPT [SOURCE-DIR [--disk-size SIZE]]\n"},
       {{"check", script.string(), (dir / "none").string()}, 1,
        "varnholt-prep: source directory not found: " + (dir / "none").string() + "\n"},
       {{"check", (dir / "none.inf").string()}, 1, "varnholt-prep: script not found: " + (dir / "none.inf").string() + "\n"},

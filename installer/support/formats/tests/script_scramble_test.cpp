@@ -24,12 +24,19 @@ TEST(ScriptScramble, TabsReadAsSpaces) {
   EXPECT_EQ(UnscrambleScript({0x09}), Bytes{0x20 ^ 0x88});
 }
 
+// The loader ends lines only at CR LF: a script saved with LF or CR alone is given CR LF.
+TEST(ScriptScramble, EveryLineEndBecomesCrLf) {
+  EXPECT_EQ(UnscrambleScript(ScrambleScript(TextBytes("[A]\nk=v\rx=1\r\n\n"))),
+            TextBytes("[A]\r\nk=v\r\nx=1\r\n\r\n"));
+}
+
 TEST(ScriptScramble, FilesRoundTrip) {
   test_support::ScratchDir dir;
   Bytes plain;
   for (int i = 0; i < 256; ++i) {
-    if (i != 9 && i != (9 ^ kScriptScrambleKey)) plain.push_back(static_cast<std::uint8_t>(i));
+    if (i != 9 && i != (9 ^ kScriptScrambleKey) && i != 10 && i != 13) plain.push_back(static_cast<std::uint8_t>(i));
   }
+  plain.insert(plain.end(), {13, 10});
   test::WriteBytes(dir / "install.txt", plain);
   ASSERT_EQ(host::ConvertScriptFile(dir / "install.txt", dir / "INSTALL.INF",
                                     host::ScrambleDirection::kScramble),
