@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "installer/support/drives.h"
 #include "installer/support/file_ops.h"
 #include "installer/support/path_ops.h"
+#include "installer/uninstall/record_checks.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/runnable.h"
@@ -33,7 +36,10 @@ bool Newer(std::string_view source, std::string_view found) {
 
 // A private directory in the destination directory where a split file is joined (and, for a
 // compressed one, kept until it is expanded), so that the file it is to replace stays untouched
-// while the line's action is decided. Removed with what it holds.
+// while the line's action is decided. Made under a fresh name (never one that exists), contained
+// (no link at or below it is followed), and removed through the descriptors held from its
+// making: only the names the installation made in it are deleted, and the folder itself only
+// while it is still the one made.
 class StagingDirectory {
  public:
   StagingDirectory(platform::dos::Machine& machine, const std::string& parent) : machine_(machine) {
@@ -41,39 +47,47 @@ class StagingDirectory {
       platform::files::RemoveLeftovers(where.value.host, "~");
     }
     std::random_device random;
-    for (int attempt = 0; attempt < 64 && path_.empty(); ++attempt) {
+    std::string made;
+    for (int attempt = 0; attempt < 64 && made.empty(); ++attempt) {
       char name[16];
       std::snprintf(name, sizeof name, "~vj%05x", static_cast<unsigned>(random() & 0xFFFFF));
       std::string candidate = Joined(parent, name);
-      if (FileState(candidate) == -1 && machine.MakeDirectory(candidate) == 0) path_ = candidate;
+      if (machine.MakeDirectory(candidate) == platform::dos::kOk) made = candidate;
     }
-    if (path_.empty()) return;
-    // Marked through a descriptor of the folder just made, opened relative to its parent.
-    auto where = machine.Resolve(path_);
-    auto held = machine.HoldName(path_);
+    if (made.empty()) return;
+    machine.ContainFolder(made);
+    auto where = machine.Resolve(made);
+    auto held = machine.HoldName(made);
     if (where.ok() && held.ok() && held.value.exists) {
-      platform::dos::UniqueFd folder(::openat(held.value.directory.get(), held.value.name.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (folder.valid()) {
-        host_ = where.value.host;
-        platform::files::AddTemporary(host_, folder.get());
-      }
+      parent_ = std::move(held.value.directory);
+      name_ = held.value.name;
+      folder_ = platform::dos::UniqueFd(
+          ::openat(parent_.get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
+    if (!folder_.valid() || ::fstat(folder_.get(), &made_) != 0) {
+      machine.RemoveDirectory(made);
+      return;
+    }
+    path_ = made;
+    host_ = where.value.host;
+    platform::files::AddTemporary(host_, folder_.get());
   }
   ~StagingDirectory() {
     if (path_.empty()) return;
-    platform::dos::FindState state;
-    for (auto found = machine_.FindFirst(Joined(path_, "*.*"), 0x27, state); found.ok(); found = machine_.FindNext(state)) {
-      std::string file = Joined(path_, found.value.name);
+    for (const std::string& name : created_) {
+      const std::string file = Joined(path_, name);
       machine_.SetAttributes(file, 0);
       machine_.DeleteFile(file);
     }
-    const bool removed = machine_.RemoveDirectory(path_) == platform::dos::kOk;
-    if (host_.empty()) return;
+    // Only the folder that was made goes, and only when empty; a folder put in its place stays.
+    struct stat now {};
+    const bool same = ::fstatat(parent_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISDIR(now.st_mode) && now.st_dev == made_.st_dev && now.st_ino == made_.st_ino;
+    const bool removed = same && ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR) == 0;
     if (removed) {
       platform::files::ForgetTemporary(host_);
-    } else if (auto held = machine_.HoldName(path_); held.ok()) {
-      platform::files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(held.value.directory.get()) + "/" + held.value.name);
+    } else if (same) {
+      platform::files::DropTemporary(host_, "/proc/self/fd/" + std::to_string(parent_.get()) + "/" + name_);
     } else {
       platform::files::ForgetTemporary(host_);
     }
@@ -81,17 +95,40 @@ class StagingDirectory {
   StagingDirectory(const StagingDirectory&) = delete;
   StagingDirectory& operator=(const StagingDirectory&) = delete;
   const std::string& path() const { return path_; }
+  // A name the installation has made in the folder, to be deleted with it.
+  void NoteMade(std::string name) { created_.push_back(std::move(name)); }
 
  private:
   platform::dos::Machine& machine_;
   std::string path_;
   std::filesystem::path host_;
+  platform::dos::UniqueFd parent_;
+  platform::dos::UniqueFd folder_;
+  std::string name_;
+  struct stat made_ {};
+  std::vector<std::string> created_;
 };
+
+// Copies a file to a backup name that nothing holds yet: written aside, then renamed into place
+// without replacing anything that appeared there meanwhile.
+std::uint16_t BackUpOnce(platform::dos::Machine& machine, const std::string& original, const std::string& backup) {
+  std::string temp;
+  auto created = machine.CreateTempBeside(backup, temp);
+  if (!created.ok()) return created.error;
+  machine.CloseFile(created.value);
+  std::uint16_t code = CopyDiskFile(original, temp);
+  if (code == 0) code = machine.RenameFile(temp, backup);
+  if (code != 0) machine.DeleteFile(temp);
+  return code;
+}
 
 }  // namespace
 
 // The drive that is read-only, the disk that is full, else the error's own text.
 std::string Installer::WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) const {
+  if (code == platform::dos::kAccessDenied) {
+    if (std::string link = machine_.LinkNotFollowed(dosPath); !link.empty()) return link + " is a link; not followed";
+  }
   const char letter = dosPath.empty() ? machine_.CurrentDrive() : platform::dos::AnsiUpperChar(dosPath[0]);
   const platform::dos::DriveConfig* drive = machine_.Drive(letter);
   if (code == platform::dos::kWriteProtected || (drive != nullptr && drive->readOnly)) {
@@ -131,6 +168,8 @@ bool Installer::InstallFiles() {
     yesToAll_ = false;
     ui_.OpenProgress(caption_);
     windowsDir_ = machine_.WindowsDirectory().substr(0, 255);
+    // What the installation owns is never reached through a link.
+    machine_.ContainFolder(destDir_);
     systemDir_ = machine_.SystemDirectory().substr(0, 255);
     if (script_.EntryCount(kFiles) > 0) ok = InstallLines();
     // The files' journal goes into the record, whether or not every line was installed.
@@ -255,13 +294,15 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
                         [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
                         caption_, ui_, machine_};
+    const std::string firstPiece = source;
     std::uint16_t code = JoinSplitDosFile(source, staging->path(), request);
     source = AnsiLower(source);
+    staging->NoteMade(NamePart(code == 0 ? source : firstPiece));
     if (code != 0) {
       LastDosError = code;
       ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
       ui_.ExplainFailure("cannot copy " + source + " to " + destDirectory + ": " +
-                         WriteFailureCause(destDirectory, code, 0));
+                         WriteFailureCause(Joined(staging->path(), NamePart(firstPiece)), code, 0));
       return LineResult::Fail;
     }
   }
@@ -278,7 +319,12 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
       if (exists) {
         std::string backup = dest;
         ChangeExt(backup, ".OLD");
-        if (CopyDiskFile(dest, backup) == 0) {
+        // The first backup holds the user's own file: a repair never replaces it.
+        const auto& backups = record_.Record().backups;
+        const bool recorded = std::any_of(backups.begin(), backups.end(), [&](const uninstall::FileBackup& b) {
+          return uninstall::SamePath(b.backup, backup);
+        });
+        if (!recorded && FileState(backup) != 0 && BackUpOnce(machine_, dest, backup) == 0) {
           log_.AddEntry("BACKED UP FILES", key, backup);
           record_.NoteBackup(backup, dest);
         }
@@ -325,6 +371,12 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
   if (install && !debugMode_) {
     const bool shared = platform::dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
     const bool replacing = FileState(dest) == 0;
+    // A link where the file goes is refused at once: it is not a file in use.
+    if (std::string link = machine_.LinkNotFollowed(dest); !link.empty()) {
+      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(platform::dos::kAccessDenied)});
+      ui_.ExplainFailure("cannot copy " + source + " to " + dest + ": " + link + " is a link; not followed");
+      return LineResult::Fail;
+    }
     while (FileInUse(dest)) {
       batch.Release();
       if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;

@@ -1,6 +1,9 @@
 #include "installer/uninstall/installed_state.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -60,7 +63,30 @@ std::optional<FileDigest> DigestOf(installer::formats::ByteSource& source, Sourc
   return FileDigest{static_cast<std::uint32_t>(total), HexOf(digest.data(), length), std::move(head)};
 }
 
+// The bytes of an open host file, from its start.
+class OpenFileSource : public installer::formats::ByteSource {
+ public:
+  explicit OpenFileSource(int fd) : fd_(fd) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, size, offset_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got > 0) offset_ += got;
+      return got;
+    }
+  }
+
+ private:
+  int fd_;
+  off_t offset_ = 0;
+};
+
 }  // namespace
+
+std::optional<FileDigest> DigestOfOpenFile(int fd) {
+  OpenFileSource source(fd);
+  return DigestOf(source, SourceEnd::kEmptyRead);
+}
 
 std::optional<FileDigest> DigestOfDosFile(platform::dos::Machine& machine, std::string_view path) {
   installer::formats::DosFilePort port(machine);

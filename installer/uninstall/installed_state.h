@@ -20,6 +20,8 @@ struct FileDigest {
 
 // Size and SHA-256 of a file; nothing when it does not exist or cannot be read whole.
 std::optional<FileDigest> DigestOfDosFile(platform::dos::Machine& machine, std::string_view path);
+// The same of a file already open for reading, read from its start.
+std::optional<FileDigest> DigestOfOpenFile(int fd);
 // SHA-256 of bytes in lower-case hex.
 std::string Sha256Hex(std::string_view bytes);
 

@@ -23,6 +23,15 @@ namespace {
 
 using platform::files::UniqueFd;
 
+// What a failed open of an entry of the store says: a link there is named as one.
+std::string OpenProblem(int directory, const std::string& name, const std::string& shown, int error) {
+  struct stat st {};
+  if ((error == ELOOP || error == ENOTDIR || error == EMLINK) &&
+      ::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    return shown + " is a link; not followed";
+  return shown + ": " + std::strerror(error);
+}
+
 // The store folder, opened without following a link; it must be the user's own and closed to
 // everyone else.
 int OpenStore(const std::filesystem::path& prefix, bool create, std::string& error) {
@@ -30,7 +39,7 @@ int OpenStore(const std::filesystem::path& prefix, bool create, std::string& err
   if (create && !platform::dde::MakePrivateDirectory(dir, &error)) return -1;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    error = dir.string() + ": " + std::strerror(errno);
+    error = OpenProblem(AT_FDCWD, dir.string(), dir.string(), errno);
     return -1;
   }
   struct stat st {};
@@ -55,7 +64,7 @@ StoreRead ReadStoreFile(const std::filesystem::path& prefix, const std::string& 
   if (!file.valid()) {
     if (errno != ENOENT) {
       read.status = StoreStatus::kFailed;
-      read.error = name + ": " + std::strerror(errno);
+      read.error = OpenProblem(store.get(), name, name, errno);
     }
     return read;
   }
@@ -155,7 +164,7 @@ std::optional<std::string> JournalWriter::Open(const std::filesystem::path& pref
   const std::string name = StoredJournalName(directory);
   UniqueFd file(::openat(store.get(), name.c_str(),
                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid()) return name + ": " + std::strerror(errno);
+  if (!file.valid()) return OpenProblem(store.get(), name, name, errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return name + ": not a journal";
   if (st.st_size == 0) {

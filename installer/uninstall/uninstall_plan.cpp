@@ -78,7 +78,9 @@ std::string Holding(platform::dos::Machine& machine, std::string_view directory)
 
 Uninstaller::Uninstaller(platform::dos::Machine& machine, UninstallRecord record, RecordOrigin origin,
                          UninstallOptions options, ProgramManagerPort* shell, UninstallUi& ui)
-    : machine_(machine), record_(std::move(record)), origin_(origin), options_(options), shell_(shell), ui_(ui) {}
+    : machine_(machine), record_(std::move(record)), origin_(origin), options_(options), shell_(shell), ui_(ui) {
+  machine_.ContainFolder(record_.directory);
+}
 
 const FileBackup* Uninstaller::BackupOf(std::string_view path) const {
   for (const FileBackup& backup : record_.backups) {
@@ -95,7 +97,10 @@ bool Uninstaller::BackupHolds(const FileBackup& backup, std::string_view path) c
 Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
   const FileBackup* backup = BackupOf(file.path);
   const std::optional<FileDigest> now = DigestOfDosFile(machine_, file.path);
-  if (!now) return {FileStep::kGone, Reason::kChanged, backup};
+  if (!now) {
+    if (!machine_.LinkNotFollowed(file.path).empty()) return {FileStep::kKeep, Reason::kLinkMet, backup};
+    return {FileStep::kGone, Reason::kChanged, backup};
+  }
   if (origin_ == RecordOrigin::kApplicationDirectory && !Inside(file.path, record_.directory))
     return {FileStep::kKeep, Reason::kUntrusted, backup};
   if (file.shared && !Inside(file.path, record_.directory))
@@ -108,8 +113,10 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
   }
   if (backup != nullptr) {
     if (!backup->size) return {FileStep::kKeep, Reason::kBackupUnrecorded, backup};
-    if (!BackupHolds(*backup, backup->backup))
-      return {FileStep::kKeep, Reason::kBackupNotAsMade, backup};
+    if (!BackupHolds(*backup, backup->backup)) {
+      const bool link = !machine_.LinkNotFollowed(backup->backup).empty();
+      return {FileStep::kKeep, link ? Reason::kLinkMet : Reason::kBackupNotAsMade, backup};
+    }
     return {FileStep::kRestore, Reason::kChanged, backup};
   }
   if (file.replaced) return {FileStep::kKeep, Reason::kReplacedEarlier, nullptr};
@@ -117,6 +124,8 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
 }
 
 Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
+  if (!machine_.LinkNotFollowed(platform::profile::ProfilePath(change.file)).empty())
+    return {IniStep::kKeep, Reason::kLinkMet};
   const IniValueState now = ReadIniValue(machine_, change.file, change.section, change.key);
   if (now.value == change.previous) return {IniStep::kDone};
   if (origin_ == RecordOrigin::kApplicationDirectory) {
@@ -141,6 +150,28 @@ bool Uninstaller::StartsInDirectory(std::string_view commandLine) const {
       return true;
   }
   return false;
+}
+
+bool Uninstaller::MayRemoveDirectory(std::string_view directory) const {
+  if (origin_ == RecordOrigin::kStore) return true;
+  return SamePath(directory, record_.directory) || Inside(directory, record_.directory);
+}
+
+bool Uninstaller::KeepIfLink(std::string_view what, std::string_view path) {
+  const std::string link = machine_.LinkNotFollowed(path);
+  if (link.empty()) return false;
+  Keep(BecauseOfLink(what, link));
+  return true;
+}
+
+std::string Uninstaller::KeptText(std::string_view what, Reason reason,
+                                  std::initializer_list<std::string_view> paths) const {
+  if (reason == Reason::kLinkMet) {
+    for (std::string_view path : paths) {
+      if (std::string link = machine_.LinkNotFollowed(path); !link.empty()) return BecauseOfLink(what, link);
+    }
+  }
+  return Because(what, reason);
 }
 
 Uninstaller::GroupPlan Uninstaller::PlanGroup(std::optional<GroupListing> listing) const {
@@ -194,7 +225,10 @@ UninstallPlan Uninstaller::Plan() {
       case FileStep::kRestore:
         plan.removals.push_back("File " + file.path + " (the version before is put back)");
         break;
-      case FileStep::kKeep: plan.keeps.push_back(Because("File " + file.path, decision.reason)); break;
+      case FileStep::kKeep:
+        plan.keeps.push_back(KeptText("File " + file.path, decision.reason,
+                                      {file.path, decision.backup ? decision.backup->backup : ""}));
+        break;
       case FileStep::kGone: break;
     }
   }
@@ -206,7 +240,8 @@ UninstallPlan Uninstaller::Plan() {
         plan.removals.push_back("Setting " + IniPlace(change) + " (its old value is put back)");
         break;
       case IniStep::kKeep:
-        plan.keeps.push_back(Because("Setting " + IniPlace(change), decision.reason));
+        plan.keeps.push_back(KeptText("Setting " + IniPlace(change), decision.reason,
+                                      {platform::profile::ProfilePath(change.file)}));
         break;
       case IniStep::kDone: break;
     }
@@ -280,13 +315,22 @@ void Uninstaller::RemoveFiles() {
     const std::string& name = file->path;
     const FileDecision decision = Decide(*file);
     switch (decision.step) {
-      case FileStep::kRemove:
+      case FileStep::kRemove: {
+        // The file deleted is the one whose content is checked here, through the same folder.
+        const bool removableChanged = !options_.keepChanged && decision.backup == nullptr && !file->replaced;
         machine_.SetAttributes(name, 0);
-        if (machine_.DeleteFile(name) == platform::dos::kOk)
+        const auto removed = machine_.DeleteFileIf(name, [&](int fd) {
+          const std::optional<FileDigest> digest = DigestOfOpenFile(fd);
+          return digest && (removableChanged || Matches(digest, file->size, file->sha256));
+        });
+        if (removed.ok() && removed.value)
           Step("Removed " + name);
-        else
+        else if (removed.ok())
+          Keep(Because(name, Reason::kChanged));
+        else if (!KeepIfLink(name, name))
           Fail("Could not remove " + name);
         break;
+      }
       case FileStep::kRestore: {
         const FileBackup& backup = *decision.backup;
         machine_.SetAttributes(name, 0);
@@ -297,11 +341,16 @@ void Uninstaller::RemoveFiles() {
             Step("Put back " + name + " from " + backup.backup);
             break;
           case VerifiedCopy::kNotAsRecorded: Keep(Because(name, Reason::kBackupNotAsMade)); break;
-          case VerifiedCopy::kFailed: Fail("Could not put back " + name + " from " + backup.backup); break;
+          case VerifiedCopy::kFailed:
+            if (!KeepIfLink(name, name) && !KeepIfLink(name, backup.backup))
+              Fail("Could not put back " + name + " from " + backup.backup);
+            break;
         }
         break;
       }
-      case FileStep::kKeep: Keep(Because(name, decision.reason)); break;
+      case FileStep::kKeep:
+        Keep(KeptText(name, decision.reason, {name, decision.backup ? decision.backup->backup : ""}));
+        break;
       case FileStep::kGone: Step("Already gone: " + name); break;
     }
   }
@@ -336,7 +385,7 @@ void Uninstaller::RemoveUnusedBackups() {
     const bool installed =
         std::any_of(record_.files.begin(), record_.files.end(),
                     [&](const InstalledFile& f) { return SamePath(f.path, backup.original); });
-    if (installed || !Exists(machine_, backup.backup)) continue;
+    if (installed || KeepIfLink(backup.backup, backup.backup) || !Exists(machine_, backup.backup)) continue;
     const bool redundant = origin_ == RecordOrigin::kStore && BackupHolds(backup, backup.backup) &&
                            BackupHolds(backup, backup.original);
     if (!redundant) {
@@ -375,10 +424,15 @@ void Uninstaller::UndoIniChanges() {
                                                 change->file);
         if (ok) Step("Put back " + place);
         break;
-      case IniStep::kKeep: Keep(Because(place, decision.reason)); break;
+      case IniStep::kKeep:
+        Keep(KeptText(place, decision.reason, {platform::profile::ProfilePath(change->file)}));
+        break;
       case IniStep::kDone: Step("Already as before: " + place); break;
     }
-    if (!ok) Fail("Could not change " + place);
+    if (!ok) {
+      const std::string problem = platform::profile::LastWriteProblem();
+      Fail("Could not change " + place + (problem.empty() ? "" : ": " + problem));
+    }
   }
 }
 
@@ -443,7 +497,12 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& dir : dirs) {
     const bool onTheWay = SamePath(dir, record_.directory) || Inside(record_.directory, dir);
-    if (onTheWay != includingApplicationDirectory || !IsDosDirectory(machine_, dir)) continue;
+    if (onTheWay != includingApplicationDirectory) continue;
+    if (KeepIfLink("Directory " + dir, dir) || !IsDosDirectory(machine_, dir)) continue;
+    if (!MayRemoveDirectory(dir)) {
+      Keep(Because("Directory " + dir, Reason::kUntrusted));
+      continue;
+    }
     // The half-written temporaries of an installation that was killed are its own.
     platform::files::RemoveLeftovers(platform::dos::HostFolderOf(machine_, dir), "~");
     if (machine_.RemoveDirectory(dir) == platform::dos::kOk) {
@@ -477,7 +536,7 @@ void Uninstaller::NameLeftovers(std::string_view directory) {
 void Uninstaller::RemoveRecordAndLog() {
   for (std::string_view name : {kInstallLog, kRecordName}) {
     const std::string path = Joined(record_.directory, name);
-    if (!Exists(machine_, path)) continue;
+    if (KeepIfLink(path, path) || !Exists(machine_, path)) continue;
     machine_.SetAttributes(path, 0);
     if (machine_.DeleteFile(path) == platform::dos::kOk)
       Step("Removed " + path);

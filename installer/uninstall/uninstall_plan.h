@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "installer/core/program_group.h"
 #include "installer/uninstall/record_checks.h"
 #include "installer/uninstall/uninstall_reasons.h"
@@ -21,8 +23,12 @@
 //     named.
 // A record found in the application directory rather than the private store may have been
 // written by anyone who can write there, so it is trusted no further than that directory: its
-// files, backups and settings are touched only inside it, and its program items only when they
-// start something there.
+// files, backups, settings and made directories are touched only inside it, and its program
+// items only when they start something there.
+// The application directory is contained (dos_machine.h): no path at or below it is followed
+// through a link, so "inside" is where a path resolves, not only how it reads. What a link
+// keeps from being reached stays, and the link is named. A file is checked and deleted through
+// one held directory.
 namespace installer::uninstall {
 
 class Uninstaller {
@@ -63,6 +69,12 @@ class Uninstaller {
   const FileBackup* BackupOf(std::string_view path) const;
   bool BackupHolds(const FileBackup& backup, std::string_view path) const;
   bool StartsInDirectory(std::string_view commandLine) const;
+  // The directory is one that this record may remove when it was made by the installation.
+  bool MayRemoveDirectory(std::string_view directory) const;
+  // Keeps what a link on its path protects; false when no link is met.
+  bool KeepIfLink(std::string_view what, std::string_view path);
+  // "<what>: <reason>", the reason kLinkMet naming the link met on one of the paths.
+  std::string KeptText(std::string_view what, Reason reason, std::initializer_list<std::string_view> paths) const;
   GroupPlan PlanGroup(std::optional<GroupListing> listing) const;
   std::optional<GroupListing> AskForGroup();
 

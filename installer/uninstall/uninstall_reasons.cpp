@@ -6,7 +6,7 @@
 namespace installer::uninstall {
 namespace {
 
-constexpr std::array<std::pair<Reason, std::string_view>, 13> kReasons{{
+constexpr std::array<std::pair<Reason, std::string_view>, 14> kReasons{{
     {Reason::kChanged, "changed since the installation"},
     {Reason::kShared, "shared with other programs"},
     {Reason::kReplacedEarlier, "it replaced a file that was there before"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<Reason, std::string_view>, 13> kReasons{{
     {Reason::kGroupNotOurs, "it holds other items or was there before"},
     {Reason::kNoShell, "the program manager cannot be asked"},
     {Reason::kNotEmpty, "not empty"},
+    {Reason::kLinkMet, "a link on its path is not followed"},
 }};
 
 }  // namespace
@@ -35,6 +36,10 @@ std::string_view ReasonText(Reason reason) {
 
 std::string Because(std::string_view what, Reason reason) {
   return std::string(what) + ": " + std::string(ReasonText(reason));
+}
+
+std::string BecauseOfLink(std::string_view what, std::string_view link) {
+  return std::string(what) + ": " + std::string(link) + " is a link; not followed";
 }
 
 }  // namespace installer::uninstall

@@ -21,10 +21,14 @@ enum class Reason {
   kGroupNotOurs,       // a group that was there before or holds other items
   kNoShell,            // the program manager cannot be asked
   kNotEmpty,           // a directory that still holds something
+  kLinkMet,            // its path meets a symbolic link where the installation put a folder or file
 };
 
 std::string_view ReasonText(Reason reason);
 // "<what>: <reason>".
 std::string Because(std::string_view what, Reason reason);
+// "<what>: <link> is a link; not followed": what was kept because its path meets a symbolic link
+// where the installation put a folder or a file.
+std::string BecauseOfLink(std::string_view what, std::string_view link);
 
 }  // namespace installer::uninstall

@@ -99,6 +99,35 @@ ErrorCode Machine::DeleteFile(std::string_view path) {
   return kOk;
 }
 
+Result<bool> Machine::DeleteFileIf(std::string_view path, const std::function<bool(int fd)>& stillAsChecked) {
+  using R = Result<bool>;
+  auto r = Locate(FullPath(path));
+  if (!r.ok()) return R::Fail(r.error);
+  const Located& at = r.value;
+  if (!at.exists) return R::Fail(kFileNotFound);
+  if (at.isLink() || !S_ISREG(at.st.st_mode)) return R::Fail(kAccessDenied);
+  if ((at.st.st_mode & S_IWUSR) == 0) return R::Fail(kAccessDenied);
+  if (ErrorCode w = CheckWritable(at.drive)) return R::Fail(w);
+  UniqueFd fd(::openat(at.dirFd(), at.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return R::Fail(ErrorFromErrno(errno));
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return R::Fail(kAccessDenied);
+  if (!stillAsChecked(fd.get())) return R::Of(false);
+  // The name must still lead to the file that was checked.
+  struct stat named {};
+  if (::fstatat(at.dirFd(), at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino)
+    return R::Of(false);
+  if (::unlinkat(at.dirFd(), at.name.c_str(), 0) != 0) return R::Fail(ErrorFromErrno(errno));
+  NoteRemoved(*at.dir, at.name);
+  platform::files::ForgetTemporary(at.host());
+  if (opened.st_nlink <= 1) {
+    extraAttributes_.erase({opened.st_dev, opened.st_ino});
+    AccountBytes(at.drive, -static_cast<std::int64_t>(opened.st_size));
+  }
+  return R::Of(true);
+}
+
 ErrorCode Machine::MakeDirectory(std::string_view path) {
   auto r = Locate(FullPath(path));
   if (!r.ok()) return r.error;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,12 @@
 // second time between a check and the act it guards. A last component that is a symbolic link
 // is deleted, replaced or renamed as the link itself, and never written through; reading
 // through a link that stays on the drive works.
+//
+// Folders that an installation owns (its application directory, its staging folders) are
+// contained: at and below them no symbolic link is followed, read through, written through,
+// replaced or deleted, wherever it points. A path that meets one fails (kAccessDenied), and
+// LinkNotFollowed names the link. Paths a user configures, and folders above a contained one,
+// keep the drive-level rule.
 //
 // The machine is single-threaded, like the program it serves: use it from one thread only.
 namespace platform::dos {
@@ -141,6 +148,11 @@ class Machine {
 
   // Directory and attribute services.
   ErrorCode DeleteFile(std::string_view path);
+  // Deletes the regular file at `path` only when `stillAsChecked` agrees, handed a read-only
+  // descriptor of the very file that is then deleted: the check and the deletion go through one
+  // walk of the path and one held directory. False (nothing deleted) when the check said no or the
+  // entry changed in between.
+  Result<bool> DeleteFileIf(std::string_view path, const std::function<bool(int fd)>& stillAsChecked);
   ErrorCode MakeDirectory(std::string_view path);
   ErrorCode RemoveDirectory(std::string_view path);
   ErrorCode RenameFile(std::string_view from, std::string_view to);
@@ -174,6 +186,13 @@ class Machine {
   // directory for as long as it keeps them.
   Result<HeldName> HoldName(std::string_view path) const;
 
+  // Makes the folder at `path` (which need not exist yet) contained, by its full path and, once
+  // it exists as a directory, by its identity. Stays for the machine's life.
+  void ContainFolder(std::string_view path);
+  // The full DOS path of the link that makes `path` fail because it lies at or below a
+  // contained folder; empty when the path meets no such link.
+  std::string LinkNotFollowed(std::string_view path) const;
+
   // While a Batch lives, the machine takes the directories it holds and the names it has indexed
   // as they are, instead of asking the host for other processes' changes on every call: the
   // checks and the copy of one installed file then cost a few system calls. Its own changes are
@@ -203,6 +222,7 @@ class Machine {
     std::string name;  // empty for the drive root
     bool exists = false;
     bool isDriveRoot = false;
+    bool contained = false;  // the entry lies at or below a contained folder
     struct stat st {};
 
     bool isLink() const { return exists && S_ISLNK(st.st_mode); }
@@ -223,15 +243,27 @@ class Machine {
   std::optional<std::filesystem::path> DriveRootOf(char letter) const;
 
   // Path resolution (path_resolution.cpp).
-  // Resolves a full DOS path; the last component is looked up, never followed.
-  Result<Located> Locate(std::string_view full) const;
+  // What a walk found out beside the directory it holds: whether that directory is contained,
+  // and the DOS path of a link it refused to follow.
+  struct WalkReport {
+    bool contained = false;
+    std::string refusedLink;
+  };
+  // Resolves a full DOS path; the last component is looked up, never followed. A link as the
+  // last component of a contained path fails the path.
+  Result<Located> Locate(std::string_view full, WalkReport* report = nullptr) const;
   // Resolves a full DOS path that names a directory, and holds that directory.
   Result<std::shared_ptr<HeldDirectory>> LocateDirectory(std::string_view full) const;
   // The drive's held root and the components below it, once the path has been checked.
   Result<std::shared_ptr<HeldDirectory>> WalkDirectories(std::string_view full, std::vector<std::string>& parts,
-                                                         std::size_t count) const;
+                                                         std::size_t count, WalkReport* report = nullptr) const;
+  // With followLinks false, a link under the component fails (kAccessDenied) and sets *isLink.
   Result<std::shared_ptr<HeldDirectory>> OpenChild(const std::shared_ptr<HeldDirectory>& parent,
-                                                   const std::string& component, char drive) const;
+                                                   const std::string& component, char drive, bool followLinks,
+                                                   bool* isLink) const;
+  // The full path (upper case) or the identity is one of a contained folder.
+  bool ContainedByName(std::string_view upperFull) const;
+  bool ContainedById(const struct stat& st) const;
   // The entry of a located link, followed when it stays on the drive.
   Result<Followed> FollowLink(const HeldDirectory& dir, const std::string& name, char drive) const;
   // `found`, when given, receives the stat of an existing path (a link's target).
@@ -292,6 +324,8 @@ class Machine {
   mutable NameIndex names_;
   mutable DirectoryCache directories_;
   mutable std::map<char, std::string> canonicalRoots_;
+  std::vector<std::string> containedNames_;  // full DOS paths, upper case
+  mutable std::vector<std::pair<dev_t, ino_t>> containedIds_;
 };
 
 // The machine the installer runs on: opened from DefaultPrefix() on first use. It stays a

@@ -37,6 +37,7 @@ struct HeldDirectory {
   struct stat st {};            // its identity when it was opened
   std::filesystem::path host;   // the host path it was reached by
   std::string name;             // its host name in its parent
+  bool viaLink = false;         // reached through a symbolic link in its parent
   int watch = -1;
   std::map<std::string, std::shared_ptr<HeldDirectory>> children;  // by DOS component as written
 

@@ -56,6 +56,16 @@ std::optional<std::string> LookupComponent(const fs::path& dir, const std::strin
 
 bool InvalidComponent(const std::string& part) { return part.empty() || part == "." || part == ".."; }
 
+// The first `count` components joined with backslashes.
+std::string Joined(const std::vector<std::string>& parts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+    if (i > 0) out += '\\';
+    out += parts[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Machine::FullPath(std::string_view path) const {
@@ -139,23 +149,41 @@ Result<Machine::Followed> Machine::FollowLink(const HeldDirectory& dir, const st
 }
 
 Result<std::shared_ptr<HeldDirectory>> Machine::OpenChild(const std::shared_ptr<HeldDirectory>& parent,
-                                                          const std::string& component, char drive) const {
+                                                          const std::string& component, char drive, bool followLinks,
+                                                          bool* isLink) const {
   using R = Result<std::shared_ptr<HeldDirectory>>;
-  if (auto kept = directories_.Child(*parent, component)) return R::Of(kept);
+  auto refuseLink = [&] {
+    if (isLink != nullptr) *isLink = true;
+    return R::Fail(kAccessDenied);
+  };
+  if (auto kept = directories_.Child(*parent, component)) {
+    if (kept->viaLink && !followLinks) return refuseLink();
+    return R::Of(kept);
+  }
   const bool watched = directories_.Watch(parent);
   struct stat st {};
   auto found = FindEntry(*parent, component, st);
   if (!found) return R::Fail(kPathNotFound);
   auto child = std::make_shared<HeldDirectory>();
   if (S_ISLNK(st.st_mode)) {
+    if (!followLinks) return refuseLink();
     auto followed = FollowLink(*parent, *found, drive);
     if (!followed.ok()) return R::Fail(followed.error == kAccessDenied ? kAccessDenied : kPathNotFound);
     child->fd = std::move(followed.value.fd);
     child->st = followed.value.st;
+    child->viaLink = true;
   } else if (S_ISDIR(st.st_mode)) {
     child->fd = UniqueFd(::openat(parent->fd.get(), found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     // What was looked at may have been swapped since: the descriptor decides.
-    if (!child->fd.valid() || ::fstat(child->fd.get(), &child->st) != 0) return R::Fail(kPathNotFound);
+    if (!child->fd.valid() || ::fstat(child->fd.get(), &child->st) != 0) {
+      if (errno == ELOOP || errno == ENOTDIR) {
+        struct stat now {};
+        if (::fstatat(parent->fd.get(), found->c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(now.st_mode) &&
+            !followLinks)
+          return refuseLink();
+      }
+      return R::Fail(kPathNotFound);
+    }
   }
   if (!child->fd.valid() || !S_ISDIR(child->st.st_mode)) return R::Fail(kPathNotFound);
   child->host = parent->host / *found;
@@ -164,8 +192,30 @@ Result<std::shared_ptr<HeldDirectory>> Machine::OpenChild(const std::shared_ptr<
   return R::Of(child);
 }
 
+bool Machine::ContainedByName(std::string_view upperFull) const {
+  return std::find(containedNames_.begin(), containedNames_.end(), upperFull) != containedNames_.end();
+}
+
+bool Machine::ContainedById(const struct stat& st) const {
+  return std::find(containedIds_.begin(), containedIds_.end(), std::pair{st.st_dev, st.st_ino}) != containedIds_.end();
+}
+
+void Machine::ContainFolder(std::string_view path) {
+  std::string full = AnsiUpper(FullPath(path));
+  if (!ContainedByName(full)) containedNames_.push_back(full);
+  // A walk by this very name notes the folder's identity once it exists.
+  std::vector<std::string> parts;
+  (void)WalkDirectories(full, parts, std::string_view::npos);
+}
+
+std::string Machine::LinkNotFollowed(std::string_view path) const {
+  WalkReport report;
+  (void)Locate(FullPath(path), &report);
+  return report.refusedLink;
+}
+
 Result<std::shared_ptr<HeldDirectory>> Machine::WalkDirectories(std::string_view full, std::vector<std::string>& parts,
-                                                                std::size_t count) const {
+                                                                std::size_t count, WalkReport* report) const {
   using R = Result<std::shared_ptr<HeldDirectory>>;
   if (full.size() < 3 || full.find('\0') != std::string_view::npos) return R::Fail(kPathNotFound);
   const char letter = AnsiUpperChar(full[0]);
@@ -181,26 +231,41 @@ Result<std::shared_ptr<HeldDirectory>> Machine::WalkDirectories(std::string_view
   std::string_view rest = full.substr(3);
   parts = rest.empty() ? std::vector<std::string>{} : SplitComponents(rest);
   count = std::min(count, parts.size());
+  std::string walked{letter, ':'};
+  bool contained = !containedIds_.empty() && ContainedById(dir->st);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& part = parts[i];
     if (InvalidComponent(part)) return R::Fail(kPathNotFound);
     if (HasWildcardChars(part)) return R::Fail(i + 1 == parts.size() ? kFileNotFound : kPathNotFound);
-    auto child = OpenChild(dir, part, physical);
-    if (!child.ok()) return child;
+    walked += '\\';
+    walked += AnsiUpper(part);
+    const bool named = !containedNames_.empty() && ContainedByName(walked);
+    bool isLink = false;
+    auto child = OpenChild(dir, part, physical, !(contained || named), &isLink);
+    if (!child.ok()) {
+      if (isLink && report != nullptr) report->refusedLink = std::string(full.substr(0, 3)) + Joined(parts, i + 1);
+      return child;
+    }
     dir = std::move(child.value);
+    if (named && !ContainedById(dir->st)) containedIds_.emplace_back(dir->st.st_dev, dir->st.st_ino);
+    contained = contained || named || (!containedIds_.empty() && ContainedById(dir->st));
   }
+  if (report != nullptr) report->contained = contained;
   return R::Of(std::move(dir));
 }
 
-Result<Machine::Located> Machine::Locate(std::string_view full) const {
+Result<Machine::Located> Machine::Locate(std::string_view full, WalkReport* report) const {
   using R = Result<Located>;
   std::vector<std::string> parts;
   const std::size_t rest = full.size() > 3 ? SplitComponents(full.substr(3)).size() : 0;
-  auto walked = WalkDirectories(full, parts, rest == 0 ? 0 : rest - 1);
+  WalkReport walk;
+  auto walked = WalkDirectories(full, parts, rest == 0 ? 0 : rest - 1, &walk);
+  if (report != nullptr) *report = walk;
   if (!walked.ok()) return R::Fail(walked.error);
   Located out;
   out.drive = PhysicalDrive(AnsiUpperChar(full[0]));
   out.dir = std::move(walked.value);
+  out.contained = walk.contained;
   if (parts.empty()) {
     out.isDriveRoot = out.exists = true;
     out.st = out.dir->st;
@@ -209,12 +274,17 @@ Result<Machine::Located> Machine::Locate(std::string_view full) const {
   const std::string& last = parts.back();
   if (InvalidComponent(last)) return R::Fail(kPathNotFound);
   if (HasWildcardChars(last)) return R::Fail(kFileNotFound);
+  if (!containedNames_.empty() && ContainedByName(AnsiUpper(full))) out.contained = true;
   if (auto found = FindEntry(*out.dir, last, out.st)) {
     out.name = std::move(*found);
     out.exists = true;
   } else {
     out.name = last;
     out.st = {};
+  }
+  if (out.contained && out.isLink()) {
+    if (report != nullptr) report->refusedLink = FullPath(full);
+    return R::Fail(kAccessDenied);
   }
   return R::Of(std::move(out));
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "platform/dos/dos_machine.h"
 
@@ -33,7 +34,8 @@ std::optional<FileTarget> TargetOf(std::string_view dosPath) {
   return FileTarget{target.value};
 }
 
-FileLock::FileLock(std::string_view dosPath) {
+FileLock::FileLock(std::string_view dosPath, std::chrono::milliseconds longestWait) {
+  const auto deadline = std::chrono::steady_clock::now() + longestWait;
   platform::dos::Machine& machine = platform::dos::CurrentMachine();
   auto target = TargetOf(dosPath);
   if (!target) return;
@@ -48,9 +50,17 @@ FileLock::FileLock(std::string_view dosPath) {
     if (fd < 0 && errno == EACCES) fd = ::openat(directory_, lockName_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) return;
     int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    // Polled, so that a process that never lets go cannot hold this one for ever.
+    for (;;) {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        timedOut_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (locked == 0 && SameInode(fd, directory_, lockName_)) {
       fd_ = fd;
       return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,19 +22,26 @@ std::optional<FileTarget> TargetOf(std::string_view dosPath);
 // which the lock holds open.
 class FileLock {
  public:
-  // Waits for the lock of the file at that DOS path. A path that does not resolve, or a drive
-  // that cannot be written, gives no lock: whatever write follows fails on its own.
-  explicit FileLock(std::string_view dosPath);
+  // How long a writer waits for another process to let go of the lock before it gives up.
+  static constexpr std::chrono::milliseconds kLongestWait{10'000};
+
+  // Waits for the lock of the file at that DOS path, at most `longestWait`. A path that does not
+  // resolve, or a drive that cannot be written, gives no lock: whatever write follows fails on
+  // its own.
+  explicit FileLock(std::string_view dosPath, std::chrono::milliseconds longestWait = kLongestWait);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
   bool held() const { return fd_ >= 0; }
+  // Another process held the lock for the whole wait.
+  bool timedOut() const { return timedOut_; }
 
  private:
   int directory_ = -1;
   std::string lockName_;
   int fd_ = -1;
+  bool timedOut_ = false;
 };
 
 }  // namespace platform::profile

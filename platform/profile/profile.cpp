@@ -66,6 +66,8 @@ int LeadingNumber(std::string_view text) {
 
 constexpr std::string_view kWinIni = "WIN.INI";
 
+thread_local std::string lastWriteProblem;
+
 }  // namespace
 
 std::string ProfilePath(std::string_view file) {
@@ -106,7 +108,15 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 platform::files::WriteStatus WritePrivateProfile(std::string_view section, std::optional<std::string_view> key,
                                                  std::optional<std::string_view> value, std::string_view file) {
   // Another process may be changing the same file: its change and this one both stay.
+  lastWriteProblem.clear();
   FileLock lock(ProfilePath(file));
+  if (lock.timedOut()) {
+    const std::string path = platform::dos::CurrentMachine().FullPath(ProfilePath(file));
+    const std::string waited = "gave up after " + std::to_string(FileLock::kLongestWait.count() / 1000) + " seconds";
+    lastWriteProblem = path + " is locked by another process; " + waited;
+    return {path, std::make_error_code(std::errc::device_or_resource_busy), platform::files::WriteStatus::Step::Write,
+            "locked by another process; " + waited};
+  }
   std::optional<IniDocument> loaded = Load(file);
   if (!key || !value) {
     if (!loaded) return {};  // nothing to delete
@@ -123,6 +133,8 @@ bool WritePrivateProfileString(std::string_view section, std::optional<std::stri
                                std::optional<std::string_view> value, std::string_view file) {
   return WritePrivateProfile(section, key, value, file).ok();
 }
+
+std::string LastWriteProblem() { return lastWriteProblem; }
 
 std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,
                              std::string_view defaultValue, std::size_t size) {

@@ -24,7 +24,8 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 
 // Writes key=value into section, creating the file and the section as needed. A missing key
 // deletes the whole section; a missing value deletes the key. The file is replaced in one step;
-// when that fails it is as it was, and the status names the file (its DOS path) and the reason.
+// when that fails it is as it was, and the status names the file (its DOS path) and the reason. Fails,
+// writing nothing, when another process keeps the file locked for FileLock::kLongestWait.
 [[nodiscard]] platform::files::WriteStatus WritePrivateProfile(std::string_view section,
                                                                std::optional<std::string_view> key,
                                                                std::optional<std::string_view> value,
@@ -32,6 +33,9 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 // The same, true when the file was written.
 [[nodiscard]] bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,
                                              std::optional<std::string_view> value, std::string_view file);
+// Why the last write on this thread failed when the file could not be had ("C:\WINDOWS\APP.INI
+// is locked by another process; gave up after 10 seconds"); empty when it did not fail so.
+std::string LastWriteProblem();
 
 // The same over WIN.INI in the Windows directory.
 std::string GetProfileString(std::string_view section, std::optional<std::string_view> key,

@@ -51,6 +51,7 @@ class FakeUi : public InstallerUi {
   // What was shown, in order ("disk", "directory 110", "components", ...).
   std::vector<std::string> events;
   std::vector<ErrorBox> errors;
+  std::vector<std::string> failureDetails;
   std::vector<DiskPrompt> diskPrompts;
   std::vector<DirectoryRequest> directoryRequests;
   std::vector<ComponentsRequest> componentsRequests;
@@ -69,6 +70,7 @@ class FakeUi : public InstallerUi {
     errors.push_back({std::string(text), std::string(caption), icon});
     events.push_back("error");
   }
+  void ExplainFailure(std::string_view detail) override { failureDetails.emplace_back(detail); }
   bool PumpMessages() override { return true; }
 
   int DiskDialog(bool withOwner, std::string_view caption, std::string_view label, std::string& path) override {

@@ -12,6 +12,7 @@
 #include "installer/uninstall/record_keeper.h"
 #include "installer/uninstall/record_store.h"
 #include "platform/dde/dde_protocol.h"
+#include "platform/dos/dos_names.h"
 #include "platform/profile/profile.h"
 #include "platform/progman/group_store.h"
 
@@ -280,7 +281,10 @@ TEST_F(UninstallerTest, AnInstallationOverAnEarlierOneAddsToItsRecord) {
   Install();
   ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
   Install();
+  // The repair's backup step found the first run's file: the backup of the user's own stays.
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "old");
   ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "old");
   EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"(no group)"});
   EXPECT_EQ(Ini("Desktop", "Wallpaper"), "old.bmp");
   EXPECT_EQ(Ini("Demo", "Home"), "(none)");
@@ -322,6 +326,71 @@ TEST_F(UninstallerTest, AnItemAnEarlierVersionSentUnquotedIsKnownAgain) {
   ASSERT_FALSE(WriteStoredRecord(prefix.root(), "c:\\apps\\demo", SerializeRecord(record)));
   ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
   EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"(no group)"});
+}
+
+TEST_F(UninstallerTest, AFileAtTheBackupsNameIsNeverOverwritten) {
+  WriteDos("C:\\WINDOWS\\KEEP.OLD", "the user's own");
+  Install();
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "the user's own");
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved);
+  EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "the user's own");
+}
+
+// A folder or file of the application, or the application directory itself, that leads by a
+// link to a folder of the user's on the same drive: neither a reinstallation nor the removal
+// writes, deletes or restores anything through it, and both name the link.
+TEST_F(UninstallerTest, LinksAtAndBelowTheApplicationDirectoryAreNeverFollowed) {
+  struct Case {
+    std::string link;    // DOS path replaced by a link to C:\MYDATA (or a file in it)
+    std::string target;  // the link's text
+  };
+  const std::vector<Case> cases = {
+      {"C:\\APPS\\DEMO\\SAMPLES", "../../MYDATA"},
+      {"C:\\APPS\\DEMO\\BASE.TXT", "../../MYDATA/BASE.TXT"},
+      {"C:\\APPS\\DEMO", "../MYDATA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::remove_all(prefix.c() / "APPS");
+    fs::remove_all(prefix.c() / "MYDATA");
+    shell_.Execute("[CreateGroup(Demo)][DeleteGroup(Demo)]");
+    shell_.Terminate();
+    WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
+    machine().DeleteFile("C:\\WINDOWS\\KEEP.OLD");
+    RemoveStoredRecord(prefix.root(), "c:\\apps\\demo");
+    ui = engine::testing::FakeUi{};
+    ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+    Install();
+    // The user's folder holds files of the names and contents the installation has.
+    WriteDos("C:\\MYDATA\\BASE.TXT", "0123456789");
+    WriteDos("C:\\MYDATA\\SAMPLE.TXT", "sample");
+    WriteDos("C:\\MYDATA\\MINE.TXT", "the user's");
+    const fs::path link = Host(c.link);
+    fs::remove_all(link);
+    fs::create_symlink(c.target, link);
+    const Tree mine = Snapshot(prefix.c() / "MYDATA");
+
+    ui = engine::testing::FakeUi{};
+    ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
+    engine::Installer again(machine(), ui);
+    ASSERT_TRUE(StartOf(again));
+    again.RunSequence();
+    EXPECT_FALSE(again.Succeeded());
+    const std::string named = platform::dos::AnsiUpper(c.link) + " IS A LINK; NOT FOLLOWED";
+    const auto upper = [](std::vector<std::string> lines) {
+      for (std::string& line : lines) line = platform::dos::AnsiUpper(line);
+      return lines;
+    };
+    EXPECT_TRUE(Mentions(upper(ui.failureDetails), named)) << ::testing::PrintToString(ui.failureDetails);
+    EXPECT_EQ(Differences(mine, Snapshot(prefix.c() / "MYDATA")), "");
+
+    uninstallUi = FakeUninstallUi{};
+    Remove();
+    ASSERT_TRUE(uninstallUi.outcome);
+    EXPECT_TRUE(Mentions(upper(uninstallUi.outcome->kept), named));
+    EXPECT_EQ(Differences(mine, Snapshot(prefix.c() / "MYDATA")), "");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
 }
 
 TEST_F(UninstallerTest, CancelTouchesNothing) {
@@ -403,6 +472,10 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
   WriteDos("C:\\WINDOWS\\NOTES.TXT", "the user's notes");
   EXPECT_TRUE(platform::profile::WritePrivateProfileString("Settings", "Size", "1", "OTHER.INI"));
   WriteDos("C:\\EVIL\\EVIL.EXE", "evil");
+  WriteDos("C:\\MYSTUFF\\NOTES.TXT", "the user's notes");
+  WriteDos("C:\\MYSTUFF\\MY.INI", "[Run]\r\nLoad=evil.exe\r\n");
+  fs::create_directories(prefix.c() / "MYSTUFF" / "EMPTY");
+  const fs::path evil = prefix.c() / "EVIL";
   const auto digest = [&](const std::string& path) { return *DigestOfDosFile(machine(), path); };
 
   struct Case {
@@ -436,6 +509,20 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
                          {"PROGMAN.INI", "Groups", "Group9", std::nullopt, "c:\\evil\\evil.grp", false, false}};
        },
        nullptr, nullptr},
+      {"links in the record's folder lead nowhere else",
+       [&](UninstallRecord& r) {
+         fs::create_directories(evil);
+         fs::create_directory_symlink("../WINDOWS", evil / "WIN");
+         fs::create_directory_symlink("../MYSTUFF", evil / "LNK");
+         const FileDigest win = digest("C:\\WINDOWS\\WIN.INI");
+         const FileDigest notes = digest("C:\\MYSTUFF\\NOTES.TXT");
+         r.files = {{"c:\\evil\\win\\win.ini", win.size, win.sha256, false, false},
+                    {"c:\\evil\\lnk\\notes.txt", notes.size, notes.sha256, false, false}};
+         r.iniChanges = {{"c:\\evil\\lnk\\my.ini", "Run", "Load", "evil.exe", std::nullopt, false, false},
+                         {"c:\\evil\\lnk\\my.ini", "Colors", "Back", std::nullopt, "red", false, false}};
+         r.createdDirectories = {"c:\\windows\\system", "c:\\evil\\lnk\\empty"};
+       },
+       nullptr, nullptr},
       {"a value with line breaks refuses the record",
        [&](UninstallRecord& r) {
          r.iniChanges = {{"c:\\evil\\evil.ini", "A", "B", std::nullopt,
@@ -461,7 +548,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
        [&] {
          EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.TXT"), "new");
          EXPECT_EQ(ReadDos("C:\\WINDOWS\\KEEP.OLD"), "planted");
-         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"));
+         EXPECT_TRUE(Mentions(uninstallUi.outcome->kept, "keep.txt: its backup is not what the installation saved"))
+             << ::testing::PrintToString(uninstallUi.outcome->kept);
        }},
       {"a deleted key that is there again stays", nullptr,
        [&] { EXPECT_TRUE(platform::profile::WritePrivateProfileString("Old", "Key", "mine", "DEMO.INI")); },
@@ -480,7 +568,6 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
                               "Program item Demo: its command line is not the one the installation added"));
        }},
   };
-  const fs::path evil = prefix.c() / "EVIL";
   const Tree installed = Snapshot(prefix.root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,7 +603,7 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
     EXPECT_EQ(GroupItems("Other"), (std::vector<std::string>{"Other", "Remove Other"}));
     // Back to the installed state for the next case.
     fs::remove_all(prefix.c() / "APPS");
-    fs::remove(prefix.c() / "WINDOWS" / "KEEP.OLD");
+    machine().DeleteFile("C:\\WINDOWS\\KEEP.OLD");
     ui = engine::testing::FakeUi{};
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");

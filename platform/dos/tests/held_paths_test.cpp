@@ -2,10 +2,12 @@
 // the link, and a folder swapped for a link after it was resolved leads nowhere new.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "platform/dos/dos_machine.h"
@@ -82,6 +84,102 @@ TEST(HeldPaths, ALinkUnderTheLastNameIsActedOnAsTheLink) {
       }
     }
   }
+}
+
+// In a contained folder no link is followed or acted on, whether it stands for the last name or
+// for a folder on the way, and wherever on the drive it leads; the link is named. Above the
+// folder, a link that stays on the drive still leads into it.
+TEST(HeldPaths, InAContainedFolderNoLinkIsFollowedOrActedOn) {
+  struct Case {
+    const char* what;
+    std::function<ErrorCode(Machine&, const std::string&)> op;
+    bool beside = false;  // acts beside the name, not on it: a link under the name is no matter
+  };
+  const std::vector<Case> cases = {
+      {"delete", [](Machine& m, const std::string& f) { return m.DeleteFile(f); }},
+      {"delete if", [](Machine& m, const std::string& f) { return m.DeleteFileIf(f, [](int) { return true; }).error; }},
+      {"replace", [](Machine& m, const std::string& f) { return m.ReplaceFile("C:\\APP\\NEW.TXT", f); }},
+      {"rename", [](Machine& m, const std::string& f) { return m.RenameFile(f, "C:\\APP\\MOVED.TXT"); }},
+      {"create", [](Machine& m, const std::string& f) { return m.CreateFile(f, 0).error; }},
+      {"set attributes", [](Machine& m, const std::string& f) { return m.SetAttributes(f, kAttrReadOnly); }},
+      {"open to read", [](Machine& m, const std::string& f) { return m.OpenFile(f, kOpenRead).error; }},
+      {"read whole", [](Machine& m, const std::string& f) { return m.ReadWholeFile(f).error; }},
+      {"resolve", [](Machine& m, const std::string& f) { return m.Resolve(f).error; }},
+      {"temporary beside", [](Machine& m, const std::string& f) {
+         std::string temp;
+         return m.CreateTempBeside(f, temp).error;
+       },
+       true},
+  };
+  struct Layout {
+    const char* what;
+    std::string path;  // of the file acted on
+    std::string link;  // what LinkNotFollowed names
+  };
+  const std::vector<Layout> layouts = {
+      {"a file", "C:\\APP\\NAME.TXT", "C:\\APP\\NAME.TXT"},
+      {"a folder on the way", "C:\\APP\\SUB\\REAL.TXT", "C:\\APP\\SUB"},
+  };
+  for (const Layout& layout : layouts) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(c.what) + " through " + layout.what;
+      TempPrefix p;
+      p.Write("drive_c/APP/NEW.TXT", "new");
+      p.Write("drive_c/MINE/REAL.TXT", "the user's");
+      fs::create_symlink("../MINE/REAL.TXT", p.c() / "APP" / "NAME.TXT");
+      fs::create_directory_symlink("../MINE", p.c() / "APP" / "SUB");
+      Machine& m = p.machine();
+      ASSERT_EQ(ReadDos(m, layout.path), "the user's") << where;
+      m.ContainFolder("C:\\APP");
+      const bool onTheName = layout.path == layout.link;
+      EXPECT_EQ(c.op(m, layout.path), c.beside && onTheName ? kOk : kAccessDenied) << where;
+      EXPECT_EQ(m.LinkNotFollowed(layout.path), layout.link) << where;
+      EXPECT_EQ(ReadHost(p.c() / "MINE" / "REAL.TXT"), "the user's") << where;
+      EXPECT_EQ(ModeOf(p.c() / "MINE" / "REAL.TXT") & 0200u, 0200u) << where;
+      EXPECT_EQ(std::distance(fs::directory_iterator(p.c() / "MINE"), fs::directory_iterator()), 1) << where;
+      EXPECT_TRUE(fs::is_symlink(p.c() / "APP" / "NAME.TXT")) << where;
+      EXPECT_TRUE(fs::is_symlink(p.c() / "APP" / "SUB")) << where;
+    }
+  }
+  TempPrefix p;
+  p.Write("drive_c/APP/F.TXT", "ours");
+  fs::create_directory_symlink("APP", p.c() / "ALIAS");
+  Machine& m = p.machine();
+  m.ContainFolder("C:\\APP");
+  EXPECT_EQ(ReadDos(m, "C:\\ALIAS\\F.TXT"), "ours");
+  EXPECT_EQ(m.LinkNotFollowed("C:\\APP\\F.TXT"), "");
+  // The contained folder itself put in place by a link is refused under its name.
+  fs::rename(p.c() / "APP", p.c() / "REAL");
+  fs::create_directory_symlink("REAL", p.c() / "APP");
+  EXPECT_EQ(m.DeleteFile("C:\\APP\\F.TXT"), kAccessDenied);
+  EXPECT_EQ(m.LinkNotFollowed("C:\\app\\F.TXT"), "C:\\app");
+  EXPECT_EQ(ReadHost(p.c() / "REAL" / "F.TXT"), "ours");
+}
+
+// The file a check looked at is the one deleted: one that took its name meanwhile stays.
+TEST(HeldPaths, DeleteFileIfDeletesOnlyTheFileItChecked) {
+  TempPrefix p;
+  p.Write("drive_c/APP/F.TXT", "checked");
+  Machine& m = p.machine();
+  auto kept = m.DeleteFileIf("C:\\APP\\F.TXT", [&](int fd) {
+    char first = 0;
+    EXPECT_EQ(::pread(fd, &first, 1, 0), 1);
+    EXPECT_EQ(first, 'c');
+    fs::rename(p.c() / "APP" / "F.TXT", p.c() / "APP" / "OLD.TXT");
+    p.Write("drive_c/APP/F.TXT", "someone else's");
+    return true;
+  });
+  ASSERT_TRUE(kept.ok());
+  EXPECT_FALSE(kept.value);
+  EXPECT_EQ(ReadHost(p.c() / "APP" / "F.TXT"), "someone else's");
+  auto refused = m.DeleteFileIf("C:\\APP\\F.TXT", [](int) { return false; });
+  ASSERT_TRUE(refused.ok());
+  EXPECT_FALSE(refused.value);
+  EXPECT_TRUE(fs::exists(p.c() / "APP" / "F.TXT"));
+  auto removed = m.DeleteFileIf("C:\\APP\\F.TXT", [](int) { return true; });
+  ASSERT_TRUE(removed.ok());
+  EXPECT_TRUE(removed.value);
+  EXPECT_FALSE(fs::exists(p.c() / "APP" / "F.TXT"));
 }
 
 // A folder that has been resolved is kept open for the next paths through it; once it is

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "platform/dos/tests/dos_test_prefix.h"
+#include "platform/profile/file_lock.h"
 #include "platform/profile/ini_document.h"
 
 namespace platform::profile {
@@ -137,6 +141,32 @@ TEST(Profile, ConcurrentWritersLoseNoKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(GetPrivateProfileKeys("race", "WIN.INI").size(), 2u * kKeys);
+}
+
+
+// A process that holds a file's lock and never lets go: the writer gives up after its wait,
+// names the file, and leaves it as it was; the lock file stays the other process's.
+TEST(Profile, AWriterGivesUpOnALockThatIsNeverReleased) {
+  platform::dos::testing::TempPrefix p;
+  p.Write("drive_c/APP/APP.INI", "[A]\r\nB=1\r\n");
+  const std::filesystem::path lockFile = p.c() / "APP" / ".APP.INI.lock";
+  const int holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(FileLock("C:\\APP\\APP.INI", std::chrono::milliseconds(100)).held());
+  EXPECT_FALSE(WritePrivateProfileString("A", "B", "2", "C:\\APP\\APP.INI"));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, FileLock::kLongestWait);
+  EXPECT_LT(waited, FileLock::kLongestWait + std::chrono::seconds(5));
+  EXPECT_EQ(LastWriteProblem(), "C:\\APP\\APP.INI is locked by another process; gave up after 10 seconds");
+  EXPECT_EQ(Read(p.c() / "APP" / "APP.INI"), "[A]\r\nB=1\r\n");
+  EXPECT_TRUE(std::filesystem::exists(lockFile));
+
+  ::close(holder);
+  EXPECT_TRUE(WritePrivateProfileString("A", "B", "2", "C:\\APP\\APP.INI"));
+  EXPECT_EQ(LastWriteProblem(), "");
 }
 
 }  // namespace
