@@ -1,5 +1,7 @@
 #include "calculator/session/settings.h"
 
+#include "platform/text/utf8_text.h"
+
 #include "platform/files/atomic_write.h"
 #include "platform/files/regular_file.h"
 
@@ -34,8 +36,6 @@ std::string_view TrimLeadingBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return text;
 }
-
-bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
 
 // The text up to its first line break: a value never spans lines of the file.
 std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
@@ -106,21 +106,10 @@ mode_t NewFileMode(const std::string& target) {
 }  // namespace
 
 std::string CutCharacters(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  std::size_t characters = 0;
-  while (end < text.size()) {
-    if (!IsContinuationByte(text[end])) {
-      if (characters == count) break;
-      ++characters;
-    }
-    ++end;
-  }
-  return std::string(text.substr(0, end));
+  return platform::text::CutUtf8Characters(text, count);
 }
 
-std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char ch) { return !IsContinuationByte(ch); }));
-}
+std::size_t CharacterCount(std::string_view text) { return platform::text::Utf8CharacterCount(text); }
 
 bool StorableBitmapPath(std::string_view path) {
   return CharacterCount(path) <= kPathCapacity && path.find_first_of("\r\n") == std::string_view::npos;

@@ -1,5 +1,7 @@
 #include "calculator/tally/kept_roll.h"
 
+#include "platform/text/utf8_text.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +28,8 @@ std::span<const TallyLine> WithoutTrailingClearLines(const std::vector<TallyLine
   return std::span<const TallyLine>(lines.data(), end);
 }
 
-bool IsContinuationByte(unsigned char ch) { return (ch & 0xC0) == 0x80; }
-
-std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char ch) { return !IsContinuationByte(static_cast<unsigned char>(ch)); }));
-}
+using platform::text::IsUtf8ContinuationByte;
+using platform::text::Utf8CharacterCount;
 
 // UTF-8 whose sequences are whole, without control characters other than line ends and tabs.
 bool IsValidText(std::string_view text) {
@@ -46,7 +44,7 @@ bool IsValidText(std::string_view text) {
     const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
-      if (!IsContinuationByte(static_cast<unsigned char>(text[i + k]))) return false;
+      if (!IsUtf8ContinuationByte(text[i + k])) return false;
     i += length;
   }
   return true;
@@ -77,8 +75,8 @@ bool IsKeptRollContent(std::string_view content) {
     }
     const std::size_t comma = line.find(',');
     if (comma == std::string_view::npos) return false;
-    if (CharacterCount(line.substr(0, comma)) > static_cast<std::size_t>(kOperatorTextCapacity) ||
-        CharacterCount(line.substr(comma + 1)) > static_cast<std::size_t>(kNumberTextCapacity))
+    if (Utf8CharacterCount(line.substr(0, comma)) > static_cast<std::size_t>(kOperatorTextCapacity) ||
+        Utf8CharacterCount(line.substr(comma + 1)) > static_cast<std::size_t>(kNumberTextCapacity))
       return false;
   }
   return !nameLine;

@@ -1,5 +1,9 @@
 #include "calculator/tally/listing_file.h"
 
+#include <algorithm>
+
+#include "platform/text/utf8_text.h"
+
 #include "platform/files/atomic_write.h"
 #include "platform/files/regular_file.h"
 
@@ -19,7 +23,6 @@ namespace {
 // A listing holds at most a thousand short tally lines; a file far larger is not a listing.
 constexpr std::size_t kMaxListingFileBytes = 1 << 20;
 
-bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
 
 // The text up to its first line break: a name or number never spans lines of the file.
 std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
@@ -32,16 +35,7 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
 }  // namespace
 
 std::string CutText(std::string_view text, int count) {
-  std::size_t end = 0;
-  int characters = 0;
-  while (end < text.size()) {
-    if (!IsContinuationByte(text[end])) {
-      if (characters == count) break;
-      ++characters;
-    }
-    ++end;
-  }
-  return std::string(text.substr(0, end));
+  return platform::text::CutUtf8Characters(text, static_cast<std::size_t>(std::max(count, 0)));
 }
 
 std::string ListingFileName(int slot) { return "Listing." + std::to_string(slot); }
