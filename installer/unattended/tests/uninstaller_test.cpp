@@ -792,6 +792,7 @@ TEST_F(UninstallerTest, AMenuTheInstallationCannotWriteIsNamedAndFailsTheInstall
   fs::remove_all(xdg_.dataHome / "applications");
   std::ofstream(xdg_.dataHome / "applications") << "a file where the menu folder belongs";
   engine::ShellProgramGroups groups(shell_, 50);
+  groups.OfferUninstall("/opt/bin/varnholt-install --uninstall");
   engine::Installer grouped(machine(), ui, &groups);
   ASSERT_TRUE(StartOf(grouped));
   grouped.RunSequence();
@@ -802,7 +803,7 @@ TEST_F(UninstallerTest, AMenuTheInstallationCannotWriteIsNamedAndFailsTheInstall
     return e.text.find("menu: cannot write " + (xdg_.dataHome / "applications").string()) != std::string::npos;
   });
   EXPECT_TRUE(named) << (ui.errors.empty() ? std::string() : ui.errors.back().text);
-  EXPECT_EQ(GroupItems("Demo").front(), "Demo");
+  EXPECT_EQ(GroupItems("Demo"), (std::vector<std::string>{"Demo", "Remove Demo"}));
 }
 
 // A killed installation: the file it was putting in place was journalled before its name
