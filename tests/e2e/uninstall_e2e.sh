@@ -18,7 +18,7 @@ run() {  # varnholt-install without a display; its status is printed, its messag
 }
 
 # Nothing installed yet: refused, and the prefix is made on the way.
-[[ "$(run --uninstall 'C:\TABULON' --yes)" == 1 ]] || fail "removal without an installation did not fail"
+[[ "$(run --uninstall 'C:\TABULON' --yes)" == 4 ]] || fail "removal without an installation did not end with status 4"
 grep -q "holds no uninstall record" "$work/err" || { cat "$work/err" >&2; fail "no message for a missing record"; }
 # The menu folders a desktop has.
 mkdir -p "$xdg/data/applications" "$xdg/data/desktop-directories" "$xdg/config/menus/applications-merged" \
@@ -55,7 +55,7 @@ snapshot >"$work/after"
 diff "$work/before" "$work/after" >&2 || fail "the prefix or the menu folders differ from before the installation"
 
 # A second removal is refused and changes nothing.
-[[ "$(run --uninstall 'C:\TABULON' --yes)" == 1 ]] || fail "a second removal did not fail"
+[[ "$(run --uninstall 'C:\TABULON' --yes)" == 4 ]] || fail "a second removal did not end with status 4"
 snapshot >"$work/again"
 diff "$work/after" "$work/again" >&2 || fail "a second removal changed something"
 echo "uninstall_e2e: installed from $disk_count disks and removed without a trace"

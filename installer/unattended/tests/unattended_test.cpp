@@ -518,7 +518,7 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
   EXPECT_FALSE(fs::exists(Windows() / "tabulon.ini"));
 
   messages_.str("");
-  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), "C:\\TABULON", "", messages_), kExitFailed);
+  EXPECT_EQ(RunUninstallUnattended(prefix_.machine(), "C:\\TABULON", "", messages_), kExitNothingToRemove);
   EXPECT_NE(Messages().find("holds no uninstall record"), std::string::npos) << Messages();
 }
 
@@ -932,7 +932,7 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
 
   EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitSucceeded) << ReadHost(err);
   EXPECT_FALSE(fs::exists(App("DATA.DAT")));
-  EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitFailed);
+  EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitNothingToRemove);
 }
 
 // While one installation holds the prefix, a second one, and a removal, are refused and write
@@ -957,7 +957,7 @@ TEST_F(UnattendedTest, ASecondRunIntoThePrefixIsRefused) {
   const auto before = TreeOf(prefix_.root());
   for (const std::string arguments : {"--answers answers.ini disk1/INSTALL.INF", "--uninstall 'C:\\TABULON' --yes"}) {
     SCOPED_TRACE(arguments);
-    EXPECT_EQ(run(arguments), kExitFailed);
+    EXPECT_EQ(run(arguments), kExitBusy);
     EXPECT_EQ(ReadHost(err), "varnholt-install: another installation is running in that prefix\n");
     EXPECT_EQ(TreeOf(prefix_.root()), before);
   }
