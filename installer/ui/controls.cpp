@@ -424,10 +424,12 @@ bool PathComboBox::eventFilter(QObject* watched, QEvent* event) {
     RecolorImages();
     combo_->update();
   }
-  if (watched == combo_->view() && event->type() == QEvent::KeyPress)
-    return KeyWhileDropped(*static_cast<QKeyEvent*>(event));
-  if (watched == combo_ && event->type() == QEvent::KeyPress && !combo_->view()->isVisible())
-    return IsListStep(*static_cast<QKeyEvent*>(event));
+  // Only key presses ask the combo box for its list: other events (a focus change) also reach
+  // this filter while the combo box is being destroyed and is no longer one.
+  if (event->type() == QEvent::KeyPress) {
+    if (watched == combo_->view()) return KeyWhileDropped(*static_cast<QKeyEvent*>(event));
+    if (watched == combo_ && !combo_->view()->isVisible()) return IsListStep(*static_cast<QKeyEvent*>(event));
+  }
   return QObject::eventFilter(watched, event);
 }
 
