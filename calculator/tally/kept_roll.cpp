@@ -68,6 +68,8 @@ bool IsKeptRollContent(std::string_view content) {
     std::string_view line = content.substr(0, end);
     content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // The program never writes a CR inside a line; a reader of listings would end the line there.
+    if (line.find('\r') != std::string_view::npos) return false;
     if (nameLine) {
       if (line != kKeptRollName) return false;
       nameLine = false;
