@@ -343,6 +343,8 @@ FullWindow::FullWindow(CalculatorShell& shell)
   SetCommandHandler(cmd::kMacro, [this] { shell_.RunShellCommand(cmd::kMacro, calculator::Layout::Full); });
   SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
   SetCommandHandler(cmd::kHelp, [this] { shell_.ShowHelp(this); });
+  // paintEvent covers every pixel, so the toolkit's own fill of the window beforehand is skipped.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   ApplyColours();
 }
 
@@ -417,6 +419,8 @@ void FullWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   platform::ui::QPainterCanvas canvas(painter, font());
   if (settings.UseBitmap && !backgroundBitmap_.isNull() && !isMinimized()) {
+    // A picture with transparent parts shows the window's background through them.
+    if (backgroundBitmap_.hasAlphaChannel()) painter.fillRect(rect(), palette().brush(backgroundRole()));
     TileBitmap(painter, backgroundBitmap_, size());
   } else if (!settings.UseBitmap) {
     painter.fillRect(rect(), shell_.CalculatorBackground());
