@@ -3,20 +3,22 @@
 # a label and a button, built beside tabulon by bench/startup): both on the offscreen platform
 # with TABULON_QUIT_AFTER_FIRST_PAINT=1, so each ends right after its first paint.
 #
-# - hyperfine, ROUNDS rounds of RUNS runs each, the two programs' order turning every round:
-#   the median of each round and the ratio of the medians (whole process, start to end);
+# - hyperfine, ROUNDS short rounds of RUNS runs each, the two programs' order turning every
+#   round (on a shared machine the load drifts within seconds, so long rounds are not
+#   comparable): the ratio of each round's medians and the median of those ratios (whole
+#   process, start to end);
 # - peak resident memory (/usr/bin/time), the median of RUNS runs of each, alternating;
 # - startup_benchmark (Google Benchmark, when built): alternating pairs, the time to the line
 #   each program prints at its first paint, processor time and memory.
 # Both programs run from copies in a scratch folder, so no settings or kept roll of an earlier
 # run take part.
 #
-# Usage: bench/startup/compare.sh [BUILD-DIR] [RUNS] [ROUNDS]   (defaults: build, 30, 5)
+# Usage: bench/startup/compare.sh [BUILD-DIR] [RUNS] [ROUNDS]   (defaults: build, 5, 30)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-runs=${2:-30}
-rounds=${3:-5}
+runs=${2:-5}
+rounds=${3:-30}
 for program in tabulon startup_reference_dialog; do
   [[ -x $build/bin/$program ]] || { echo "missing $build/bin/$program: build the tabulon and startup_reference_dialog targets" >&2; exit 1; }
 done
@@ -40,23 +42,29 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 echo "== start to end, hyperfine: $rounds rounds of $runs runs"
 ratios=()
+: >"$work/ours.ms"
+: >"$work/theirs.ms"
 for round in $(seq "$rounds"); do
   order=("$reference" "$tabulon")
   (( round % 2 == 0 )) && order=("$tabulon" "$reference")
-  hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/round.json" "${order[@]}" >/dev/null
+  hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/round.json" "${order[@]}" >/dev/null 2>"$work/hyperfine.err" ||
+    { cat "$work/hyperfine.err" >&2; exit 1; }
   read -r ours theirs < <(jq -r --arg t "$tabulon" '
       [(.results[] | select(.command == $t) | .median), (.results[] | select(.command != $t) | .median)]
       | map(. * 1000) | @tsv' "$work/round.json")
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
   ratios+=("$ratio")
-  printf 'round %d: tabulon %.2f ms, reference dialog %.2f ms, ratio %s\n' "$round" "$ours" "$theirs" "$ratio"
+  printf '%s\n' "$ours" >>"$work/ours.ms"
+  printf '%s\n' "$theirs" >>"$work/theirs.ms"
 done
-printf 'median ratio over the rounds: %s\n' "$(printf '%s\n' "${ratios[@]}" | median)"
+printf 'medians of the rounds: tabulon %.2f ms, reference dialog %.2f ms; median ratio %s\n' \
+  "$(median <"$work/ours.ms")" "$(median <"$work/theirs.ms")" "$(printf '%s\n' "${ratios[@]}" | median)"
 
-echo "== peak resident memory, /usr/bin/time: $runs runs of each, alternating"
+memory_runs=$((runs * 4))
+echo "== peak resident memory, /usr/bin/time: $memory_runs runs of each, alternating"
 : >"$work/ours.kb"
 : >"$work/theirs.kb"
-for _ in $(seq "$runs"); do
+for _ in $(seq "$memory_runs"); do
   /usr/bin/time -f %M -o "$work/kb" "$tabulon" >/dev/null 2>&1
   cat "$work/kb" >>"$work/ours.kb"
   /usr/bin/time -f %M -o "$work/kb" "$reference" >/dev/null 2>&1
