@@ -62,6 +62,7 @@ class Installer {
 
   // State, for the group step, the window and tests.
   InstallerUi& Ui() { return ui_; }
+  platform::dos::Machine& DosMachine() { return machine_; }
   ScriptStore& Script() { return script_; }
   ScriptStore& Log() { return log_; }
   const ScriptStore& Log() const { return log_; }
@@ -180,11 +181,11 @@ void UseInstallerStrings();
 std::string AnsiLower(std::string_view text);
 
 // The NUL-terminated names of the existing Program Manager groups (PROGMAN.INI, GROUP0..63).
-std::vector<std::string> ExistingProgramGroups();
+std::vector<std::string> ExistingProgramGroups(platform::dos::Machine& machine);
 
 // The readme's text: at most 15999 bytes, empty when it cannot be read whole; nothing when
 // the file does not exist.
-std::optional<std::string> ReadReadme(std::string_view path);
+std::optional<std::string> ReadReadme(platform::dos::Machine& machine, std::string_view path);
 
 // True when a relative name stays inside the directory it is joined to.
 bool StaysInside(std::string_view relative);

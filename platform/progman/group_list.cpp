@@ -40,7 +40,7 @@ std::optional<std::string> ReadGroupName(const std::filesystem::path& file) {
 std::vector<std::string> ListProgramGroupNames(const platform::dos::Machine& machine) {
   std::vector<std::string> names;
   for (int slot = 0; slot <= kLastSlotRead; ++slot) {
-    std::string value = ReadProgmanIni("GROUPS", "GROUP" + std::to_string(slot));
+    std::string value = ReadProgmanIni(machine, "GROUPS", "GROUP" + std::to_string(slot));
     if (value.size() > kProfileValueLimit) value.resize(kProfileValueLimit);
     if (value.empty()) continue;
     const std::optional<std::filesystem::path> file =
