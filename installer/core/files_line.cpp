@@ -62,8 +62,12 @@ constexpr int kLastComponent = 31;
 
 }  // namespace
 
-std::optional<FileDestination> ReadDestination(std::string_view text) { return Find(kFileDestinations, FirstUpper(text)); }
-std::optional<FileStorage> ReadStorage(std::string_view text) { return Find(kFileStorages, platform::dos::AnsiUpper(text)); }
+std::optional<FileDestination> ReadDestination(std::string_view text) {
+  return Find(kFileDestinations, FirstUpper(text));
+}
+std::optional<FileStorage> ReadStorage(std::string_view text) {
+  return Find(kFileStorages, platform::dos::AnsiUpper(text));
+}
 std::optional<FileAction> ReadAction(std::string_view text) { return Find(kFileActions, FirstUpper(text)); }
 
 std::string_view CodeOf(FileDestination destination) { return Code(kFileDestinations, destination); }
