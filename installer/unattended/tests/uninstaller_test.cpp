@@ -907,19 +907,8 @@ class HandedMachineTest : public UninstallerTest {
   const fs::path emptyDrive_ = empty_.path() / "drive_c";
 };
 
-// The INI items, the program group, the log and the record; the [FILES] lines go through the
-// file installation's own calls (install_files.cpp) and join this round once every one of them
-// takes the handed machine.
-const std::string kHandedScript =
-    "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\APPS\\DEMO\nPM GROUP=Demo\n"
-    "[INI ITEMS]\n"
-    "Home=0 WIN.INI Demo Home %d\n"
-    "Wall=0 WIN.INI Desktop Wallpaper demo.bmp\n"
-    "Gone=0 DEMO.INI Old Key\n"
-    "[PM ITEMS]\nDemo=0 %d\\BASE.TXT\n";
-
 TEST_F(HandedMachineTest, NothingReachesTheCurrentMachine) {
-  WriteScript(kHandedScript);
+  WriteScript(kScript);
   Install();
   EXPECT_EQ(Ini("Demo", "Home"), "c:\\apps\\demo");
   EXPECT_EQ(Ini("Desktop", "Wallpaper"), "demo.bmp");
