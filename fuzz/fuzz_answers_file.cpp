@@ -1,11 +1,10 @@
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
+#include "fuzz/scratch_folder.h"
 #include "installer/unattended/answers.h"
 #include "platform/dos/dos_machine.h"
 
@@ -16,10 +15,8 @@ std::unique_ptr<platform::dos::Machine> g_machine;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::filesystem::path prefix =
-      std::filesystem::temp_directory_path() / ("varnholt-fuzz-answers-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(prefix);
-  g_machine = platform::dos::Machine::Open(prefix);
+  static const installer::fuzz::ScratchFolder prefix("answers");
+  g_machine = platform::dos::Machine::Open(prefix.path());
   return 0;
 }
 

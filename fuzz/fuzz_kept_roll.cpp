@@ -1,31 +1,17 @@
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "calculator/tally/kept_roll.h"
+#include "fuzz/scratch_folder.h"
 
 // The input is the tally roll kept from the last run, read from a data directory of its own;
 // what it puts back on the roll must be kept again unchanged, and what it writes is never taken
 // for a damaged file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string directory = [] {
-    std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::filesystem::path dir = base / ("varnholt-fuzz-kept-roll-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    static const std::filesystem::path removed = dir;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(removed, ec);
-    });
-    return dir.string() + "/";
-  }();
-  const std::string path = calculator::KeptRollPath(directory);
+  static const installer::fuzz::ScratchFolder folder("kept-roll");
+  const std::string path = calculator::KeptRollPath(folder.WithSlash());
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

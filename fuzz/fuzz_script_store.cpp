@@ -5,29 +5,23 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "fuzz/scratch_folder.h"
 #include "installer/core/script_fields.h"
 #include "installer/core/script_store.h"
 #include "platform/dos/dos_machine.h"
 
 namespace {
 
-// A prefix of one drive C: in a temporary directory, kept for the whole run.
+// A prefix of one drive C: in a scratch folder, kept for the whole run.
 std::filesystem::path OpenPrefix() {
-  std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::filesystem::path root = base / ("varnholt-fuzz-" + std::to_string(::getpid()));
+  static const installer::fuzz::ScratchFolder folder("script-store");
+  const std::filesystem::path& root = folder.path();
   std::filesystem::create_directories(root / "drive_c");
   std::ofstream(root / "drives.ini") << "[C]\npath=drive_c\ntype=fixed\n";
   auto machine = platform::dos::Machine::Open(root);
   machine->SetCurrentDrive('C');
   machine->ChangeDirectory("C:\\");
   platform::dos::InstallMachine(std::move(machine));
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path("/dev/shm") / ("varnholt-fuzz-" + std::to_string(::getpid())), ec);
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("varnholt-fuzz-" + std::to_string(::getpid())), ec);
-  });
   return root;
 }
 

@@ -136,29 +136,42 @@ put("fuzz_answers_file", "full", b"[Install]\r\nDirectory=C:\\TABULON\r\nCompone
 put("fuzz_answers_file", "quoted", b'[install]\n; comment\ndirectory="C:\\MY APP" ; note\ncomponents=none\n')
 
 
-def uninstall_record(lines):
-    text = "VARNHOLT UNINSTALL RECORD 1\r\n" + "".join(line + "\r\n" for line in lines)
+def uninstall_record(lines, version=2):
+    text = "VARNHOLT UNINSTALL RECORD %d\r\n" % version + "".join(line + "\r\n" for line in lines)
     return text + "END\t%08x\r\n" % zlib.crc32(text.encode("latin-1"))
 
 
-put("fuzz_uninstall_record", "full", uninstall_record([
+record_lines = [
     "APPLICATION\tTabulon 100%25",
     "DIRECTORY\tc:\\tabulon",
     "CREATED\tc:\\tabulon",
     "FILE\tc:\\tabulon\\tabulon.exe\t3000\t" + "ab" * 32 + "\t",
     "FILE\tc:\\windows\\system\\shared.dll\t12\t" + "0" * 64 + "\tSR",
-    "BACKUP\tc:\\windows\\keep.old\tc:\\windows\\keep.txt",
+    "PENDING\tc:\\tabulon\\cut.dat\tR",
     "INI\tWIN.INI\tTabulon\tDirectory\t=c:\\tabulon\t-\tSF",
     "INI\tWIN.INI\tDesktop\tWallpaper\t-\t=old%09.bmp\t",
     "GROUP\tTabulon\tNEW",
+]
+# Version 1 left the later fields off the end; version 2 gives every entry all of its fields.
+put("fuzz_uninstall_record", "version1", uninstall_record(record_lines[:-1] + [
+    "BACKUP\tc:\\windows\\keep.old\tc:\\windows\\keep.txt",
+    "BACKUP\tc:\\windows\\win.old\tc:\\windows\\win.ini\t3\t" + "0" * 64,
+    record_lines[-1],
     "ITEM\tTabulon",
-    "ITEM\tRemove Tabulon",
+    "ITEM\tRemove Tabulon\t/bin/x --uninstall c:\\tabulon",
+], version=1))
+put("fuzz_uninstall_record", "version2", uninstall_record(record_lines[:-1] + [
+    "BACKUP\tc:\\windows\\keep.old\tc:\\windows\\keep.txt\t-\t-",
+    "BACKUP\tc:\\windows\\win.old\tc:\\windows\\win.ini\t3\t" + "0" * 64,
+    record_lines[-1],
+    "ITEM\tTabulon\t-",
+    "ITEM\tRemove Tabulon\t=/bin/x --uninstall c:\\tabulon",
 ]))
 put("fuzz_uninstall_record", "cut", uninstall_record(["DIRECTORY\tc:\\x"])[:40])
 
 
-def uninstall_journal(entries):
-    return "VARNHOLT UNINSTALL JOURNAL 1\r\n" + "".join(
+def uninstall_journal(entries, version=2):
+    return "VARNHOLT UNINSTALL JOURNAL %d\r\n" % version + "".join(
         "%s\t%08x\r\n" % (entry, zlib.crc32(entry.encode("latin-1"))) for entry in entries)
 
 
@@ -166,7 +179,11 @@ journal_entries = [
     "FILE\tc:\\tabulon\\tabulon.exe\t3000\t" + "ab" * 32 + "\t",
     "BACKUP\tc:\\windows\\keep.old\tc:\\windows\\keep.txt\t3\t" + "0" * 64,
     "FILE\tC:\\TABULON\\TABULON.EXE\t3001\t" + "cd" * 32 + "\tR",
+    "PENDING\tc:\\tabulon\\cut.dat\t",
     "FILE\tc:\\windows\\system\\shared%25.dll\t12\t" + "0" * 64 + "\tSR",
 ]
-put("fuzz_uninstall_journal", "files", uninstall_journal(journal_entries))
+put("fuzz_uninstall_journal", "version1", uninstall_journal(
+    journal_entries + ["BACKUP\tc:\\windows\\win.old\tc:\\windows\\win.ini"], version=1))
+put("fuzz_uninstall_journal", "version2", uninstall_journal(
+    journal_entries + ["BACKUP\tc:\\windows\\win.old\tc:\\windows\\win.ini\t-\t-"]))
 put("fuzz_uninstall_journal", "cut", uninstall_journal(journal_entries)[:-30])

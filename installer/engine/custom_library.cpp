@@ -39,12 +39,12 @@ std::string MakePrivateTempFile(platform::dos::Machine& machine, std::string_vie
     auto r = machine.Resolve(path);
     if (!r.ok()) return {};
     if (r.value.exists) continue;
-    int fd = ::open(r.value.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    const platform::dos::UniqueFd created(
+        ::open(r.value.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!created) {
       if (errno == EEXIST) continue;
       return {};
     }
-    ::close(fd);
     host = r.value.host;
     platform::files::AddTemporary(host);
     return path;

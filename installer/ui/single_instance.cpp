@@ -4,6 +4,8 @@
 
 #include <QLocalSocket>
 
+#include "platform/files/unique_fd.h"
+
 #include "platform/dde/dde_protocol.h"
 #include "platform/dde/listener_notifier.h"
 #include "platform/dde/local_listener.h"
@@ -37,8 +39,7 @@ bool SingleInstance::Listen(std::function<void()> raise) {
   // Nobody answered on the socket, so a file left there by a crashed run can go.
   std::optional<dde::LocalListener> listener = dde::LocalListener::Listen(SocketPath());
   if (!listener) return false;
-  notifier_ = std::make_unique<dde::ListenerNotifier>(std::move(*listener), [raise](int fd) {
-    ::close(fd);
+  notifier_ = std::make_unique<dde::ListenerNotifier>(std::move(*listener), [raise](platform::files::UniqueFd) {
     if (raise) raise();
   });
   return true;

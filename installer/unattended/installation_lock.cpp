@@ -24,41 +24,24 @@ std::optional<InstallationLock> InstallationLock::Take(const std::filesystem::pa
   if (!platform::dde::IsPrivateDirectory(run) && !platform::dde::MakePrivateDirectory(run, &problem))
     return std::nullopt;
   const std::filesystem::path path = PathFor(prefix);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  platform::files::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) {
     problem = path.string() + ": " + std::strerror(errno);
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     problem = path.string() + ": not a lock file of this user";
     return std::nullopt;
   }
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;
-    ::close(fd);
     problem = error == EWOULDBLOCK ? std::string(kAnotherInstallationRunning)
                                    : path.string() + ": " + std::strerror(error);
     return std::nullopt;
   }
-  return InstallationLock(fd);
-}
-
-InstallationLock::InstallationLock(InstallationLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-InstallationLock& InstallationLock::operator=(InstallationLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-InstallationLock::~InstallationLock() {
-  if (fd_ >= 0) ::close(fd_);
+  return InstallationLock(std::move(fd));
 }
 
 }  // namespace installer::unattended

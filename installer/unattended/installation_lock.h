@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/files/unique_fd.h"
 
 // One installation per prefix at a time: windowed, unattended and uninstall runs hold one lock,
 // <prefix>/run/install.lock in the run folder that only the user may enter. A second run does
@@ -21,17 +24,16 @@ class InstallationLock {
   static std::optional<InstallationLock> Take(const std::filesystem::path& prefix,
                                               std::string& problem);
 
-  InstallationLock(InstallationLock&& other) noexcept;
-  InstallationLock& operator=(InstallationLock&& other) noexcept;
+  InstallationLock(InstallationLock&& other) noexcept = default;
+  InstallationLock& operator=(InstallationLock&& other) noexcept = default;
   InstallationLock(const InstallationLock&) = delete;
   InstallationLock& operator=(const InstallationLock&) = delete;
-  ~InstallationLock();
 
   static std::filesystem::path PathFor(const std::filesystem::path& prefix);
 
  private:
-  explicit InstallationLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstallationLock(platform::files::UniqueFd fd) : fd_(std::move(fd)) {}
+  platform::files::UniqueFd fd_;
 };
 
 }  // namespace installer::unattended

@@ -34,21 +34,32 @@ std::string OpenProblem(int directory, const std::string& name, const std::strin
 
 // The store folder, opened without following a link; it must be the user's own and closed to
 // everyone else.
-int OpenStore(const std::filesystem::path& prefix, bool create, std::string& error) {
+UniqueFd OpenStore(const std::filesystem::path& prefix, bool create, std::string& error) {
   const std::filesystem::path dir = RecordStoreDirectory(prefix);
-  if (create && !platform::dde::MakePrivateDirectory(dir, &error)) return -1;
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  if (create && !platform::dde::MakePrivateDirectory(dir, &error)) return {};
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
     error = OpenProblem(AT_FDCWD, dir.string(), dir.string(), errno);
-    return -1;
+    return {};
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
     error = dir.string() + ": not a folder private to the user";
-    return -1;
+    return {};
   }
   return fd;
+}
+
+bool StartsWith(int fd, std::string_view head) {
+  std::string read(head.size(), '\0');
+  std::size_t got = 0;
+  while (got < read.size()) {
+    const ssize_t n = ::pread(fd, read.data() + got, read.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return read == head;
 }
 
 // A file of the store, read whole up to the size of the largest record.
@@ -163,10 +174,12 @@ std::optional<std::string> JournalWriter::Open(const std::filesystem::path& pref
   if (!store.valid()) return error;
   const std::string name = StoredJournalName(directory);
   UniqueFd file(::openat(store.get(), name.c_str(),
-                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+                           O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.valid()) return OpenProblem(store.get(), name, name, errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return name + ": not a journal";
+  // Lines of this version added to a journal of an earlier one would be misread.
+  if (st.st_size > 0 && !StartsWith(file.get(), JournalHeader())) return name + ": a journal of another version";
   if (st.st_size == 0) {
     if (const int failed = platform::files::WriteAll(file.get(), JournalHeader()); failed != 0) {
       return name + ": " + std::strerror(failed);

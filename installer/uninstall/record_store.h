@@ -50,7 +50,8 @@ class JournalWriter {
   JournalWriter& operator=(const JournalWriter&) = delete;
 
   // Opens or creates the journal of `directory`, a new one with its header line; the error text
-  // when that fails.
+  // when that fails, or when the journal there is of another version (the record is then
+  // written whole instead).
   std::optional<std::string> Open(const std::filesystem::path& prefix, std::string_view directory);
   bool IsOpen() const { return file_.valid(); }
   // One write of whole lines; false when it was not written whole.

@@ -11,9 +11,10 @@
 namespace installer::uninstall {
 namespace {
 
-constexpr std::string_view kHeader = "VARNHOLT UNINSTALL RECORD 1";
-constexpr std::string_view kJournalHeader = "VARNHOLT UNINSTALL JOURNAL 1";
+constexpr std::string_view kRecordTitle = "VARNHOLT UNINSTALL RECORD ";
+constexpr std::string_view kJournalTitle = "VARNHOLT UNINSTALL JOURNAL ";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kNone = "-";
 
 std::string Escaped(std::string_view text) {
   return platform::text::PercentEscaped(text, platform::text::HexDigits::Lower);
@@ -36,7 +37,7 @@ std::string OptionalField(const std::optional<std::string>& value) {
 }
 
 std::optional<std::optional<std::string>> ParseOptional(std::string_view field) {
-  if (field == "-") return std::optional<std::string>{};
+  if (field == kNone) return std::optional<std::string>{};
   if (field.empty() || field.front() != '=') return std::nullopt;
   std::optional<std::string> text = Unescaped(field.substr(1));
   if (!text) return std::nullopt;
@@ -66,6 +67,27 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text, int base) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+std::string HeaderLine(std::string_view title) {
+  return std::string(title) + std::to_string(static_cast<int>(kCurrentRecordVersion)) + std::string(kLineEnd);
+}
+
+struct HeaderRead {
+  RecordError error = RecordError::kBadHeader;
+  RecordVersion version = kCurrentRecordVersion;
+};
+
+// The version that a first line names: every version up to the current one is known.
+HeaderRead ReadHeader(std::string_view line, std::string_view title) {
+  if (!line.starts_with(title)) return {};
+  const std::string_view number = line.substr(title.size());
+  if (number.empty() || number.front() == '0' || number.find_first_not_of("0123456789") != std::string_view::npos)
+    return {};
+  const std::optional<std::uint32_t> version = ParseNumber(number, 10);
+  if (!version || *version > static_cast<std::uint32_t>(kCurrentRecordVersion))
+    return {RecordError::kLaterVersion, kCurrentRecordVersion};
+  return {RecordError::kOk, static_cast<RecordVersion>(*version)};
 }
 
 std::string Fields(std::initializer_list<std::string> fields) {
@@ -100,23 +122,68 @@ std::string PendingEntry(const PendingFile& file) {
 }
 
 std::string BackupEntry(const FileBackup& backup) {
-  if (backup.size) {
-    return Fields({"BACKUP", Escaped(backup.backup), Escaped(backup.original),
-                   std::to_string(*backup.size), backup.sha256});
-  }
-  return Fields({"BACKUP", Escaped(backup.backup), Escaped(backup.original)});
+  return Fields({"BACKUP", Escaped(backup.backup), Escaped(backup.original),
+                 backup.size ? std::to_string(*backup.size) : std::string(kNone),
+                 backup.size ? backup.sha256 : std::string(kNone)});
 }
 
-// Reads one entry into the record; false when the line is not a well-formed entry.
-bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
+std::string ItemEntry(const GroupItemRecord& item) {
+  return Fields({"ITEM", Escaped(item.name), OptionalField(item.commandLine)});
+}
+
+// The backup's size and digest, both given or, from version 2 on, both "-".
+bool ReadBackupContent(RecordVersion version, std::string_view size, std::string_view sha256, FileBackup& backup) {
+  if (version != RecordVersion::k1 && size == kNone && sha256 == kNone) return true;
+  backup.size = ParseNumber(size, 10);
+  backup.sha256 = sha256;
+  return backup.size && IsSha256(sha256);
+}
+
+// The fields after the kind, unescaped.
+std::optional<FileBackup> ReadBackup(RecordVersion version, const std::vector<std::string>& text) {
+  const std::size_t n = text.size();
+  switch (version) {
+    case RecordVersion::k1:
+      if (n != 2 && n != 4) return std::nullopt;
+      break;
+    case RecordVersion::k2:
+      if (n != 4) return std::nullopt;
+      break;
+  }
+  if (text[0].empty() || text[1].empty()) return std::nullopt;
+  FileBackup backup{text[0], text[1], std::nullopt, {}};
+  if (n == 4 && !ReadBackupContent(version, text[2], text[3], backup)) return std::nullopt;
+  return backup;
+}
+
+// The fields with the kind: `raw` as written, `text` after the kind, unescaped.
+std::optional<GroupItemRecord> ReadItem(RecordVersion version, const std::vector<std::string_view>& raw,
+                                        const std::vector<std::string>& text) {
+  const std::size_t n = text.size();
+  if (n == 0 || text[0].empty()) return std::nullopt;
+  GroupItemRecord item{text[0], std::nullopt};
+  switch (version) {
+    case RecordVersion::k1:
+      if (n > 2) return std::nullopt;
+      if (n == 2) item.commandLine = text[1];
+      return item;
+    case RecordVersion::k2: {
+      if (n != 2) return std::nullopt;
+      auto commandLine = ParseOptional(raw[2]);
+      if (!commandLine) return std::nullopt;
+      item.commandLine = std::move(*commandLine);
+      return item;
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads one entry of a record of that version into the record; false when the line is not a
+// well-formed entry.
+bool ParseEntry(RecordVersion version, const std::vector<std::string_view>& f, UninstallRecord& record,
                 bool& directorySeen) {
   std::vector<std::string> text;
   for (std::size_t i = 1; i < f.size(); ++i) {
-    // INI values and their absence are read by ParseOptional instead.
-    if (f[0] == "INI" && (i == 4 || i == 5)) {
-      text.emplace_back();
-      continue;
-    }
     std::optional<std::string> field = Unescaped(f[i]);
     if (!field) return false;
     text.push_back(std::move(*field));
@@ -148,14 +215,10 @@ bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
     record.files.push_back(std::move(file));
   } else if (kind == "PENDING" && n == 2 && !text[0].empty() && (text[1].empty() || text[1] == "R")) {
     record.pending.push_back({text[0], text[1] == "R"});
-  } else if (kind == "BACKUP" && (n == 2 || n == 4) && !text[0].empty() && !text[1].empty()) {
-    FileBackup backup{text[0], text[1], std::nullopt, {}};
-    if (n == 4) {
-      backup.size = ParseNumber(text[2], 10);
-      if (!backup.size || !IsSha256(text[3])) return false;
-      backup.sha256 = text[3];
-    }
-    record.backups.push_back(std::move(backup));
+  } else if (kind == "BACKUP") {
+    std::optional<FileBackup> backup = ReadBackup(version, text);
+    if (!backup) return false;
+    record.backups.push_back(std::move(*backup));
   } else if (kind == "INI" && n == 6 && !text[0].empty() && !text[1].empty() && !text[2].empty()) {
     IniChange change{text[0], text[1], text[2], {}, {}, false, false};
     auto written = ParseOptional(f[4]);
@@ -172,10 +235,10 @@ bool ParseEntry(const std::vector<std::string_view>& f, UninstallRecord& record,
   } else if (kind == "GROUP" && n == 2 && !record.group && !text[0].empty() &&
              (text[1] == "NEW" || text[1] == "EXISTING")) {
     record.group = GroupRecord{text[0], text[1] == "EXISTING", {}};
-  } else if (kind == "ITEM" && (n == 1 || n == 2) && record.group && !text[0].empty()) {
-    GroupItemRecord item{text[0], std::nullopt};
-    if (n == 2) item.commandLine = text[1];
-    record.group->items.push_back(std::move(item));
+  } else if (kind == "ITEM" && record.group) {
+    std::optional<GroupItemRecord> item = ReadItem(version, f, text);
+    if (!item) return false;
+    record.group->items.push_back(std::move(*item));
   } else {
     return false;
   }
@@ -200,7 +263,7 @@ std::uint32_t Crc32(std::string_view bytes) {
 }
 
 std::string SerializeRecord(const UninstallRecord& record) {
-  std::string text = std::string(kHeader) + std::string(kLineEnd);
+  std::string text = HeaderLine(kRecordTitle);
   text += Line({"APPLICATION", Escaped(record.application)});
   text += Line({"DIRECTORY", Escaped(record.directory)});
   for (const std::string& dir : record.createdDirectories) text += Line({"CREATED", Escaped(dir)});
@@ -215,12 +278,7 @@ std::string SerializeRecord(const UninstallRecord& record) {
   if (record.group) {
     text += Line(
         {"GROUP", Escaped(record.group->name), record.group->existedBefore ? "EXISTING" : "NEW"});
-    for (const GroupItemRecord& item : record.group->items) {
-      if (item.commandLine)
-        text += Line({"ITEM", Escaped(item.name), Escaped(*item.commandLine)});
-      else
-        text += Line({"ITEM", Escaped(item.name)});
-    }
+    for (const GroupItemRecord& item : record.group->items) text += ItemEntry(item) + std::string(kLineEnd);
   }
   text += Line({"END", HexCrc(text)});
   return text;
@@ -232,6 +290,7 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record) {
   std::size_t pos = 0;
   std::size_t lineNumber = 0;
   bool directorySeen = false;
+  RecordVersion version = kCurrentRecordVersion;
   while (pos < bytes.size()) {
     const std::size_t start = pos;
     const std::size_t lf = bytes.find('\n', pos);
@@ -241,7 +300,9 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record) {
     pos = lf + 1;
     ++lineNumber;
     if (lineNumber == 1) {
-      if (line != kHeader) return {RecordError::kBadHeader, 1};
+      const HeaderRead header = ReadHeader(line, kRecordTitle);
+      if (header.error != RecordError::kOk) return {header.error, 1};
+      version = header.version;
       continue;
     }
     const std::vector<std::string_view> fields = SplitTabs(line);
@@ -254,7 +315,7 @@ ParseOutcome ParseRecord(std::string_view bytes, UninstallRecord& record) {
       if (!directorySeen) return {RecordError::kMissingDirectory, 0};
       return {};
     }
-    if (!ParseEntry(fields, record, directorySeen)) return {RecordError::kBadLine, lineNumber};
+    if (!ParseEntry(version, fields, record, directorySeen)) return {RecordError::kBadLine, lineNumber};
   }
   return {lineNumber == 0 ? RecordError::kBadHeader : RecordError::kMissingEnd, 0};
 }
@@ -298,7 +359,7 @@ void AddBackup(UninstallRecord& record, FileBackup backup) {
   record.backups.push_back(std::move(backup));
 }
 
-std::string JournalHeader() { return std::string(kJournalHeader) + std::string(kLineEnd); }
+std::string JournalHeader() { return HeaderLine(kJournalTitle); }
 
 std::string JournalLine(const InstalledFile& file) {
   const std::string entry = FileEntry(file);
@@ -324,6 +385,7 @@ JournalOutcome FoldJournal(std::string_view bytes, UninstallRecord& record) {
   std::unordered_set<std::string> known = KnownFilePaths(record);
   std::size_t pos = 0;
   bool headerSeen = false;
+  RecordVersion version = kCurrentRecordVersion;
   while (pos < bytes.size()) {
     const std::size_t lf = bytes.find('\n', pos);
     if (lf == std::string_view::npos) return stop();
@@ -331,7 +393,9 @@ JournalOutcome FoldJournal(std::string_view bytes, UninstallRecord& record) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     pos = lf + 1;
     if (!headerSeen) {
-      if (line != kJournalHeader) return stop();
+      const HeaderRead header = ReadHeader(line, kJournalTitle);
+      if (header.error != RecordError::kOk) return stop();
+      version = header.version;
       headerSeen = true;
       continue;
     }
@@ -345,7 +409,7 @@ JournalOutcome FoldJournal(std::string_view bytes, UninstallRecord& record) {
     if (fields[0] != "FILE" && fields[0] != "BACKUP" && fields[0] != "PENDING") return stop();
     UninstallRecord one;
     bool directorySeen = false;
-    if (!ParseEntry(fields, one, directorySeen)) return stop();
+    if (!ParseEntry(version, fields, one, directorySeen)) return stop();
     for (InstalledFile& file : one.files) AddInstalledFile(record, std::move(file), known);
     for (PendingFile& file : one.pending) AddPendingFile(record, std::move(file));
     for (FileBackup& backup : one.backups) AddBackup(record, std::move(backup));
@@ -359,6 +423,7 @@ std::string DescribeError(const ParseOutcome& outcome) {
     case RecordError::kOk: return "no error";
     case RecordError::kTooLarge: return "it is too large";
     case RecordError::kBadHeader: return "it is not an uninstall record";
+    case RecordError::kLaterVersion: return "it was written by a later version of the setup program";
     case RecordError::kBadLine:
       return "line " + std::to_string(outcome.line) + " is not understood";
     case RecordError::kBadChecksum: return "its checksum does not match its content";

@@ -16,27 +16,37 @@
 // read, but trusted less (record_checks.h). Paths are full DOS paths as the installer used them.
 //
 // The file is text, one entry per line (CR LF), fields separated by TAB; a field's '%', TAB,
-// CR, LF and other control bytes are written as %XX. The first line names the format, the
-// last one holds the CRC-32 of everything before it, so a record that was cut short or
-// edited by hand is known as damaged:
-//   VARNHOLT UNINSTALL RECORD 1
+// CR, LF and other control bytes are written as %XX. The first line names the format and its
+// version, the last one holds the CRC-32 of everything before it, so a record that was cut
+// short or edited by hand is known as damaged. Version 2, the one written:
+//   VARNHOLT UNINSTALL RECORD 2
 //   APPLICATION <TAB> name
 //   DIRECTORY <TAB> application directory
 //   CREATED <TAB> directory                    (a directory the installation made)
 //   FILE <TAB> path <TAB> size <TAB> SHA-256 in hex <TAB> flags   (S shared, R replaced a file)
 //   PENDING <TAB> path <TAB> flags             (a file whose installation began and was not
 //                                              noted as done; R a file of that name was there)
-//   BACKUP <TAB> backup <TAB> original [<TAB> size <TAB> SHA-256 of the backup]
+//   BACKUP <TAB> backup <TAB> original <TAB> size <TAB> SHA-256 of the backup
+//                                              (both "-" when the content is not known)
 //   INI <TAB> file <TAB> section <TAB> key <TAB> written <TAB> previous <TAB> flags
 //                                              (a value "=text", or "-" for none; flags S the
 //                                              section was new, F the file was new)
 //   GROUP <TAB> name <TAB> NEW or EXISTING
-//   ITEM <TAB> name [<TAB> command line]       (an item of the group above, as it was added)
+//   ITEM <TAB> name <TAB> command line         (an item of the group above, as it was added:
+//                                              "=text", or "-" when it is not known)
 //   END <TAB> CRC-32 in hex
+// Every entry of a version has a fixed number of fields. Version 1 left the fields that came
+// later off the end instead: BACKUP <TAB> backup <TAB> original, ITEM <TAB> name. Such records
+// are read as they are; a record is rewritten in the current version.
 // Parsing checks the form only; whether the paths may be touched is the uninstaller's call.
 namespace installer::uninstall {
 
 inline constexpr std::string_view kRecordName = "UNINSTAL.DAT";
+
+// The versions of the record and its journal, as their first line names them. A new field makes
+// a new version: the writer writes it, and each entry reader takes the fields of every version.
+enum class RecordVersion { k1 = 1, k2 = 2 };
+inline constexpr RecordVersion kCurrentRecordVersion = RecordVersion::k2;
 // Larger files are not taken for records.
 inline constexpr std::size_t kMaxRecordBytes = 4u << 20;
 
@@ -102,6 +112,7 @@ enum class RecordError {
   kOk,
   kTooLarge,
   kBadHeader,
+  kLaterVersion,
   kBadLine,
   kBadChecksum,
   kMissingEnd,
@@ -135,12 +146,15 @@ void AddBackup(UninstallRecord& record, FileBackup backup);
 // The journal: between two saves of the record, the installation appends each installed file
 // and backup to a journal beside the record, one line each, so that a file costs one short write
 // instead of a rewrite of the whole record. A run that is cut off leaves its journal behind; it
-// is read with the record and folded into it. The first line names the format; every other line
-// is a FILE or BACKUP entry as in the record, then a TAB and the CRC-32 of the entry in hex:
-//   VARNHOLT UNINSTALL JOURNAL 1
+// is read with the record and folded into it. The first line names the format and the version of
+// its entries; every other line is a FILE, BACKUP or PENDING entry as in a record of that
+// version, then a TAB and the CRC-32 of the entry in hex:
+//   VARNHOLT UNINSTALL JOURNAL 2
 //   FILE <TAB> path <TAB> size <TAB> SHA-256 <TAB> flags <TAB> CRC-32
 //   BACKUP <TAB> backup <TAB> original <TAB> size <TAB> SHA-256 <TAB> CRC-32
 //   PENDING <TAB> path <TAB> flags <TAB> CRC-32
+// The journal's lines are added to the file as they come: only a journal that starts with the
+// current header may be added to.
 std::string JournalHeader();
 std::string JournalLine(const InstalledFile& file);
 std::string JournalLine(const PendingFile& file);

@@ -19,19 +19,30 @@ namespace platform::dde {
 
 namespace {
 
-int ConnectUnixSocket(const std::filesystem::path& path) {
+using platform::files::UniqueFd;
+
+UniqueFd ConnectUnixSocket(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = path.string();
-  if (text.size() >= sizeof(address.sun_path)) return -1;
+  if (text.size() >= sizeof(address.sun_path)) return {};
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return {};
   return fd;
+}
+
+// Both ends of a close-on-exec pipe, each owned.
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+std::optional<Pipe> OpenPipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 void SetTimeouts(int fd, int timeoutMs) {
@@ -140,31 +151,16 @@ bool ReadReport(int fd, int (&report)[2]) {
 
 std::optional<ProgmanLink> ProgmanLink::Connect(const std::filesystem::path& prefix, int replyTimeoutMs) {
   if (!IsPrivateDirectory(RunDirectory(prefix))) return std::nullopt;
-  const int fd = ConnectUnixSocket(ProgmanSocketPath(prefix));
-  if (fd < 0) return std::nullopt;
-  SetTimeouts(fd, replyTimeoutMs);
-  ProgmanLink link(fd);
+  UniqueFd fd = ConnectUnixSocket(ProgmanSocketPath(prefix));
+  if (!fd) return std::nullopt;
+  SetTimeouts(fd.get(), replyTimeoutMs);
+  ProgmanLink link(std::move(fd));
   if (!link.Ping()) return std::nullopt;
   return link;
 }
 
-ProgmanLink::ProgmanLink(ProgmanLink&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), received_(std::move(other.received_)) {}
-
-ProgmanLink& ProgmanLink::operator=(ProgmanLink&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    received_ = std::move(other.received_);
-  }
-  return *this;
-}
-
-ProgmanLink::~ProgmanLink() { Close(); }
-
 void ProgmanLink::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   received_.clear();
 }
 
@@ -179,12 +175,12 @@ bool ProgmanLink::RoundTrip(RequestKind kind, std::string_view payload) {
 }
 
 std::optional<std::string> ProgmanLink::Ask(RequestKind kind, std::string_view payload) {
-  if (fd_ < 0) return std::nullopt;
+  if (!fd_) return std::nullopt;
   const std::optional<std::string> line = EncodeRequest(kind, payload);
   if (!line) return std::nullopt;
   std::string reply;
   // A lost or late reply would leave the stream out of step: the link is given up then.
-  if (!SendAll(fd_, *line) || !ReadReplyLine(reply)) {
+  if (!SendAll(fd_.get(), *line) || !ReadReplyLine(reply)) {
     Close();
     return std::nullopt;
   }
@@ -214,7 +210,7 @@ bool ProgmanLink::ReadReplyLine(std::string& line) {
     }
     if (received_.size() > kMaxLineLength) return false;
     char buffer[512];
-    const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
+    const ssize_t n = ::recv(fd_.get(), buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     received_.append(buffer, static_cast<std::size_t>(n));
@@ -232,24 +228,19 @@ StartResult StartProgman(const std::filesystem::path& program, const std::filesy
   std::vector<char*> argv = PointersTo(args);
   std::vector<char*> envp = PointersTo(env);
 
-  int pidPipe[2];
-  int execPipe[2];
-  if (::pipe2(pidPipe, O_CLOEXEC) != 0) return {0, -1, errno};
-  if (::pipe2(execPipe, O_CLOEXEC) != 0) {
-    const int pipeError = errno;
-    ::close(pidPipe[0]);
-    ::close(pidPipe[1]);
-    return {0, -1, pipeError};
-  }
+  std::optional<Pipe> pidPipe = OpenPipe();
+  if (!pidPipe) return {0, -1, errno};
+  std::optional<Pipe> execPipe = OpenPipe();
+  if (!execPipe) return {0, -1, errno};
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(pidPipe[0]);
-    ::close(execPipe[0]);
-    RunDetached(resolved.c_str(), argv.data(), envp.data(), pidPipe[1], execPipe[1]);
+    ::close(pidPipe->read.get());
+    ::close(execPipe->read.get());
+    RunDetached(resolved.c_str(), argv.data(), envp.data(), pidPipe->write.get(), execPipe->write.get());
   }
   const int forkError = errno;
-  ::close(pidPipe[1]);
-  ::close(execPipe[1]);
+  pidPipe->write.reset();
+  execPipe->write.reset();
   StartResult result{0, -1, 0};
   int report[2] = {0, -1};
   if (child < 0) {
@@ -259,9 +250,9 @@ StartResult StartProgman(const std::filesystem::path& program, const std::filesy
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int failure[2] = {0, -1};
-    if (!ReadReport(pidPipe[0], report) || report[0] != 0) {
+    if (!ReadReport(pidPipe->read.get(), report) || report[0] != 0) {
       result.error = report[0];
-    } else if (ReadReport(execPipe[0], failure)) {
+    } else if (ReadReport(execPipe->read.get(), failure)) {
       result.code = StartErrorCode(failure[0]);
       result.error = failure[0];
     } else {
@@ -269,8 +260,6 @@ StartResult StartProgman(const std::filesystem::path& program, const std::filesy
       result.pid = report[1];
     }
   }
-  ::close(pidPipe[0]);
-  ::close(execPipe[0]);
   return result;
 }
 

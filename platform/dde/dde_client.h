@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dde/dde_protocol.h"
+#include "platform/files/unique_fd.h"
 
 // The installer's side of the conversation with `progman`: find it, start it, send it
 // command strings, hide and show its window. Plain POSIX, no toolkit.
@@ -21,11 +23,10 @@ class ProgmanLink {
   // `progman` runs there, or when the socket's directory is not private to the user.
   static std::optional<ProgmanLink> Connect(const std::filesystem::path& prefix, int replyTimeoutMs = 5000);
 
-  ProgmanLink(ProgmanLink&& other) noexcept;
-  ProgmanLink& operator=(ProgmanLink&& other) noexcept;
+  ProgmanLink(ProgmanLink&& other) noexcept = default;
+  ProgmanLink& operator=(ProgmanLink&& other) noexcept = default;
   ProgmanLink(const ProgmanLink&) = delete;
   ProgmanLink& operator=(const ProgmanLink&) = delete;
-  ~ProgmanLink();
 
   // Sends one execute string; true when `progman` carried out every command in it.
   bool Execute(std::string_view commands);
@@ -37,16 +38,16 @@ class ProgmanLink {
   // (when given) tells the two apart, false meaning that `progman` could not be asked.
   std::optional<std::vector<ListedItem>> ListGroup(std::string_view name, bool* known = nullptr);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.valid(); }
 
  private:
-  explicit ProgmanLink(int fd) : fd_(fd) {}
+  explicit ProgmanLink(platform::files::UniqueFd fd) : fd_(std::move(fd)) {}
   bool RoundTrip(RequestKind kind, std::string_view payload);
   std::optional<std::string> Ask(RequestKind kind, std::string_view payload);
   bool ReadReplyLine(std::string& line);
   void Close();
 
-  int fd_ = -1;
+  platform::files::UniqueFd fd_;
   std::string received_;
 };
 

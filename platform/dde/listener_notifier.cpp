@@ -8,7 +8,7 @@ namespace {
 constexpr int kResumeAfterShortageMs = 100;
 }  // namespace
 
-ListenerNotifier::ListenerNotifier(LocalListener listener, std::function<void(int fd)> onConnection, QObject* parent)
+ListenerNotifier::ListenerNotifier(LocalListener listener, std::function<void(platform::files::UniqueFd connection)> onConnection, QObject* parent)
     : QObject(parent),
       listener_(std::move(listener)),
       onConnection_(std::move(onConnection)),
@@ -24,9 +24,9 @@ ListenerNotifier::ListenerNotifier(LocalListener listener, std::function<void(in
 
 void ListenerNotifier::AcceptWaiting() {
   while (true) {
-    const LocalListener::Accepted accepted = listener_.Accept();
-    if (accepted.fd >= 0) {
-      onConnection_(accepted.fd);
+    LocalListener::Accepted accepted = listener_.Accept();
+    if (accepted.fd) {
+      onConnection_(std::move(accepted.fd));
       continue;
     }
     if (accepted.error != EAGAIN) {

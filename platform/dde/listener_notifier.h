@@ -11,17 +11,17 @@
 namespace platform::dde {
 
 // Serves a LocalListener from the Qt event loop: every connection of the user goes to
-// `onConnection` as a descriptor that it then owns. When the process runs short of
+// `onConnection`, which then owns its descriptor. When the process runs short of
 // descriptors, accepting pauses for a moment and resumes; the listener never stops for good.
 class ListenerNotifier : public QObject {
  public:
-  ListenerNotifier(LocalListener listener, std::function<void(int fd)> onConnection, QObject* parent = nullptr);
+  ListenerNotifier(LocalListener listener, std::function<void(platform::files::UniqueFd connection)> onConnection, QObject* parent = nullptr);
 
  private:
   void AcceptWaiting();
 
   LocalListener listener_;
-  std::function<void(int fd)> onConnection_;
+  std::function<void(platform::files::UniqueFd connection)> onConnection_;
   QSocketNotifier notifier_;
   QTimer resume_;
 };

@@ -21,35 +21,32 @@ std::optional<LocalListener> LocalListener::Listen(const std::filesystem::path& 
   const std::string text = path.string();
   if (text.size() >= sizeof(address.sun_path)) return fail("path too long for a socket");
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return fail(std::strerror(errno));
+  platform::files::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return fail(std::strerror(errno));
   struct stat st {};
   if (::lstat(text.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(text.c_str());
   // The mask keeps the socket closed to others from the moment it exists.
   const mode_t oldMask = ::umask(077);
-  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   const int bindError = errno;
   ::umask(oldMask);
-  if (bound != 0) {
-    ::close(fd);
-    return fail(std::strerror(bindError));
-  }
-  if (::listen(fd, SOMAXCONN) != 0) {
+  if (bound != 0) return fail(std::strerror(bindError));
+  if (::listen(fd.get(), SOMAXCONN) != 0) {
     const int listenError = errno;
-    ::close(fd);
+    fd.reset();
     ::unlink(text.c_str());
     return fail(std::strerror(listenError));
   }
-  return LocalListener(fd, path);
+  return LocalListener(std::move(fd), path);
 }
 
 LocalListener::LocalListener(LocalListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::move(other.fd_)), path_(std::move(other.path_)) {}
 
 LocalListener& LocalListener::operator=(LocalListener&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     path_ = std::move(other.path_);
   }
   return *this;
@@ -58,21 +55,19 @@ LocalListener& LocalListener::operator=(LocalListener&& other) noexcept {
 LocalListener::~LocalListener() { Close(); }
 
 void LocalListener::Close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
+  if (!fd_) return;
+  fd_.reset();
   ::unlink(path_.c_str());
-  fd_ = -1;
 }
 
 LocalListener::Accepted LocalListener::Accept() {
   while (true) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
+    platform::files::UniqueFd fd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!fd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return {-1, errno == EWOULDBLOCK ? EAGAIN : errno};
+      return {{}, errno == EWOULDBLOCK ? EAGAIN : errno};
     }
-    if (PeerUid(fd) == ::geteuid()) return {fd, 0};
-    ::close(fd);
+    if (PeerUid(fd.get()) == ::geteuid()) return {std::move(fd), 0};
   }
 }
 

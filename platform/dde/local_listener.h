@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/unique_fd.h"
+
 // A listening local (Unix) socket that only the user's own processes get through. Plain
 // POSIX; the event loop that waits on it is the caller's.
 namespace platform::dde {
@@ -24,20 +26,21 @@ class LocalListener {
   ~LocalListener();
 
   // The listening descriptor (non-blocking), for the caller's event loop.
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd_.get(); }
 
   struct Accepted {
-    int fd = -1;    // a connection of a process of this user (close-on-exec); the caller owns it
-    int error = 0;  // when fd < 0: EAGAIN when no connection waits, else why accept failed
+    platform::files::UniqueFd fd;  // a connection of a process of this user (close-on-exec)
+    int error = 0;                 // when there is none: EAGAIN when no connection waits, else why accept failed
   };
   // The next waiting connection. Connections of other users are closed and passed over.
   Accepted Accept();
 
  private:
-  LocalListener(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  LocalListener(platform::files::UniqueFd fd, std::filesystem::path path)
+      : fd_(std::move(fd)), path_(std::move(path)) {}
   void Close();
 
-  int fd_ = -1;
+  platform::files::UniqueFd fd_;
   std::filesystem::path path_;
 };
 

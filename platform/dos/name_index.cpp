@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/dos/dos_names.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::dos {
 
@@ -142,13 +143,11 @@ NameIndex::Listing* NameIndex::Current(const fs::path& dir, const struct stat& d
 }
 
 NameIndex::Listing* NameIndex::Build(const fs::path& dir, const Key& key) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DirHandle d(::fdopendir(fd));
-  if (!d) {
-    ::close(fd);
-    return nullptr;
-  }
+  platform::files::UniqueFd opened(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened) return nullptr;
+  DirHandle d(::fdopendir(opened.get()));
+  if (!d) return nullptr;
+  const int fd = opened.release();  // closed with the listing
   struct stat st {};
   if (::fstat(fd, &st) != 0 || Key{st.st_dev, st.st_ino} != key) return nullptr;
   if (listings_.size() >= kMaxDirectories) EvictOldest();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_machine.h"
+#include "platform/files/unique_fd.h"
 
 namespace platform::dos {
 namespace {
@@ -24,17 +25,12 @@ bool OpenedStartsLikeProgram(int fd) {
   return got > 0 && StartsLikeProgram(std::string_view(head, static_cast<std::size_t>(got)));
 }
 
-// Takes the descriptor and closes it.
-bool MakeRunnableIfOpenedProgram(int fd) {
-  if (fd < 0) return false;
+bool MakeRunnableIfOpenedProgram(const platform::files::UniqueFd& fd) {
+  if (!fd) return false;
   struct stat st {};
-  bool runnable = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OpenedStartsLikeProgram(fd)) {
-    mode_t mode = (st.st_mode & 07777) | (0111 & ~CurrentUmask());
-    runnable = mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
-  }
-  ::close(fd);
-  return runnable;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !OpenedStartsLikeProgram(fd.get())) return false;
+  mode_t mode = (st.st_mode & 07777) | (0111 & ~CurrentUmask());
+  return mode == (st.st_mode & 07777) || ::fchmod(fd.get(), mode) == 0;
 }
 
 }  // namespace
@@ -44,14 +40,15 @@ bool StartsLikeProgram(std::string_view head) {
 }
 
 bool MakeRunnableIfProgram(const std::filesystem::path& host) {
-  return MakeRunnableIfOpenedProgram(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  return MakeRunnableIfOpenedProgram(
+      platform::files::UniqueFd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)));
 }
 
 bool MakeRunnableIfProgram(Machine& machine, std::string_view dosPath) {
   auto held = machine.HoldName(dosPath);
   if (!held.ok() || !held.value.exists) return false;
-  return MakeRunnableIfOpenedProgram(::openat(held.value.directory.get(), held.value.name.c_str(),
-                                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  return MakeRunnableIfOpenedProgram(platform::files::UniqueFd(::openat(
+      held.value.directory.get(), held.value.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK)));
 }
 
 }  // namespace platform::dos

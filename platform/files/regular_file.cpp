@@ -12,37 +12,30 @@ namespace platform::files {
 
 RegularFile::RegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
   // O_NONBLOCK: opening a FIFO without a writer would wait forever.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) {
+  fd_.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd_) {
     status_ = errno == ENOENT || errno == ENOTDIR ? OpenStatus::Missing : OpenStatus::Failed;
     return;
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_.get(), &st) != 0) {
     status_ = OpenStatus::Failed;
   } else if (!S_ISREG(st.st_mode)) {
     status_ = OpenStatus::NotRegular;
   } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
     status_ = OpenStatus::TooLarge;
   } else {
-    int flags = ::fcntl(fd_, F_GETFL);
-    status_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0 ? OpenStatus::Ok : OpenStatus::Failed;
+    int flags = ::fcntl(fd_.get(), F_GETFL);
+    status_ = flags >= 0 && ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) == 0 ? OpenStatus::Ok : OpenStatus::Failed;
   }
-  if (status_ != OpenStatus::Ok) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
-RegularFile::~RegularFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (status_ != OpenStatus::Ok) fd_.reset();
 }
 
 std::size_t RegularFile::Read(char* to, std::size_t count) {
-  if (fd_ < 0 || !good_) return 0;
+  if (!fd_ || !good_) return 0;
   std::size_t total = 0;
   while (total < count) {
-    ssize_t n = ::read(fd_, to + total, count - total);
+    ssize_t n = ::read(fd_.get(), to + total, count - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       good_ = false;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files/unique_fd.h"
+
 // Host files that a program reads because a user or a distribution named them (an answers
 // file, a settings file, a listing, a picture). Such a name may lead to a FIFO, a terminal or a
 // device, which would block the reader or never end: these are opened without waiting, and only
@@ -17,7 +19,6 @@ class RegularFile {
  public:
   // Opens the file when it is a regular file of at most maxBytes bytes.
   RegularFile(const std::filesystem::path& path, std::size_t maxBytes);
-  ~RegularFile();
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
 
@@ -29,7 +30,7 @@ class RegularFile {
   bool good() const { return good_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   OpenStatus status_ = OpenStatus::Failed;
   bool good_ = true;
 };

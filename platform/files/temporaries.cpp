@@ -88,13 +88,11 @@ bool IsLeftOverByDeadRun(int folder, const char* name) {
 // position and stays open.
 std::vector<std::string> EntryNames(int folder) {
   std::vector<std::string> names;
-  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return names;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return names;
-  }
+  UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return names;
+  DIR* dir = ::fdopendir(listing.get());
+  if (dir == nullptr) return names;
+  listing.release();  // closedir closes it
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "platform/dos/dos_machine.h"
 
@@ -41,41 +42,38 @@ FileLock::FileLock(const platform::dos::Machine& machine, std::string_view dosPa
   if (!target) return;
   auto held = machine.HoldName(target->dosPath);
   if (!held.ok() || !DriveWritable(machine, held.value.drive)) return;
-  directory_ = held.value.directory.release();
+  directory_ = std::move(held.value.directory);
   lockName_ = "." + held.value.name + ".lock";
   // The lock file is removed by whoever held it last; a lock taken on a file that has been
   // removed meanwhile protects nothing, so it is taken again on the new one.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = ::openat(directory_, lockName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
-    if (fd < 0 && errno == EACCES) fd = ::openat(directory_, lockName_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) return;
+    platform::files::UniqueFd fd(
+        ::openat(directory_.get(), lockName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644));
+    if (!fd && errno == EACCES) {
+      fd.reset(::openat(directory_.get(), lockName_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    }
+    if (!fd) return;
     int locked;
     // Polled, so that a process that never lets go cannot hold this one for ever.
     for (;;) {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
       if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
       if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd);
         timedOut_ = true;
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (locked == 0 && SameInode(fd, directory_, lockName_)) {
-      fd_ = fd;
+    if (locked == 0 && SameInode(fd.get(), directory_.get(), lockName_)) {
+      fd_ = std::move(fd);
       return;
     }
-    ::close(fd);
     if (locked != 0) return;
   }
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) {
-    ::unlinkat(directory_, lockName_.c_str(), 0);
-    ::close(fd_);
-  }
-  if (directory_ >= 0) ::close(directory_);
+  if (fd_) ::unlinkat(directory_.get(), lockName_.c_str(), 0);
 }
 
 }  // namespace platform::profile

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/unique_fd.h"
+
 // An exclusive lock that processes take around a read-modify-write of one file. A file that is
 // replaced by renaming cannot carry the lock itself, so the lock is held on a hidden lock file
 // beside it (".NAME.lock", beside the target when the name is a symbolic link), removed again
@@ -34,18 +36,19 @@ class FileLock {
   // its own.
   FileLock(const platform::dos::Machine& machine, std::string_view dosPath,
            std::chrono::milliseconds longestWait = kLongestWait);
+  // Removes the lock file while the lock is still held.
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
   // Another process held the lock for the whole wait.
   bool timedOut() const { return timedOut_; }
 
  private:
-  int directory_ = -1;
+  platform::files::UniqueFd directory_;
   std::string lockName_;
-  int fd_ = -1;
+  platform::files::UniqueFd fd_;  // declared after directory_, so closed before it
   bool timedOut_ = false;
 };
 

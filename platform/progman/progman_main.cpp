@@ -26,6 +26,7 @@
 #include "platform/dde/local_listener.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/prefix_check.h"
+#include "platform/files/unique_fd.h"
 #include "platform/progman/progman_arguments.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/progman_window.h"
@@ -41,16 +42,13 @@ class InstanceLock {
  public:
   explicit InstanceLock(const std::filesystem::path& file)
       : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    if (fd_ < 0) {
+    if (!fd_) {
       error_ = errno;
-    } else if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    } else if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
       held_ = true;
     } else if (errno != EWOULDBLOCK) {
       error_ = errno;
     }
-  }
-  ~InstanceLock() {
-    if (fd_ >= 0) ::close(fd_);
   }
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
@@ -59,7 +57,7 @@ class InstanceLock {
   int Error() const { return error_; }
 
  private:
-  int fd_;
+  platform::files::UniqueFd fd_;
   bool held_ = false;
   int error_ = 0;
 };
@@ -113,14 +111,14 @@ class IdleWatch {
   int open_ = 0;
 };
 
-void ServeConnection(int fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
+void ServeConnection(platform::files::UniqueFd fd, pm::ProgmanService& service, QTimer& flushTimer, QObject* parent,
                      IdleWatch* idle) {
   auto* socket = new QLocalSocket(parent);
-  if (!socket->setSocketDescriptor(fd)) {
-    ::close(fd);
+  if (!socket->setSocketDescriptor(fd.get())) {
     delete socket;
     return;
   }
+  fd.release();  // the socket owns it now
   if (idle != nullptr) idle->Opened();
   auto buffer = std::make_shared<QByteArray>();
   QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, &service, &flushTimer] {
@@ -216,7 +214,7 @@ int main(int argc, char** argv) {
   }
   // The connections belong to `serving`, which ends before the service does.
   dde::ListenerNotifier serving(std::move(*listener),
-                                [&](int fd) { ServeConnection(fd, service, flushTimer, &serving, idle.get()); });
+                                [&](platform::files::UniqueFd fd) { ServeConnection(std::move(fd), service, flushTimer, &serving, idle.get()); });
 
   QuitOnTerminationSignals(app);
   if (arguments.windowless) {

@@ -54,6 +54,23 @@ wait_window() {  # NAME
   echo "$wid"
 }
 
+# Reads the calculator through the accessibility bus into calculator.txt until every pattern
+# matches a line of it, for at most 30 seconds.
+read_calculator_until() {  # PATTERN...
+  local deadline=$((SECONDS + 30)) pattern missing
+  while ((SECONDS < deadline)); do
+    if "$py" "$here/atspi_read.py" calculator >"$work/calculator.txt" 2>"$work/reader.err"; then
+      missing=0
+      for pattern in "$@"; do
+        grep -q -- "$pattern" "$work/calculator.txt" || missing=1
+      done
+      ((missing == 0)) && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 # 1. The calculator, run from a folder of its own so that its files stay there.
 mkdir -p "$work/calc"
 cp "$bin/tabulon" "$bin/tabulon.hlp" "$root/calculator/resources/sandblst.bmp" "$work/calc/"
@@ -62,14 +79,12 @@ tabulon_pid=$!
 e2e_pids+=("$tabulon_pid")
 wid="$(wait_window Tabulon)" || fail "the calculator's window did not appear"
 xdotool windowfocus --sync "$wid"
-sleep 0.5
+# A reader sees the calculator before the keys come.
+read_calculator_until '^display=' ||
+  fail "the calculator could not be read: $(cat "$work/calculator.txt" "$work/reader.err")"
 xdotool type --delay 60 '12+30='
-sleep 0.5
-"$py" "$here/atspi_read.py" calculator >"$work/calculator.txt" 2>"$work/reader.err" ||
-  fail "the calculator could not be read: $(cat "$work/calculator.txt")"
-grep -qx 'display=42' "$work/calculator.txt" || fail "the display reads: $(cat "$work/calculator.txt")"
-grep -q '^last-roll-line=.*42$' "$work/calculator.txt" ||
-  fail "the last tally line reads: $(cat "$work/calculator.txt")"
+read_calculator_until '^display=42$' '^last-roll-line=.*42$' ||
+  fail "the display and the last tally line read: $(cat "$work/calculator.txt")"
 kill "$tabulon_pid" 2>/dev/null || true
 echo "screen_reader_e2e: calculator: $(tr '\n' ' ' <"$work/calculator.txt")"
 

@@ -12,6 +12,7 @@
 #include "installer/engine/tests/engine_fixture.h"
 #include "installer/support/file_ops.h"
 #include "installer/support/path_ops.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace installer::engine::testing {
@@ -105,21 +106,11 @@ TEST_F(HostReach, AUserWhoAllowsItWritesThroughTheHostRoot) {
 }
 
 #ifdef INSTALL_EXECUTABLE
-struct ProcessRun {
-  int status = -1;
-  std::string out;
-};
+using ProcessRun = test_support::CommandRun;
 
 ProcessRun RunInstaller(const std::string& environment, const std::string& arguments) {
-  const std::string command = "env " + environment + " '" + std::string(INSTALL_EXECUTABLE) + "' " + arguments + " 2>&1";
-  ProcessRun run;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe)) run.out += buffer;
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
+  return test_support::RunCommand("env " + environment + " '" + std::string(INSTALL_EXECUTABLE) + "' " + arguments +
+                                  " 2>&1");
 }
 
 // Without HOME the installer once fell back to a shared /tmp/.local/share/varnholt that another

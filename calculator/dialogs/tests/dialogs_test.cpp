@@ -37,6 +37,7 @@
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_application.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace calculator::dialogs {
@@ -66,16 +67,7 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-std::string RunTool(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return output;
-}
+std::string RunTool(const std::string& command) { return test_support::RunCommand(command).out; }
 
 struct Message {
   std::string text;

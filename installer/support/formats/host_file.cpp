@@ -10,20 +10,17 @@
 namespace installer::formats {
 
 UniqueFd OpenForReading(const std::filesystem::path& path, int& error) {
-  int fd;
+  UniqueFd fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  error = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      error = EACCES;
-      return UniqueFd();
-    }
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  } while (!fd && errno == EINTR);
+  error = fd ? 0 : errno;
+  struct stat st {};
+  if (fd && ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = EACCES;
+    return UniqueFd();
   }
-  return UniqueFd(fd);
+  return fd;
 }
 
 std::ptrdiff_t ReadFully(int fd, void* buffer, std::size_t count) {

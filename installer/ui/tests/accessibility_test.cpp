@@ -13,6 +13,7 @@
 #include "installer/ui/accessibility.h"
 #include "installer/ui/controls.h"
 #include "installer/ui/install_window.h"
+#include "installer/ui/tests/dialog_test_support.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "platform/ui/painted_views.h"
 
@@ -110,14 +111,7 @@ TEST_F(Readers, TheDirectoryFieldIsNamedByItsLabel) {
         if (other->object() == dialog.Control(110)) comboLabel = other->text(QAccessible::Name);
       dialog.CloseWindow(2);
     });
-    installer::engine::DirectoryRequest request;
-    request.form = form;
-    request.caption = "Setup";
-    request.productName = "Demo";
-    request.proposed = "C:\\APPS\\DEMO";
-    request.startDir = "C:\\APPS";
-    request.defaultName = "demo";
-    window.DirectoryDialog(request, [](std::string_view) { return true; });
+    window.DirectoryDialog(testing::DemoDirectory(form), [](std::string_view) { return true; });
     const QString label =
         "This program will attempt to create the following directory on your drive and set up Demo.";
     EXPECT_EQ(entryName, label);
@@ -134,8 +128,7 @@ TEST_F(Readers, TabNeverLandsOnTheHiddenAboutButton) {
   QStringList visited;
   bool hiddenFocused = false;
   window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    dialog.Control(100)->setFocus();
+    testing::FocusDialog(dialog, 100);
     for (int i = 0; i < 8; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
@@ -144,13 +137,7 @@ TEST_F(Readers, TabNeverLandsOnTheHiddenAboutButton) {
     }
     dialog.CloseWindow(2);
   });
-  installer::engine::DirectoryRequest request;
-  request.form = 110;
-  request.productName = "Demo";
-  request.proposed = "C:\\DEMO";
-  request.startDir = "C:\\";
-  request.defaultName = "demo";
-  window.DirectoryDialog(request, [](std::string_view) { return true; });
+  window.DirectoryDialog(testing::DemoDirectory(110, "C:\\"), [](std::string_view) { return true; });
   EXPECT_FALSE(hiddenFocused) << visited.join('|').toStdString();
   EXPECT_FALSE(visited.contains("I")) << visited.join('|').toStdString();
 }
@@ -198,8 +185,7 @@ TEST_F(Readers, MessageDialogsAnnounceTheirText) {
     bool alerted = false;
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       description = dialog.accessibleDescription();
-      QTest::qWait(20);
-      alerted = !EventsOf(&dialog, QAccessible::Alert).empty();
+      alerted = QTest::qWaitFor([&dialog] { return !EventsOf(&dialog, QAccessible::Alert).empty(); }, 2000);
       dialog.CloseWindow(2);
     });
     if (number == 220)

@@ -24,9 +24,15 @@
 #include "installer/ui/install_resources.h"
 #include "installer/ui/install_window.h"
 #include "installer/ui/single_instance.h"
+#include "installer/ui/tests/dialog_test_support.h"
 
 namespace installer::ui {
 namespace {
+
+using testing::CloseIfStillOpen;
+using testing::DemoDirectory;
+using testing::FocusDialog;
+using testing::PressKey;
 
 TEST(Resources, EveryDialogAndMessage) {
   for (int n : {100, 110, 120, 130, 140, 160, 170, 180, 190, 200, 210, 220, 230, 500})
@@ -178,11 +184,8 @@ TEST(Captions, AnEmptyCaptionReplacesTheTemplates) {
     titles[number] = dialog.windowTitle();
     dialog.CloseWindow(2);
   });
-  installer::engine::DirectoryRequest directory;
-  directory.form = 110;
-  directory.proposed = "C:\\DEMO";
-  directory.startDir = "C:\\";
-  directory.defaultName = "demo";
+  installer::engine::DirectoryRequest directory = DemoDirectory(110, "C:\\");
+  directory.caption.clear();
   window.DirectoryDialog(directory, [](std::string_view) { return true; });
   installer::engine::ComponentsRequest components;
   components.items = {{"Help", 20, 1, "Help\t20\t1"}};
@@ -292,28 +295,6 @@ TEST(DiskDialog, OkFollowsTextAndCancelKeepsPath) {
   EXPECT_EQ(path, "Z:\\");
 }
 
-// A key as the keyboard gives it: to the widget that has the focus, through the shortcuts.
-void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* target = QApplication::focusWidget();
-  ASSERT_NE(target, nullptr);
-  QTest::keyClick(target, key, modifiers);
-}
-
-// The result of a dialog that a key should have closed but did not; the test then goes on.
-constexpr int kStillOpen = -1;
-
-// Closes the dialog with `result` if the keys before left it open. A mnemonic presses its button
-// for a moment before the click, so the dialog is given that time.
-void CloseIfStillOpen(platform::ui::DialogWindow& dialog, int result = kStillOpen) {
-  if (!QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000)) dialog.CloseWindow(result);
-}
-
-// Waits until the dialog has the focus, then puts it on control `focusId` (0: leave it).
-void FocusDialog(platform::ui::DialogWindow& dialog, int focusId) {
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-  if (focusId != 0) dialog.Control(focusId)->setFocus();
-}
-
 struct KeyCase {
   const char* name;
   int focusId;  // the control that has the focus when the key comes
@@ -345,14 +326,7 @@ TEST(KeyboardDirectoryDialog, EnterEscapeAndMnemonics) {
       PressKey(c.key, c.modifiers);
       CloseIfStillOpen(dialog);
     });
-    installer::engine::DirectoryRequest request;
-    request.form = 110;
-    request.caption = "Setup";
-    request.productName = "Demo";
-    request.proposed = "C:\\APPS\\DEMO";
-    request.startDir = "C:\\APPS";
-    request.defaultName = "demo";
-    const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
+    const auto answer = window.DirectoryDialog(DemoDirectory(110), [](std::string_view) { return true; });
     EXPECT_EQ(answer.result, c.result);
     if (c.result != 2) {
       EXPECT_EQ(answer.directory, "c:\\apps\\demo");
@@ -375,12 +349,7 @@ TEST(KeyboardDirectoryDialog, CtrlEnterBrowses) {
     PressKey(Qt::Key_Return);
     CloseIfStillOpen(dialog);
   });
-  installer::engine::DirectoryRequest request;
-  request.form = 110;
-  request.proposed = "C:\\APPS\\DEMO";
-  request.startDir = "C:\\APPS";
-  request.defaultName = "demo";
-  const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
+  const auto answer = window.DirectoryDialog(DemoDirectory(110), [](std::string_view) { return true; });
   EXPECT_EQ(answer.result, 10);
   EXPECT_EQ(answer.directory, "c:\\apps\\one\\demo");
 }
@@ -397,16 +366,11 @@ TEST(KeyboardDirectoryDialog, ArrowsDoNothingWithTheListClosed) {
     window.SetDialogHook([&](platform::ui::DialogWindow& dialog, int) {
       FocusDialog(dialog, 100);
       PressKey(key);
-      QTest::qWait(20);  // a step of the browser would be queued
+      QCoreApplication::processEvents();  // runs a browser step that the key would have queued
       text = dialog.ControlAs<QComboBox>(100)->lineEdit()->text();
       dialog.CloseWindow(2);
     });
-    installer::engine::DirectoryRequest request;
-    request.form = 100;
-    request.proposed = "C:\\APPS\\DEMO";
-    request.startDir = "C:\\APPS";
-    request.defaultName = "demo";
-    window.DirectoryDialog(request, [](std::string_view) { return true; });
+    window.DirectoryDialog(DemoDirectory(100), [](std::string_view) { return true; });
     EXPECT_EQ(text, "c:\\apps\\demo");
   }
 }
@@ -433,12 +397,7 @@ TEST(KeyboardDirectoryDialog, TypingAndSpaceWithTheListOpen) {
     chosen = combo->lineEdit()->text();
     dialog.CloseWindow(2);
   });
-  installer::engine::DirectoryRequest request;
-  request.form = 100;
-  request.proposed = "C:\\APPS\\DEMO";
-  request.startDir = "C:\\APPS";
-  request.defaultName = "demo";
-  window.DirectoryDialog(request, [](std::string_view) { return true; });
+  window.DirectoryDialog(DemoDirectory(100), [](std::string_view) { return true; });
   EXPECT_EQ(typed, "c:\\apps\\demot");
   EXPECT_EQ(highlightedAfterTyping, 1);
   EXPECT_EQ(chosen, "c:\\apps\\one\\demo");
@@ -519,13 +478,7 @@ TEST(DirectoryDialog, AHostFolderOnTheReadOnlyDriveIsRefused) {
     static_cast<QPushButton*>(dialog.Control(10))->click();
     CloseIfStillOpen(dialog);
   });
-  installer::engine::DirectoryRequest request;
-  request.form = 100;
-  request.caption = "Setup";
-  request.proposed = "C:\\APPS\\DEMO";
-  request.startDir = "C:\\APPS";
-  request.defaultName = "demo";
-  const auto answer = window.DirectoryDialog(request, [](std::string_view) { return true; });
+  const auto answer = window.DirectoryDialog(DemoDirectory(100), [](std::string_view) { return true; });
   EXPECT_TRUE(stillOpen);
   EXPECT_NE(message.find("Only drive Z: reaches /varnholt-no-such-folder/demo, and it is read-only"), std::string::npos)
       << message;
@@ -660,7 +613,7 @@ TEST(SingleInstanceTest, SecondStartFindsFirst) {
             std::filesystem::perms::owner_all);
   SingleInstance second(run);
   EXPECT_TRUE(second.OtherRunning());
-  for (int i = 0; i < 20 && raised == 0; ++i) QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised != 0; }, 5000));
   EXPECT_EQ(raised, 1);
 }
 

@@ -760,6 +760,35 @@ TEST_F(UninstallerTest, WhatACutOffInstallationJournalledIsUndoneWithItsRecord) 
   EXPECT_EQ(Differences(before, Snapshot(prefix.root())), "");
 }
 
+// A run killed under an earlier version left a journal of that version's form: the next
+// installation folds it in, and never adds lines of its own form to it.
+TEST_F(UninstallerTest, AJournalOfAnEarlierVersionIsFoldedInAndNeverAddedTo) {
+  const fs::path journal = RecordStoreDirectory(prefix.root()) / StoredJournalName("c:\\apps\\demo");
+  {
+    RecordKeeper first(machine());
+    first.Begin("Demo", "c:\\apps\\demo");
+    ASSERT_FALSE(first.Save());
+  }
+  const std::string entry = "BACKUP\tc:\\apps\\demo\\a.old\tc:\\apps\\demo\\a.txt";
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", Crc32(entry));
+  const std::string earlier = "VARNHOLT UNINSTALL JOURNAL 1\r\n" + entry + "\t" + crc + "\r\n";
+  WriteHost(journal, earlier);
+  JournalWriter writer;
+  EXPECT_TRUE(writer.Open(prefix.root(), "c:\\apps\\demo"));
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(ReadHostFile(journal), earlier);
+  {
+    RecordKeeper next(machine());
+    next.Begin("Demo", "c:\\apps\\demo");
+    ASSERT_EQ(next.Record().backups.size(), 1u);
+    EXPECT_EQ(next.Record().backups[0].size, std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(journal));
+  ASSERT_TRUE(StoredRecord());
+  EXPECT_EQ(StoredRecord()->backups.size(), 1u);
+}
+
 // Two machines in one process: the record and the removal reach only the machine they are
 // handed, never the current one, though both have a C:\APPS\DEMO\A.TXT.
 TEST_F(UninstallerTest, ASecondMachineKeepsItsOwnRecordAndFiles) {

@@ -77,6 +77,64 @@ std::string WithLine(const std::string& line) {
   return text + "END\t" + hex + "\r\n";
 }
 
+// A record as a given version writes it: the header, the entries, the checksum line.
+std::string RecordOfVersion(int version, const std::string& entries) {
+  std::string text = "VARNHOLT UNINSTALL RECORD " + std::to_string(version) + "\r\nAPPLICATION\tDemo\r\nDIRECTORY\tc:\\x\r\n" + entries;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", Crc32(text));
+  return text + "END\t" + hex + "\r\n";
+}
+
+std::string JournalOfVersion(int version, const std::string& entry) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", Crc32(entry));
+  return "VARNHOLT UNINSTALL JOURNAL " + std::to_string(version) + "\r\n" + entry + "\t" + hex + "\r\n";
+}
+
+// Records that installed systems hold, of every version, read as the same record, which is
+// written again in the current version; journal entries alike.
+TEST(UninstallRecord, EveryVersionReadsTheSame) {
+  const std::string sha(64, 'b');
+  struct Case {
+    std::string name;
+    std::string version1;
+    std::string version2;
+    bool journalled;  // an entry a journal holds too
+  };
+  const Case cases[] = {
+      {"backup without its content", "BACKUP\tc:\\w\\k.old\tc:\\w\\k.txt\r\n",
+       "BACKUP\tc:\\w\\k.old\tc:\\w\\k.txt\t-\t-\r\n", true},
+      {"backup with its content", "BACKUP\tc:\\w\\k.old\tc:\\w\\k.txt\t3\t" + sha + "\r\n",
+       "BACKUP\tc:\\w\\k.old\tc:\\w\\k.txt\t3\t" + sha + "\r\n", true},
+      {"item without its command line", "GROUP\tG\tNEW\r\nITEM\tCalc\r\n", "GROUP\tG\tNEW\r\nITEM\tCalc\t-\r\n",
+       false},
+      {"item with its command line", "GROUP\tG\tNEW\r\nITEM\tCalc\tc:\\x\\calc.exe 100%25\r\n",
+       "GROUP\tG\tNEW\r\nITEM\tCalc\t=c:\\x\\calc.exe 100%25\r\n", false},
+      {"item with an empty command line", "GROUP\tG\tNEW\r\nITEM\tCalc\t\r\n",
+       "GROUP\tG\tNEW\r\nITEM\tCalc\t=\r\n", false},
+  };
+  for (const Case& c : cases) {
+    UninstallRecord old;
+    UninstallRecord current;
+    ASSERT_TRUE(ParseRecord(RecordOfVersion(1, c.version1), old).ok()) << c.name;
+    ASSERT_TRUE(ParseRecord(RecordOfVersion(2, c.version2), current).ok()) << c.name;
+    EXPECT_EQ(SerializeRecord(old), RecordOfVersion(2, c.version2)) << c.name;
+    EXPECT_EQ(SerializeRecord(current), RecordOfVersion(2, c.version2)) << c.name;
+    if (!c.journalled) continue;
+    const std::string entry1 = c.version1.substr(0, c.version1.size() - 2);
+    const std::string entry2 = c.version2.substr(0, c.version2.size() - 2);
+    UninstallRecord foldedOld;
+    UninstallRecord foldedCurrent;
+    foldedOld.application = foldedCurrent.application = "Demo";
+    foldedOld.directory = foldedCurrent.directory = "c:\\x";
+    EXPECT_TRUE(FoldJournal(JournalOfVersion(1, entry1), foldedOld).complete) << c.name;
+    EXPECT_TRUE(FoldJournal(JournalOfVersion(2, entry2), foldedCurrent).complete) << c.name;
+    EXPECT_EQ(SerializeRecord(foldedOld), RecordOfVersion(2, c.version2)) << c.name;
+    EXPECT_EQ(SerializeRecord(foldedCurrent), RecordOfVersion(2, c.version2)) << c.name;
+    EXPECT_EQ(JournalHeader() + JournalLine(foldedCurrent.backups.at(0)), JournalOfVersion(2, entry2)) << c.name;
+  }
+}
+
 TEST(UninstallRecord, DamagedOrMalformedRecordsAreRefused) {
   const std::string good = SerializeRecord(FullRecord());
   std::string flipped = good;
@@ -107,6 +165,15 @@ TEST(UninstallRecord, DamagedOrMalformedRecordsAreRefused) {
        RecordError::kBadLine},
       {"unknown ini flag", WithLine("INI\tWIN.INI\tS\tK\t=v\t-\t1"), RecordError::kBadLine},
       {"group flag", WithLine("GROUP\tG\tMAYBE"), RecordError::kBadLine},
+      {"backup with half its content", WithLine("BACKUP\tc:\\a\tc:\\b\t-\t" + std::string(64, 'a')),
+       RecordError::kBadLine},
+      {"backup of an earlier version's form", WithLine("BACKUP\tc:\\a\tc:\\b"), RecordError::kBadLine},
+      {"item of an earlier version's form", WithLine("GROUP\tG\tNEW\r\nITEM\tCalc"), RecordError::kBadLine},
+      {"command line without marker", WithLine("GROUP\tG\tNEW\r\nITEM\tCalc\tcalc.exe"), RecordError::kBadLine},
+      {"content unknown in version 1", RecordOfVersion(1, "BACKUP\tc:\\a\tc:\\b\t-\t-\r\n"), RecordError::kBadLine},
+      {"a later version", RecordOfVersion(3, ""), RecordError::kLaterVersion},
+      {"version 0", RecordOfVersion(0, ""), RecordError::kBadHeader},
+      {"version 02", "VARNHOLT UNINSTALL RECORD 02\r\n", RecordError::kBadHeader},
       {"too large", std::string(kMaxRecordBytes + 1, 'x'), RecordError::kTooLarge},
   };
   for (const Case& c : cases) {

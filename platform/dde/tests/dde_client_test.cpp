@@ -149,9 +149,8 @@ TEST(LocalListener, HearsOnlyTheUsersOwnProcesses) {
   ASSERT_GE(own, 0);
   ASSERT_TRUE(WaitReadable(listener->Descriptor()));
   const LocalListener::Accepted accepted = listener->Accept();
-  EXPECT_GE(accepted.fd, 0);
-  EXPECT_EQ(PeerUid(accepted.fd), ::geteuid());
-  ::close(accepted.fd);
+  EXPECT_TRUE(accepted.fd.valid());
+  EXPECT_EQ(PeerUid(accepted.fd.get()), ::geteuid());
   ::close(own);
 
   if (::geteuid() == 0) {  // a process of another user, made by root, gets through the modes
@@ -168,7 +167,7 @@ TEST(LocalListener, HearsOnlyTheUsersOwnProcesses) {
       _exit(0);  // the listener closed the connection
     }
     ASSERT_TRUE(WaitReadable(listener->Descriptor()));
-    EXPECT_EQ(listener->Accept().fd, -1);
+    EXPECT_FALSE(listener->Accept().fd.valid());
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -21,21 +21,18 @@
 #include "platform/dde/dde_client.h"
 #include "platform/progman/group_file.h"
 #include "platform/progman/host_bridge.h"
+#include "platform/files/unique_fd.h"
 #include "platform/progman/tests/test_prefix.h"
+#include "tests/support/run_command.h"
+#include "tests/support/wait_until.h"
 
 namespace platform::progman {
 namespace {
 
 namespace dde = platform::dde;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
+using platform::files::UniqueFd;
+using test_support::WaitUntil;
 
 // A process that has ended but not yet been reaped counts as gone.
 bool ProcessAlive(pid_t pid) {
@@ -52,32 +49,20 @@ mode_t ModeOf(const std::filesystem::path& path) {
 
 // Sends raw bytes on a fresh connection, as a confused or hostile client would.
 void SendRaw(const std::filesystem::path& socketPath, const std::string& bytes) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+    ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
-  ::close(fd);
 }
 
-struct ProcessRun {
-  int status = -1;
-  std::string out;  // standard output and standard error
-};
+using ProcessRun = test_support::CommandRun;  // `out` holds standard output and standard error
 
 // Runs `progman` with the arguments (shell words) in the environment of the test.
 ProcessRun RunProgman(const std::string& arguments, const std::string& environment = "") {
-  const std::string command = environment + " '" + std::string(PROGMAN_EXECUTABLE) + "' " + arguments + " 2>&1";
-  ProcessRun run;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe)) run.out += buffer;
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
+  return test_support::RunCommand(environment + " '" + std::string(PROGMAN_EXECUTABLE) + "' " + arguments + " 2>&1");
 }
 
 std::size_t OpenDescriptors(pid_t pid) {
@@ -90,12 +75,21 @@ std::size_t OpenDescriptors(pid_t pid) {
   return n;
 }
 
-int ConnectWithoutWaiting(const std::filesystem::path& socketPath) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+// How many times the main thread of the process has waited so far: its event loop waits once
+// each time it has handled what woke it.
+long Waits(pid_t pid) {
+  const std::string status = testing::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::string label = "voluntary_ctxt_switches:";
+  const std::size_t at = status.find(label);
+  return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + label.size(), nullptr, 10);
+}
+
+UniqueFd ConnectWithoutWaiting(const std::filesystem::path& socketPath) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-  ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   return fd;
 }
 
@@ -110,7 +104,7 @@ class ProgmanProcess : public ::testing::Test {
   void TearDown() override {
     for (const pid_t pid : started_) {
       ::kill(pid, SIGTERM);
-      WaitFor([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10));
+      WaitUntil([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10));
     }
   }
 
@@ -124,7 +118,7 @@ class ProgmanProcess : public ::testing::Test {
     const dde::StartResult result = Start();
     EXPECT_GE(result.code, 32);
     std::optional<dde::ProgmanLink> link;
-    EXPECT_TRUE(WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+    EXPECT_TRUE(WaitUntil([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
     if (!link) throw std::runtime_error("progman did not answer");
     return std::move(*link);
   }
@@ -241,7 +235,7 @@ TEST_F(ProgmanProcess, TheShellStepsStartProgmanWhenItIsNotRunning) {
   EXPECT_GE(shell.StartMinimized(), 32);
   ASSERT_GT(shell.StartedPid(), 0);
   started_.push_back(shell.StartedPid());
-  ASSERT_TRUE(WaitFor([&] { return shell.FindWindow(); }));
+  ASSERT_TRUE(WaitUntil([&] { return shell.FindWindow(); }));
   EXPECT_TRUE(shell.HideWindow());
   EXPECT_TRUE(shell.Initiate());
   EXPECT_TRUE(shell.Execute("[CreateGroup(Tabulon)]"));
@@ -260,14 +254,14 @@ TEST_F(ProgmanProcess, StartedByTheInstallerItEndsAfterTheConversation) {
   const pid_t pid = shell.StartedPid();
   ASSERT_GT(pid, 0);
   started_.push_back(pid);
-  ASSERT_TRUE(WaitFor([&] { return shell.FindWindow(); }));
+  ASSERT_TRUE(WaitUntil([&] { return shell.FindWindow(); }));
   EXPECT_TRUE(shell.HideWindow());
   EXPECT_TRUE(shell.Execute("[CreateGroup(Tabulon)]"));
   EXPECT_TRUE(shell.Execute("[AddItem(C:\\TABULON\\TABULON.EXE, Tabulon)]"));
   shell.Terminate();
   EXPECT_TRUE(shell.ShowWindow());
   shell.Terminate();
-  EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(WaitUntil([pid] { return !ProcessAlive(pid); }, std::chrono::seconds(10)));
   EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()), std::vector<std::string>{"Tabulon"});
   EXPECT_TRUE(std::filesystem::exists(Applications() / (ExportStem(prefix_.Windows() / "TABULON.GRP") + "-tabulon.desktop")));
   EXPECT_FALSE(std::filesystem::exists(dde::ProgmanSocketPath(prefix_.Prefix())));
@@ -276,14 +270,14 @@ TEST_F(ProgmanProcess, StartedByTheInstallerItEndsAfterTheConversation) {
   ASSERT_GE(shell.StartMinimized(), 32);
   const pid_t idle = shell.StartedPid();
   started_.push_back(idle);
-  EXPECT_TRUE(WaitFor([idle] { return !ProcessAlive(idle); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(WaitUntil([idle] { return !ProcessAlive(idle); }, std::chrono::seconds(10)));
 }
 
 TEST_F(ProgmanProcess, ASecondProgmanOfThePrefixLeavesTheFirstInCharge) {
   dde::ProgmanLink link = StartAndConnect();
   const dde::StartResult second = Start();
   EXPECT_GE(second.code, 32);
-  EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(second.pid); }));
+  EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(second.pid); }));
   EXPECT_TRUE(link.Ping());
   EXPECT_TRUE(dde::FindProgman(prefix_.Prefix()));
 }
@@ -303,22 +297,25 @@ TEST_F(ProgmanProcess, KeepsListeningAfterRunningOutOfDescriptors) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   ASSERT_GE(started.code, 32);
   std::optional<dde::ProgmanLink> link;
-  ASSERT_TRUE(WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+  ASSERT_TRUE(WaitUntil([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
 
   const std::filesystem::path socket = dde::ProgmanSocketPath(prefix_.Prefix());
   // Connections until `progman` holds all the descriptors it may, then some that it cannot take.
-  std::vector<int> flood;
+  std::vector<UniqueFd> flood;
   for (int i = 0; i < 1000 && OpenDescriptors(started.pid) < low.rlim_cur - 1; ++i) {
+    const std::size_t held = OpenDescriptors(started.pid);
     flood.push_back(ConnectWithoutWaiting(socket));
-    if (i % 8 == 7) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    (void)WaitUntil([&] { return OpenDescriptors(started.pid) > held; }, std::chrono::seconds(2));
   }
   EXPECT_GE(OpenDescriptors(started.pid), low.rlim_cur - 1);
+  const long waitsBefore = Waits(started.pid);
   for (int i = 0; i < 8; ++i) flood.push_back(ConnectWithoutWaiting(socket));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // accept fails meanwhile
-  for (const int fd : flood) ::close(fd);
+  // Woken by the waiting connections, accept fails; it pauses and fails again after the pause.
+  EXPECT_TRUE(WaitUntil([&] { return Waits(started.pid) >= waitsBefore + 3; }));
+  flood.clear();
 
   EXPECT_TRUE(link->Ping());
-  EXPECT_TRUE(WaitFor([&] { return dde::FindProgman(prefix_.Prefix()); }));
+  EXPECT_TRUE(WaitUntil([&] { return dde::FindProgman(prefix_.Prefix()); }));
   EXPECT_TRUE(ProcessAlive(started.pid));
 }
 
@@ -394,7 +391,7 @@ TEST_F(ProgmanProcess, MenuEntriesThatCannotBeWrittenAreToldAndEndItWithAFailure
   {
     std::optional<dde::ProgmanLink> link;
     ASSERT_TRUE(
-        WaitFor([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
+        WaitUntil([&] { return (link = dde::ProgmanLink::Connect(prefix_.Prefix())).has_value(); }));
     EXPECT_TRUE(link->Execute("[CreateGroup(Tools)][AddItem(C:\\T.EXE, Calc)]"));
     EXPECT_TRUE(link->Ping());
   }
