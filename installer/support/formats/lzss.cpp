@@ -161,14 +161,12 @@ StreamStatus Decoder::Run() {
 // node, so the first node found outside the window ends the walk.
 class MatchFinder {
  public:
-  // `positions` bounds how many positions will ever be inserted, so that a small input gets small
-  // tables; beyond the window the tables stop growing.
+  // `positions` bounds how many positions will ever be inserted, so that a small input gets a
+  // small hash table; beyond the window it stops growing.
   explicit MatchFinder(std::uint64_t positions)
-      : slots_(TableSize(positions)),
-        hashShift_(32 - std::countr_zero(slots_)),
-        head_(slots_, kNone),
-        smaller_(new std::uint32_t[slots_]),
-        larger_(new std::uint32_t[slots_]) {}
+      : buckets_(TableSize(positions)), hashShift_(32 - std::countr_zero(buckets_)) {
+    std::fill_n(head_.begin(), buckets_, kNone);
+  }
 
   struct Match {
     unsigned length = 0;
@@ -176,57 +174,60 @@ class MatchFinder {
   };
 
   // Inserts the string at `cur` (`limit` >= kLzssMinMatch bytes of it exist, at most 18 count) and
-  // returns the longest match among the strings inserted at most 4096 positions before it.
-  // `window` holds the bytes from position `base` on, at least from 4096 positions before `cur`.
-  Match Insert(const std::uint8_t* window, std::uint64_t base, std::uint64_t cur, unsigned limit);
+  // returns the longest match among the strings inserted at most 4096 positions before it, the
+  // nearest of them when several are as long. `window` holds the bytes from position `base` on,
+  // at least from 4096 positions before `cur`, and 24 bytes past `cur` can be read.
+  inline Match Insert(const std::uint8_t* window, std::uint64_t base, std::uint64_t cur,
+                      unsigned limit);
 
  private:
-  // Positions are kept as 32-bit offsets from origin_, which moves up before they could overflow.
-  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  static constexpr std::uint64_t kRebaseAt = std::uint64_t{1} << 31;
+  // Positions are kept as 16-bit offsets from origin_, which moves up every few windows, so that
+  // the tables (24 KB) stay in the first-level cache beside the window. kNone lies more than a
+  // window above any offset, so it reads as a string out of reach.
+  using Position = std::uint16_t;
+  static constexpr Position kNone = 0xFFFF;
+  static constexpr std::uint64_t kRebaseAt = std::uint64_t{1} << 15;
   // A node's slot is its position modulo the window, so the new position takes the slot of the
   // one exactly 4096 back, the oldest in the window; the walk handles that one specially.
-  static constexpr std::size_t kMaxSlots = kHistory;
+  static constexpr std::size_t kSlots = kHistory;
+  static constexpr std::size_t kSmaller = 0;
+  static constexpr std::size_t kLarger = 1;
   // A walk longer than this cuts the tree below; only contrived data come near it.
   static constexpr unsigned kMaxWalk = 256;
 
   static std::size_t TableSize(std::uint64_t positions) {
     std::uint64_t wanted = std::max<std::uint64_t>(positions, 64);
-    return std::min(
-        kMaxSlots,
-        std::bit_ceil(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxSlots))));
+    return std::bit_ceil(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kSlots)));
   }
-  std::size_t Slot(std::uint64_t pos) const { return static_cast<std::size_t>(pos) & (slots_ - 1); }
+  static std::size_t Node(std::uint64_t pos) {
+    return 2 * (static_cast<std::size_t>(pos) & (kSlots - 1));
+  }
   std::size_t Hash(const std::uint8_t* p) const {
     std::uint32_t v = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
     return (v * 2654435761u) >> hashShift_;
   }
-
-  std::size_t slots_;
-  int hashShift_;
   // Moves origin_ up to a window before `cur`; entries from before it become kNone.
   void Rebase(std::uint64_t cur);
 
+  std::size_t buckets_;
+  int hashShift_;
   std::uint64_t origin_ = 0;
-  std::vector<std::uint32_t> head_;
-  // A node's children are written when it is inserted, before they are read, so these start
-  // unfilled.
-  std::unique_ptr<std::uint32_t[]> smaller_;  // per node: the subtree of strings below it
-  std::unique_ptr<std::uint32_t[]> larger_;   // per node: the subtree of strings above it
+  // Per hash of the first three bytes: the newest string, the root of its tree.
+  std::array<Position, kSlots> head_;
+  // Per node, side by side: the subtree of strings below it and the one above it. A node's
+  // children are written when it is inserted, before they are read, so they start unfilled.
+  std::array<Position, 2 * kSlots> child_;
 };
 
 void MatchFinder::Rebase(std::uint64_t cur) {
   // A whole number of windows, so that a position keeps its slot.
-  const std::uint32_t shift =
-      static_cast<std::uint32_t>((cur - kHistory - origin_) & ~std::uint64_t{kMaxSlots - 1});
-  auto move = [shift](std::uint32_t& entry) {
-    entry = entry == kNone || entry < shift ? kNone : entry - shift;
+  const unsigned shift =
+      static_cast<unsigned>((cur - kHistory - origin_) & ~std::uint64_t{kSlots - 1});
+  auto move = [shift](Position& entry) {
+    entry = entry == kNone || entry < shift ? kNone : static_cast<Position>(entry - shift);
   };
-  for (std::size_t i = 0; i < slots_; ++i) {
-    move(head_[i]);
-    move(smaller_[i]);
-    move(larger_[i]);
-  }
+  std::for_each_n(head_.begin(), buckets_, move);
+  std::for_each(child_.begin(), child_.end(), move);
   origin_ += shift;
 }
 
@@ -252,57 +253,57 @@ inline unsigned CommonPrefix(const std::uint8_t* p, const std::uint8_t* q, unsig
   return std::min(n, limit);
 }
 
-MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t base,
-                                       std::uint64_t cur, unsigned limit) {
+inline MatchFinder::Match MatchFinder::Insert(const std::uint8_t* window, std::uint64_t base,
+                                              std::uint64_t cur, unsigned limit) {
   const std::uint8_t* p = window + (cur - base);
   if (cur - origin_ >= kRebaseAt) Rebase(cur);
-  const std::uint32_t cur32 = static_cast<std::uint32_t>(cur - origin_);
-  std::size_t h = Hash(p);
-  std::uint32_t cand = head_[h];
-  head_[h] = cur32;
+  const unsigned cur16 = static_cast<unsigned>(cur - origin_);
+  const std::uint8_t* const origin_bytes = window + (origin_ - base);
+  Position* const child = child_.data();
+  Position& root = head_[Hash(p)];
+  unsigned cand = root;
+  root = static_cast<Position>(cur16);
   // Where the next string found below (above) the new one is to hang, and how many bytes the
   // new string shares with the strings already placed on that side.
-  std::uint32_t* below = &smaller_[Slot(cur)];
-  std::uint32_t* above = &larger_[Slot(cur)];
+  Position* below = child + Node(cur) + kSmaller;
+  Position* above = child + Node(cur) + kLarger;
   unsigned below_length = 0;
   unsigned above_length = 0;
   Match best;
   for (unsigned walk = 0;; ++walk) {
-    const std::uint32_t distance = cur32 - cand;
-    if (cand >= cur32 || distance > kHistory || walk == kMaxWalk) {
+    // Wraps to a large number for kNone.
+    const unsigned distance = cur16 - cand;
+    if (distance >= kHistory || walk == kMaxWalk) [[unlikely]] {
+      // The string exactly a window back still counts; it shares its slot with the new one, and
+      // all below it has left the window.
+      if (distance == kHistory && walk != kMaxWalk) {
+        unsigned length = CommonPrefix(p, origin_bytes + cand, std::min(below_length, above_length),
+                                       limit);
+        if (length > best.length) best = {length, distance};
+      }
       *below = kNone;
       *above = kNone;
       break;
     }
-    const std::uint8_t* q = window + (origin_ + cand - base);
+    const std::uint8_t* q = origin_bytes + cand;
     // Both sides bound the candidate, so it shares at least the shorter of their prefixes.
-    unsigned length = std::min(below_length, above_length);
-    length = CommonPrefix(p, q, length, limit);
-    if (length > best.length) {
-      best.length = length;
-      best.distance = static_cast<unsigned>(distance);
-    }
-    if (distance == kHistory) {
-      // Its slot is the new node's, and all below it has left the window.
-      *below = kNone;
-      *above = kNone;
-      break;
-    }
-    std::size_t slot = Slot(cand);
-    if (length == limit) {
+    const unsigned length = CommonPrefix(p, q, std::min(below_length, above_length), limit);
+    if (length > best.length) best = {length, distance};
+    Position* const children = child + Node(cand);
+    if (length == limit) [[unlikely]] {
       // The same string as far as it counts: the new position takes the old one's place.
-      *below = smaller_[slot];
-      *above = larger_[slot];
+      *below = children[kSmaller];
+      *above = children[kLarger];
       break;
     }
     if (q[length] < p[length]) {
-      *below = cand;
-      below = &larger_[slot];
+      *below = static_cast<Position>(cand);
+      below = children + kLarger;
       cand = *below;
       below_length = length;
     } else {
-      *above = cand;
-      above = &smaller_[slot];
+      *above = static_cast<Position>(cand);
+      above = children + kSmaller;
       cand = *above;
       above_length = length;
     }
