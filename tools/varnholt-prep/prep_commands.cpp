@@ -1,10 +1,12 @@
 #include "tools/varnholt-prep/prep_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/file_info.h"
@@ -140,7 +142,11 @@ class Runner {
       return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)", "", true};
     }
     if (auto refused = LinkToNothing(a->positional[1])) return refused;
-    return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
+    // One file alone: its blocks are searched on every processor (mkdist keeps them busy with
+    // a file each instead).
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return Check(formats::host::CompressFile(source, a->positional[1], name, threads),
+                 a->positional[0]);
   }
 
   std::optional<Failure> Expand(const std::vector<std::string>& words) {
