@@ -5,11 +5,14 @@
 // block's finder starts from the window before it, which gives the same matches as one finder
 // going through the whole input (see lzss_match_finder.h), so the output does not depend on the
 // number of threads.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -50,15 +53,55 @@ struct Window {
 };
 
 // One block: per position the longest match the finder reports, then the length that the parse
-// chooses there (0 for a literal).
+// chooses there (0 for a literal). The tables live in the encoder's TableMemory.
 struct Block {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  std::vector<std::uint8_t> length;
-  std::vector<std::uint16_t> distance;
+  std::uint8_t* length = nullptr;
+  std::uint16_t* distance = nullptr;
   // The finder that searched the block.
   std::optional<MatchFinder> finder;
+
+  std::size_t size() const { return static_cast<std::size_t>(end - start); }
 };
+
+// Memory for a large input's buffer, tables and output, in one mapping that asks for huge pages:
+// a page fault costs more here than filling its page, and a block would touch about 450 pages.
+class LargeMemory {
+ public:
+  LargeMemory() = default;
+  LargeMemory(const LargeMemory&) = delete;
+  LargeMemory& operator=(const LargeMemory&) = delete;
+  ~LargeMemory() { Unmap(); }
+
+  // Maps at least `bytes` bytes in place of what was mapped before. Throws std::bad_alloc.
+  std::uint8_t* Map(std::size_t bytes);
+
+ private:
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  void Unmap() {
+    if (mapping_) ::munmap(mapping_, mappingSize_);
+    mapping_ = nullptr;
+  }
+
+  void* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
+};
+
+std::uint8_t* LargeMemory::Map(std::size_t bytes) {
+  // Whole huge pages at a huge page's boundary, which is what the kernel can back with them.
+  const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* mapping = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) throw std::bad_alloc();
+  Unmap();
+  mapping_ = mapping;
+  mappingSize_ = size + kHugePage;
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(mapping);
+  std::uint8_t* data = static_cast<std::uint8_t*>(mapping) + (kHugePage - at % kHugePage) % kHugePage;
+  ::madvise(data, size, MADV_HUGEPAGE);  // only a wish: small pages serve as well, more slowly
+  return data;
+}
 
 // Puts the strings at [from, to) into the finder without asking for their matches.
 void Feed(MatchFinder& finder, const Window& window, std::uint64_t from, std::uint64_t to) {
@@ -69,9 +112,7 @@ void Feed(MatchFinder& finder, const Window& window, std::uint64_t from, std::ui
 }
 
 void FindMatches(MatchFinder& finder, const Window& window, Block& block) {
-  const std::size_t n = static_cast<std::size_t>(block.end - block.start);
-  block.length.resize(n);
-  block.distance.resize(n);
+  const std::size_t n = block.size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t cur = block.start + i;
     const unsigned limit = window.Limit(cur);
@@ -86,7 +127,7 @@ void FindMatches(MatchFinder& finder, const Window& window, Block& block) {
 // The fewest bits from each position to the block's end, from the end backwards. Of equally cheap
 // choices a reference wins over a literal and a longer reference over a shorter one.
 void ChooseLengths(Block& block) {
-  const std::size_t n = block.length.size();
+  const std::size_t n = block.size();
   // The costs of the next positions, each stored twice so that the 18 after any position lie side
   // by side.
   constexpr std::size_t kRing = 32;
@@ -122,6 +163,13 @@ MatchFinder StartFinder(const Window& window, std::uint64_t start, std::uint64_t
 // The flag bytes and items of the stream, kept until written.
 class StreamWriter {
  public:
+  // Memory for the stream that holds all a round of blocks can give; otherwise the writer keeps
+  // its own.
+  void Provide(std::uint8_t* memory, std::size_t capacity) {
+    std::memcpy(memory, out_, size_);
+    out_ = memory;
+    capacity_ = capacity;
+  }
   void Emit(const Block& block, const Window& window);
   // Writes everything but the group still open.
   bool WriteFinished(ByteSink& sink) { return Write(sink, flagBit_ == 8 ? size_ : flagPos_); }
@@ -130,18 +178,25 @@ class StreamWriter {
  private:
   bool Write(ByteSink& sink, std::size_t count);
 
-  std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> own_;
+  std::uint8_t* out_ = nullptr;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::size_t flagPos_ = 0;
   unsigned flagBit_ = 8;
 };
 
 void StreamWriter::Emit(const Block& block, const Window& window) {
-  const std::size_t n = block.length.size();
+  const std::size_t n = block.size();
   // At most nine bits per input byte, and the group left open before.
   const std::size_t room = size_ + n + n / 8 + 2;
-  if (out_.size() < room) out_.resize(room);
-  std::uint8_t* out = out_.data();
+  if (capacity_ < room) {
+    own_.resize(room);
+    std::memmove(own_.data(), out_, size_);
+    out_ = own_.data();
+    capacity_ = room;
+  }
+  std::uint8_t* out = out_;
   std::size_t size = size_;
   std::size_t flag_pos = flagPos_;
   unsigned flag_bit = flagBit_;
@@ -174,8 +229,8 @@ void StreamWriter::Emit(const Block& block, const Window& window) {
 
 bool StreamWriter::Write(ByteSink& sink, std::size_t count) {
   if (count == 0) return true;
-  if (!sink.Write(out_.data(), count)) return false;
-  std::memmove(out_.data(), out_.data() + count, size_ - count);
+  if (!sink.Write(out_, count)) return false;
+  std::memmove(out_, out_ + count, size_ - count);
   size_ -= count;
   flagPos_ -= std::min(flagPos_, count);
   return true;
@@ -185,25 +240,28 @@ class Encoder {
  public:
   Encoder(ByteSource& source, ByteSink& sink, unsigned threads)
       : source_(source), sink_(sink), threads_(std::max(threads, 1u)),
-        bufSize_(kHistory + kFirstRead + kSlack), buf_(new std::uint8_t[bufSize_]) {
-    std::memset(buf_.get(), kSpace, kHistory);
+        bufSize_(kHistory + kFirstRead + kSlack), firstBuf_(new std::uint8_t[bufSize_]),
+        buf_(firstBuf_.get()) {
+    std::memset(buf_, kSpace, kHistory);
   }
 
   LzssEncodeResult Run();
 
  private:
-  // The buffer grows from this size as the input proves longer. Its bytes are left unfilled until
-  // read into, so the pages a small file does not reach are never touched.
+  // A small input lives in a buffer of this size, its bytes left unfilled until read into, so the
+  // pages a small file does not reach are never touched. A longer one moves to LargeMemory.
   static constexpr std::size_t kFirstRead = std::size_t{1} << 16;
   static constexpr std::size_t kSlack = 32;
 
-  Window CurrentWindow() const { return {buf_.get(), base_, filled_}; }
+  Window CurrentWindow() const { return {buf_, base_, filled_}; }
   std::uint64_t FinderPositions() const {
     return inputEnded_ ? filled_ - kFirstString : std::uint64_t{2 * kHistory};
   }
   // Reads until `target` positions are in the buffer or the input ends.
   bool Fill(std::uint64_t target);
-  void Grow(std::size_t size);
+  // Moves to memory that holds a whole round of blocks, their tables and their stream.
+  void GoLarge();
+  std::uint8_t* Tables(std::size_t bytes);
   // Drops what lies more than a window before `pos` from the buffer.
   void Slide(std::uint64_t pos);
   // Finds the matches of the first `count` blocks and parses them, each on its own thread.
@@ -213,7 +271,11 @@ class Encoder {
   ByteSink& sink_;
   unsigned threads_;
   std::size_t bufSize_;
-  std::unique_ptr<std::uint8_t[]> buf_;
+  std::unique_ptr<std::uint8_t[]> firstBuf_;
+  std::uint8_t* buf_;
+  LargeMemory large_;
+  std::uint8_t* largeTables_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> smallTables_;
   std::uint64_t base_ = 0;           // position of buf_[0]; the data begin at position kHistory
   std::uint64_t filled_ = kHistory;  // end of the data read so far
   bool inputEnded_ = false;
@@ -226,33 +288,42 @@ class Encoder {
 bool Encoder::Fill(std::uint64_t target) {
   while (!inputEnded_ && filled_ < target) {
     std::size_t used = static_cast<std::size_t>(filled_ - base_);
-    if (used + kSlack == bufSize_) {
-      std::size_t wanted = static_cast<std::size_t>(target - base_);
-      Grow(std::min(wanted, 2 * used) + kSlack);
-    }
+    if (used + kSlack == bufSize_) GoLarge();
     std::size_t room = std::min<std::size_t>(bufSize_ - kSlack - used,
                                              static_cast<std::size_t>(target - filled_));
-    std::ptrdiff_t n = source_.Read(buf_.get() + used, room);
+    std::ptrdiff_t n = source_.Read(buf_ + used, room);
     if (n < 0) return false;
     if (n == 0) inputEnded_ = true;
     filled_ += static_cast<std::uint64_t>(n);
   }
   // A comparison may read a few bytes past the data (without using them).
-  std::memset(buf_.get() + (filled_ - base_), kSpace, kSlack);
+  std::memset(buf_ + (filled_ - base_), kSpace, kSlack);
   return true;
 }
 
-void Encoder::Grow(std::size_t size) {
-  std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[size]);
-  std::memcpy(grown.get(), buf_.get(), static_cast<std::size_t>(filled_ - base_));
-  buf_ = std::move(grown);
-  bufSize_ = size;
+void Encoder::GoLarge() {
+  const std::size_t buffer = (kHistory + threads_ * kBlock + kLookahead + kSlack + 63) / 64 * 64;
+  const std::size_t tables = threads_ * 3 * kBlock;
+  const std::size_t stream = threads_ * (kBlock + kBlock / 8 + 2) + 64;
+  std::uint8_t* memory = large_.Map(buffer + tables + stream);
+  std::memcpy(memory, buf_, static_cast<std::size_t>(filled_ - base_));
+  buf_ = memory;
+  bufSize_ = buffer;
+  firstBuf_.reset();
+  largeTables_ = memory + buffer;
+  writer_.Provide(memory + buffer + tables, stream);
+}
+
+std::uint8_t* Encoder::Tables(std::size_t bytes) {
+  if (largeTables_) return largeTables_;
+  smallTables_.reset(new std::uint8_t[bytes]);
+  return smallTables_.get();
 }
 
 void Encoder::Slide(std::uint64_t pos) {
   std::uint64_t keep_from = pos - kHistory;
   std::size_t drop = static_cast<std::size_t>(keep_from - base_);
-  std::memmove(buf_.get(), buf_.get() + drop, static_cast<std::size_t>(filled_ - keep_from));
+  std::memmove(buf_, buf_ + drop, static_cast<std::size_t>(filled_ - keep_from));
   base_ = keep_from;
 }
 
@@ -303,9 +374,14 @@ LzssEncodeResult Encoder::Run() {
     if (end == start) break;
     const std::size_t count = static_cast<std::size_t>((end - start + kBlock - 1) / kBlock);
     if (blocks_.size() < count) blocks_.resize(count);
+    // Per block its distances, then its lengths.
+    const std::size_t stride = 3 * std::min<std::size_t>(kBlock, end - start);
+    std::uint8_t* tables = Tables(count * stride);
     for (std::size_t b = 0; b < count; ++b) {
       blocks_[b].start = start + b * kBlock;
       blocks_[b].end = std::min<std::uint64_t>(blocks_[b].start + kBlock, end);
+      blocks_[b].distance = reinterpret_cast<std::uint16_t*>(tables + b * stride);
+      blocks_[b].length = tables + b * stride + 2 * (stride / 3);
     }
     ParseRound(count);
     const Window window = CurrentWindow();
