@@ -166,7 +166,7 @@ class StreamWriter {
   // Memory for the stream that holds all a round of blocks can give; otherwise the writer keeps
   // its own.
   void Provide(std::uint8_t* memory, std::size_t capacity) {
-    std::memcpy(memory, out_, size_);
+    if (size_ != 0) std::memcpy(memory, out_, size_);
     out_ = memory;
     capacity_ = capacity;
   }
@@ -192,7 +192,7 @@ void StreamWriter::Emit(const Block& block, const Window& window) {
   const std::size_t room = size_ + n + n / 8 + 2;
   if (capacity_ < room) {
     own_.resize(room);
-    std::memmove(own_.data(), out_, size_);
+    if (size_ != 0) std::memmove(own_.data(), out_, size_);
     out_ = own_.data();
     capacity_ = room;
   }
