@@ -40,7 +40,7 @@ void BM_GroupOfManyItems(benchmark::State& state) {
     state.PauseTiming();
     {
       TemporaryPrefix prefix;
-      pm::ProgmanService service(platform::dos::CurrentMachine(), prefix.Xdg());
+      pm::ProgmanService service(*platform::dos::CurrentMachine(), prefix.Xdg());
       state.ResumeTiming();
       service.HandleRequestLine("EXECUTE [CreateGroup(Many Items)]");
       for (int i = 0; i < items; ++i) {

@@ -91,12 +91,13 @@ int main(int argc, char** argv) {
       return problem == un::kAnotherInstallationRunning ? un::kExitBusy : un::kExitFailed;
     }
   }
-  // The machine is the current one for the whole run, where the DOS file wrappers and the profile
-  // functions reach it; everything else is handed it from here.
+  // The prefix's machine, opened here and handed down to everything the run does. It is also made
+  // current, for the support library's published wrappers that take no machine.
   platform::dos::Machine* machine = nullptr;
   if (installs) {
-    platform::dos::InstallMachine(platform::dos::Machine::Open(prefix.path));
-    machine = &platform::dos::CurrentMachine();
+    std::unique_ptr<platform::dos::Machine> opened = platform::dos::Machine::Open(prefix.path);
+    machine = opened.get();
+    platform::dos::InstallMachine(std::move(opened));
   }
   // Program-group items get menu icons also when the groups are kept without `progman`.
   static platform::progman::QtIconThemeWriter icons;

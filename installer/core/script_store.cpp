@@ -179,7 +179,14 @@ ScriptStore::ScriptStore(const std::vector<ScriptLine>& lines) {
 ScriptStore::~ScriptStore() = default;
 
 std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
+  return Load(PublishedMachine(), file, scrambled);
+}
+
+std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
+  return Save(PublishedMachine(), file, scrambled);
+}
+
+std::uint16_t ScriptStore::Load(platform::dos::Machine& m, std::string_view file, bool scrambled) {
   auto opened = m.OpenFile(file, platform::dos::kOpenRead);
   if (!opened.ok()) return opened.error;
   const int handle = opened.value;
@@ -203,9 +210,8 @@ std::uint16_t ScriptStore::Load(std::string_view file, bool scrambled) {
   return error;
 }
 
-std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
+std::uint16_t ScriptStore::Save(platform::dos::Machine& m, std::string_view file, bool scrambled) const {
   std::vector<std::uint8_t> text = ScriptFileBytes(lines_, scrambled);
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
   std::string temp;
   auto created = m.CreateTempBeside(file, temp);
   if (!created.ok()) return created.error;
@@ -222,11 +228,12 @@ std::uint16_t ScriptStore::Save(std::string_view file, bool scrambled) const {
   return result;
 }
 
-platform::files::WriteStatus ScriptStore::SaveWithReason(std::string_view file, bool scrambled) const {
-  const std::uint16_t code = Save(file, scrambled);
+platform::files::WriteStatus ScriptStore::SaveWithReason(platform::dos::Machine& machine, std::string_view file,
+                                                         bool scrambled) const {
+  const std::uint16_t code = Save(machine, file, scrambled);
   if (code == 0) return {};
   const auto bytes = static_cast<std::uint32_t>(ScriptFileBytes(lines_, scrambled).size());
-  return platform::dos::DosWriteFailure(platform::dos::CurrentMachine(), file, code, bytes);
+  return platform::dos::DosWriteFailure(machine, file, code, bytes);
 }
 
 int ScriptStore::FindSection(std::string_view section) const {

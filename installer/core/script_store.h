@@ -9,6 +9,10 @@
 
 #include "platform/files/write_status.h"
 
+namespace platform::dos {
+class Machine;
+}
+
 #include "installer/support/formats/script_scramble.h"
 
 // The installation script and the install log: an ordered list of INI-like text lines with
@@ -88,12 +92,17 @@ class ScriptStore {
   // trimmed, blank lines and lines starting with ";" are skipped, longer lines are cut after
   // 256 characters (a byte-order mark and CR-only files as ParseScriptLines takes them). 0, or
   // the DOS code of the failed open or read.
-  virtual std::uint16_t Load(std::string_view file, bool scrambled);
+  virtual std::uint16_t Load(platform::dos::Machine& machine, std::string_view file, bool scrambled);
   // Writes every line (its first 255 characters, trimmed) with CR LF, a blank line before each
   // section header but the first line; the file is replaced whole. 0 or the DOS error code.
-  [[nodiscard]] virtual std::uint16_t Save(std::string_view file, bool scrambled) const;
+  [[nodiscard]] virtual std::uint16_t Save(platform::dos::Machine& machine, std::string_view file,
+                                           bool scrambled) const;
   // Save, told as a write status: the file and the reason (a full drive with its free bytes).
-  [[nodiscard]] platform::files::WriteStatus SaveWithReason(std::string_view file, bool scrambled) const;
+  [[nodiscard]] platform::files::WriteStatus SaveWithReason(platform::dos::Machine& machine, std::string_view file,
+                                                            bool scrambled) const;
+  // Load and Save on the current machine (the support library's published forms).
+  std::uint16_t Load(std::string_view file, bool scrambled);
+  [[nodiscard]] std::uint16_t Save(std::string_view file, bool scrambled) const;
 
   // Index of the line "[section]" (either case), or -1.
   int FindSection(std::string_view section) const;

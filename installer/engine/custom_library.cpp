@@ -64,7 +64,8 @@ bool CustomLibrary::Load(std::string_view installDllValue, std::string_view sour
   std::string source(sourceDir);
   AppendPath(source, (*fields)[0]);
   bool compressed = fields->size() >= 2 && platform::dos::AnsiUpper((*fields)[1]) == "Y";
-  std::uint16_t error = compressed ? ExpandDosFile(source, tempPath_) : CopyDiskFile(source, tempPath_);
+  std::uint16_t error =
+      compressed ? ExpandDosFile(machine_, source, tempPath_) : CopyDiskFile(machine_, source, tempPath_);
   if (error != 0) {
     Release();
     return false;

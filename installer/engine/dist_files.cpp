@@ -1,5 +1,6 @@
 #include "installer/engine/dist_files.h"
 
+#include "installer/support/dos_file.h"
 #include "installer/support/formats/distribution_files.h"
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_machine.h"
@@ -23,13 +24,13 @@ class UiDiskPrompt final : public formats::DiskPromptPort {
 
 }  // namespace
 
-std::uint16_t ExpandDosFile(std::string_view source, std::string_view dest) {
-  return formats::ExpandFile(std::string(source), std::string(dest));
+std::uint16_t ExpandDosFile(platform::dos::Machine& machine, std::string_view source, std::string_view dest) {
+  return formats::ExpandFile(machine, std::string(source), std::string(dest));
 }
 
-std::string ReadCompressedDosName(std::string_view path) {
+std::string ReadCompressedDosName(platform::dos::Machine& machine, std::string_view path) {
   std::string name;
-  formats::ReadCompressedName(name, std::string(path));
+  formats::ReadCompressedName(machine, name, std::string(path));
   // A failed read leaves the file-name part; an unsafe stored name is refused by the reader.
   return name.empty() ? NamePart(path) : name;
 }
@@ -42,6 +43,14 @@ std::uint16_t JoinSplitDosFile(std::string& source, std::string_view destDir, Jo
   return formats::JoinSplitFile(source, std::string(destDir), context);
 }
 
-std::string DosFileInfoText(std::string_view path) { return formats::FileInfoText(std::string(path)); }
+std::string DosFileInfoText(platform::dos::Machine& machine, std::string_view path) {
+  return formats::FileInfoText(machine, std::string(path));
+}
+
+std::uint16_t ExpandDosFile(std::string_view source, std::string_view dest) {
+  return ExpandDosFile(PublishedMachine(), source, dest);
+}
+std::string ReadCompressedDosName(std::string_view path) { return ReadCompressedDosName(PublishedMachine(), path); }
+std::string DosFileInfoText(std::string_view path) { return DosFileInfoText(PublishedMachine(), path); }
 
 }  // namespace installer::engine

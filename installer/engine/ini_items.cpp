@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::size_t kMaxText = 255;
 
-std::string FirstCdRomRoot() {
+std::string FirstCdRomRoot(const platform::dos::Machine& machine) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (DriveIsCdRom(letter)) return std::string{letter, ':', '\\'};
+    if (DriveIsCdRom(machine, letter)) return std::string{letter, ':', '\\'};
   }
   return {};
 }
@@ -25,7 +25,7 @@ std::string Installer::MacroText(char letter) const {
     case 's': return sourcePath_;
     case 'w': return machine_.WindowsDirectory();
     case 'y': return machine_.SystemDirectory();
-    case 'r': return FirstCdRomRoot();
+    case 'r': return FirstCdRomRoot(machine_);
     case '%': return std::string(1, '%');
     default: return {};
   }
@@ -67,7 +67,7 @@ bool Installer::ApplyIniItems() {
     if (!ComponentSelected(LimitComponent(TextToLong(f[0])))) continue;
     // A line cut to the value buffer, or a file name cut to the path buffer, would change
     // another file than the one meant: refused instead.
-    if (ExpandMacrosWhole(raw).size() > kMaxText || (f.size() >= 2 && !FitsPathBuffer(platform::profile::ProfilePath(f[1])))) {
+    if (ExpandMacrosWhole(raw).size() > kMaxText || (f.size() >= 2 && !FitsPathBuffer(machine_, platform::profile::ProfilePath(machine_, f[1])))) {
       SyntaxError(kSection, key);
       return false;
     }
@@ -79,19 +79,19 @@ bool Installer::ApplyIniItems() {
     switch (f.size()) {
       case 2:
         // A file that is not there, or cannot go, is passed over: the line asks only that it not stay.
-        (void)RemoveFile(f[1]);
+        (void)machine_.DeleteFile(f[1]);
         text = MessageText(64, {AnsiLower(f[1])});
         break;
       case 3:
-        written = platform::profile::WritePrivateProfile(f[2], std::nullopt, std::nullopt, f[1]);
+        written = platform::profile::WritePrivateProfile(machine_, f[2], std::nullopt, std::nullopt, f[1]);
         text = MessageText(65, {f[2], AnsiLower(f[1])});
         break;
       case 4:
-        written = platform::profile::WritePrivateProfile(f[2], f[3], std::nullopt, f[1]);
+        written = platform::profile::WritePrivateProfile(machine_, f[2], f[3], std::nullopt, f[1]);
         text = MessageText(66, {f[3], f[2], AnsiLower(f[1])});
         break;
       case 5:
-        written = platform::profile::WritePrivateProfile(f[2], f[3], f[4], f[1]);
+        written = platform::profile::WritePrivateProfile(machine_, f[2], f[3], f[4], f[1]);
         text = MessageText(67, {f[3], f[4], f[2], AnsiLower(f[1])});
         break;
       default:

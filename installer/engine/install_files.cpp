@@ -30,9 +30,25 @@ std::string Joined(std::string path, std::string_view name) {
 }
 
 // The source is newer than the file found: packed DOS date and time, signed comparison.
-bool Newer(std::string_view source, std::string_view found) {
-  return static_cast<std::int32_t>(FileDateTime(source)) > static_cast<std::int32_t>(FileDateTime(found));
+bool Newer(platform::dos::Machine& machine, std::string_view source, std::string_view found) {
+  return static_cast<std::int32_t>(FileDateTime(machine, source)) >
+         static_cast<std::int32_t>(FileDateTime(machine, found));
 }
+
+// Copies a file to a backup name that nothing holds yet: written aside, then renamed into place
+// without replacing anything that appeared there meanwhile.
+std::uint16_t BackUpOnce(platform::dos::Machine& machine, const std::string& original, const std::string& backup) {
+  std::string temp;
+  auto created = machine.CreateTempBeside(backup, temp);
+  if (!created.ok()) return created.error;
+  machine.CloseFile(created.value);
+  std::uint16_t code = CopyDiskFile(machine, original, temp);
+  if (code == 0) code = machine.RenameFile(temp, backup);
+  if (code != 0) machine.DeleteFile(temp);
+  return code;
+}
+
+}  // namespace
 
 // A private directory in the destination directory where a split file is joined (and, for a
 // compressed one, kept until it is expanded), so that the file it is to replace stays untouched
@@ -109,21 +125,6 @@ class StagingDirectory {
   std::vector<std::string> created_;
 };
 
-// Copies a file to a backup name that nothing holds yet: written aside, then renamed into place
-// without replacing anything that appeared there meanwhile.
-std::uint16_t BackUpOnce(platform::dos::Machine& machine, const std::string& original, const std::string& backup) {
-  std::string temp;
-  auto created = machine.CreateTempBeside(backup, temp);
-  if (!created.ok()) return created.error;
-  machine.CloseFile(created.value);
-  std::uint16_t code = CopyDiskFile(original, temp);
-  if (code == 0) code = machine.RenameFile(temp, backup);
-  if (code != 0) machine.DeleteFile(temp);
-  return code;
-}
-
-}  // namespace
-
 // The drive that is read-only, the disk that is full, else the error's own text.
 std::string Installer::WriteFailureCause(const std::string& dosPath, std::uint16_t code, std::uint32_t bytesNeeded) const {
   if (code == platform::dos::kAccessDenied) {
@@ -195,42 +196,81 @@ bool Installer::InstallLines() {
     if (i % kLinesPerBatch == 0) batch.Release();
     if (ui_.ProgressCancelled()) return false;
     std::string key = script_.GetIndexedKey(kFiles, i);
-    std::string value = script_.GetIndexedValue(kFiles, i, "");
-    if (CountFields(value) != 9) {
+    std::optional<FilesLine> line = ParseFilesLine(script_.GetIndexedValue(kFiles, i, ""));
+    if (!line) {
       SyntaxError(kFiles, key);
       return false;
     }
-    auto fields = SplitFields(value);
-    if (ComponentSelected(LimitComponent(TextToLong((*fields)[4])))) {
-      if (InstallLine(key, *fields, batch) == LineResult::Fail) return false;
+    if (ComponentSelected(line->Component())) {
+      if (InstallLine(key, *line, batch) == LineResult::Fail) return false;
     }
     ui_.PumpMessages();
   }
   return true;
 }
 
-Installer::LineResult Installer::InstallLine(std::string_view key, const FieldList& f, FilesBatch& batch) {
+Installer::LineResult Installer::InstallLine(std::string_view key, const FilesLine& line, FilesBatch& batch) {
+  LineFile file;
+  // A split file is joined aside; only the line's own action touches the destination.
+  std::optional<StagingDirectory> staging;
+  if (StageLine(key, line, file, staging, batch) == LineResult::Fail) return LineResult::Fail;
+  const LineDecision decision = DecideLine(key, line, file, batch);
+  if (decision == LineDecision::Cancel) return LineResult::Fail;
+  std::optional<uninstall::FileDigest> installed;
+  if (decision == LineDecision::Install && !debugMode_) {
+    if (CopyLine(line, file, batch) == LineResult::Fail) return LineResult::Fail;
+    installed = RecordLine(key, file);
+  }
+  copiedKB_ += static_cast<std::int64_t>((installed ? installed->size : DiskFileSize(machine_, file.dest)) / 1024);
+  Progress(ResourceText(39), std::string(key));
+  return LineResult::Next;
+}
+
+// A path longer than the path buffers would be cut to another file's name: refused, not cut.
+bool Installer::PathTooLong(std::string_view key, std::string_view path) {
+  if (FitsPathBuffer(machine_, path)) return false;
+  SyntaxError(kFiles, key);
+  return true;
+}
+
+Installer::LineResult Installer::StageLine(std::string_view key, const FilesLine& line, LineFile& file,
+                                           std::optional<StagingDirectory>& staging, FilesBatch& batch) {
   batch.Hold();
-  std::string subdir;
-  if (TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
+  if (line.HasDirectory()) file.subdirectory = script_.GetValue("DIRECTORIES", line.directory, "");
   // The script chooses the destination directory, nothing more: names stay below their base.
-  if (!StaysInside(f[0]) || !StaysInside(subdir)) {
+  if (!StaysInside(line.file) || !StaysInside(file.subdirectory)) {
     SyntaxError(kFiles, key);
     return LineResult::Fail;
   }
-  const std::string copying = ResourceText(39);
-  Progress(copying, std::string(key));
+  Progress(ResourceText(39), std::string(key));
+  if (FindSource(key, line, file, batch) == LineResult::Fail) return LineResult::Fail;
+  batch.Hold();
+  if (MakeDestinationDirectory(key, line, file, batch) == LineResult::Fail) return LineResult::Fail;
 
-  std::string source = Joined(Joined(sourcePath_, subdir), f[0]);
-  // A path longer than the path buffers would be cut to another file's name: refused, not cut.
-  auto tooLong = [&](std::string_view path) {
-    if (FitsPathBuffer(path)) return false;
-    SyntaxError(kFiles, key);
-    return true;
-  };
-  if (tooLong(source)) return LineResult::Fail;
+  const FileStorage storage = line.Storage();
+  if (IsSplit(storage)) {
+    staging.emplace(machine_, file.directory);
+    if (JoinSplitSource(key, line, file, *staging, batch) == LineResult::Fail) return LineResult::Fail;
+  }
+  batch.Hold();
+  switch (storage) {
+    case FileStorage::Compressed:
+    case FileStorage::SplitCompressed: file.name = ReadCompressedDosName(machine_, file.source); break;
+    case FileStorage::Split: file.name = NamePart(file.source); break;
+    case FileStorage::Plain: file.name = line.file; break;
+  }
+  if (PathTooLong(key, Joined(file.directory, file.name))) return LineResult::Fail;
+  file.dest = AnsiLower(ExpandPath(machine_, Joined(file.directory, file.name)));
+  return LineResult::Next;
+}
+
+// The source as the line names it, asking for its disk while it is missing.
+Installer::LineResult Installer::FindSource(std::string_view key, const FilesLine& line, LineFile& file,
+                                            FilesBatch& batch) {
+  file.source = Joined(Joined(sourcePath_, file.subdirectory), line.file);
+  if (PathTooLong(key, file.source)) return LineResult::Fail;
   bool askedForDisk = false;
-  while (FileState(source) != 0) {
+  while (FileState(machine_, file.source) != 0) {
     // A missing source is looked for afresh, and the disk asked for with nothing kept.
     if (batch.held) {
       batch.Release();
@@ -238,186 +278,202 @@ Installer::LineResult Installer::InstallLine(std::string_view key, const FieldLi
     }
     askedForDisk = true;
     std::string entered = sourcePath_;
-    if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", f[5], ""), entered) != kButtonOk) break;
+    if (ui_.DiskDialog(true, caption_, script_.GetValue("DISKS", line.disk, ""), entered) != kButtonOk) break;
     sourcePath_ = entered.substr(0, 255);
-    source = Joined(Joined(sourcePath_, subdir), f[0]);
-    if (tooLong(source)) return LineResult::Fail;
+    file.source = Joined(Joined(sourcePath_, file.subdirectory), line.file);
+    if (PathTooLong(key, file.source)) return LineResult::Fail;
   }
   ui_.PumpMessages();
-  source = AnsiLower(ExpandPath(source));
-  if (askedForDisk && FileState(source) != 0) {
-    ShowMessage(40, {ShortenPath(source, 34), DosErrorText(2)});
+  file.source = AnsiLower(ExpandPath(machine_, file.source));
+  if (askedForDisk && FileState(machine_, file.source) != 0) {
+    ShowMessage(40, {ShortenPath(file.source, 34), DosErrorText(2)});
     return LineResult::Fail;
   }
-  batch.Hold();
+  return LineResult::Next;
+}
 
-  std::string base;
-  switch (platform::dos::AnsiUpperChar(f[3].empty() ? '\0' : f[3][0])) {
-    case 'A': base = destDir_; break;
-    case 'W': base = windowsDir_; break;
-    case 'S': base = systemDir_; break;
-    default:
-      SyntaxError(kFiles, key);
-      return LineResult::Fail;
+// The line's destination directory, made with every missing level, which the record then knows.
+Installer::LineResult Installer::MakeDestinationDirectory(std::string_view key, const FilesLine& line, LineFile& file,
+                                                          FilesBatch& batch) {
+  const std::optional<FileDestination> destination = line.Destination();
+  if (!destination) {
+    SyntaxError(kFiles, key);
+    return LineResult::Fail;
   }
-  if (tooLong(Joined(base, subdir))) return LineResult::Fail;
-  std::string destDirectory = AnsiLower(ExpandPath(Joined(base, subdir)));
+  std::string base;
+  switch (*destination) {
+    case FileDestination::Application: base = destDir_; break;
+    case FileDestination::Windows: base = windowsDir_; break;
+    case FileDestination::System: base = systemDir_; break;
+  }
+  if (PathTooLong(key, Joined(base, file.subdirectory))) return LineResult::Fail;
+  file.directory = AnsiLower(ExpandPath(machine_, Joined(base, file.subdirectory)));
   // Every level of the path found to be a directory (now, or by an earlier line of the batch):
   // nothing to build.
   const std::vector<std::string> missingDirectories =
-      batch.directoryFound == destDirectory ? std::vector<std::string>{} : uninstall::MissingDirectories(machine_, destDirectory);
-  const std::uint16_t built = missingDirectories.empty() ? 0 : BuildDirPath(destDirectory);
+      batch.directoryFound == file.directory ? std::vector<std::string>{}
+                                             : uninstall::MissingDirectories(machine_, file.directory);
+  const std::uint16_t built = missingDirectories.empty() ? 0 : BuildDirPath(machine_, file.directory);
   if (built != 0) {
-    ShowMessage(33, {ShortenPath(destDirectory, 34)});
-    ui_.ExplainFailure("cannot create " + destDirectory + ": " + WriteFailureCause(destDirectory, built, 0));
+    ShowMessage(33, {ShortenPath(file.directory, 34)});
+    ui_.ExplainFailure("cannot create " + file.directory + ": " + WriteFailureCause(file.directory, built, 0));
     return LineResult::Fail;
   }
   record_.NoteCreatedDirectories(missingDirectories);
   if (!missingDirectories.empty() && !SaveRecord()) return LineResult::Fail;
-  batch.directoryFound = destDirectory;
-
-  const std::string storage = platform::dos::AnsiUpper(f[7]);
-  const bool split = storage == "S" || storage == "SC";
-  const bool compressed = storage == "C" || storage == "SC";
-  // A split file is joined aside; only the line's own action touches the destination.
-  std::optional<StagingDirectory> staging;
-  if (split) {
-    staging.emplace(machine_, destDirectory);
-    if (staging->path().empty()) {
-      ShowMessage(33, {ShortenPath(destDirectory, 34)});
-      return LineResult::Fail;
-    }
-    if (tooLong(Joined(staging->path(), "FILENAME.EXT"))) return LineResult::Fail;
-  }
-  if (split) {
-    batch.Release();
-    JoinRequest request{sourcePath_, subdir, TextToLong(f[5]),
-                        [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
-                        caption_, ui_, machine_};
-    const std::string firstPiece = source;
-    std::uint16_t code = JoinSplitDosFile(source, staging->path(), request);
-    source = AnsiLower(source);
-    staging->NoteMade(NamePart(code == 0 ? source : firstPiece));
-    if (code != 0) {
-      LastDosError = code;
-      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
-      ui_.ExplainFailure("cannot copy " + source + " to " + destDirectory + ": " +
-                         WriteFailureCause(Joined(staging->path(), NamePart(firstPiece)), code, 0));
-      return LineResult::Fail;
-    }
-  }
-
-  batch.Hold();
-  std::string name = compressed ? ReadCompressedDosName(source) : split ? NamePart(source) : f[0];
-  if (tooLong(Joined(destDirectory, name))) return LineResult::Fail;
-  std::string dest = AnsiLower(ExpandPath(Joined(destDirectory, name)));
-
-  bool install = true;
-  const bool exists = FileState(dest) == 0;
-  switch (platform::dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0])) {
-    case 'B':
-      if (exists) {
-        std::string backup = dest;
-        ChangeExt(backup, ".OLD");
-        // The first backup holds the user's own file: a repair never replaces it.
-        const auto& backups = record_.Record().backups;
-        const bool recorded = std::any_of(backups.begin(), backups.end(), [&](const uninstall::FileBackup& b) {
-          return uninstall::SamePath(b.backup, backup);
-        });
-        if (!recorded && FileState(backup) != 0 && BackUpOnce(machine_, dest, backup) == 0) {
-          log_.AddEntry("BACKED UP FILES", key, backup);
-          record_.NoteBackup(backup, dest);
-        }
-      }
-      break;
-    case 'X':
-      if (!exists) install = false;
-      break;
-    case 'N':
-      if (exists && !Newer(source, dest)) install = false;
-      break;
-    case 'C':
-      if (!yesToAll_ && exists) {
-        batch.Release();
-        int answer = ui_.ReplacePrompt(caption_, key, DosFileInfoText(dest), DosFileInfoText(source));
-        if (answer == kButtonNo) {
-          install = false;
-        } else if (answer == kButtonYesToAll) {
-          yesToAll_ = true;
-        } else if (answer == kButtonCancel) {
-          return LineResult::Fail;
-        }
-      }
-      break;
-    case 'S':
-      if (exists) {
-        if (!Newer(source, dest)) install = false;
-      } else {
-        std::string found;
-        if (LocateFile(found, name, kLocateWindowsDir | kLocateSystemDir | kLocatePath) && !SameFile(found, source)) {
-          if (!Newer(source, found)) {
-            install = false;
-          } else {
-            dest = AnsiLower(ExpandPath(found));
-          }
-        }
-      }
-      break;
-    default:
-      break;
-  }
-
-  std::optional<uninstall::FileDigest> installed;
-  if (install && !debugMode_) {
-    const bool shared = platform::dos::AnsiUpperChar(f[8].empty() ? '\0' : f[8][0]) == 'S';
-    const bool replacing = FileState(dest) == 0;
-    // A link where the file goes is refused at once: it is not a file in use.
-    if (std::string link = machine_.LinkNotFollowed(dest); !link.empty()) {
-      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(platform::dos::kAccessDenied)});
-      ui_.ExplainFailure("cannot copy " + source + " to " + dest + ": " + link + " is a link; not followed");
-      return LineResult::Fail;
-    }
-    while (FileInUse(dest)) {
-      batch.Release();
-      if (!ui_.RetryDialog(MessageText(42, {ShortenPath(dest, 34)}), caption_)) return LineResult::Fail;
-    }
-    if (IsReadOnly(dest)) ChangeAttributes(dest, AttributesOf(dest) ^ platform::dos::kAttrReadOnly);
-    LastDosError = 0;
-    int u = CallHook(60, source, dest);
-    if (u == 0) {
-      // Write-ahead: the record knows the file before its name appears.
-      record_.NoteFileStarting(dest, replacing);
-      ui_.SetHourglass(true);
-      if (compressed) {
-        LastDosError = ExpandDosFile(source, dest);
-      } else if (!split) {
-        LastDosError = CopyDiskFile(source, dest);
-      } else if (storage == "S") {
-        LastDosError = machine_.ReplaceFile(source, dest);
-        if (LastDosError != 0) LastDosError = CopyDiskFile(source, dest);
-      }
-      ui_.SetHourglass(false);
-    }
-    if (u == kHookEnd) return LineResult::Fail;
-    if (LastDosError != 0) {
-      const std::uint16_t code = LastDosError;
-      ShowMessage(41, {ShortenPath(source, 34), DosErrorText(code)});
-      ui_.ExplainFailure("cannot copy " + source + " to " + dest + ": " +
-                         WriteFailureCause(dest, code, static_cast<std::uint32_t>(std::max<std::int32_t>(0, TextToLong(f[1])))));
-      return LineResult::Fail;
-    }
-    // Noting the file for the record reads it whole: what it saw tells whether the file can be
-    // a program, and its size.
-    installed = record_.NoteFile(dest, shared, replacing);
-    if (!installed || platform::dos::StartsLikeProgram(installed->head)) platform::dos::MakeRunnableIfProgram(machine_, dest);
-    if (IsReadOnly(source) && !DriveIsCdRom(source.empty() ? '\0' : source[0])) {
-      ChangeAttributes(dest, AttributesOf(dest) | platform::dos::kAttrReadOnly);
-    }
-    log_.AddEntry("INSTALLED FILES", key, dest);
-  }
-  copiedKB_ += static_cast<std::int64_t>((installed ? installed->size : DiskFileSize(dest)) / 1024);
-  Progress(copying, std::string(key));
+  batch.directoryFound = file.directory;
   return LineResult::Next;
+}
+
+// Joins the pieces of a split file into the staging directory; the source is then the joined file.
+Installer::LineResult Installer::JoinSplitSource(std::string_view key, const FilesLine& line, LineFile& file,
+                                                 StagingDirectory& staging, FilesBatch& batch) {
+  if (staging.path().empty()) {
+    ShowMessage(33, {ShortenPath(file.directory, 34)});
+    return LineResult::Fail;
+  }
+  if (PathTooLong(key, Joined(staging.path(), "FILENAME.EXT"))) return LineResult::Fail;
+  batch.Release();
+  JoinRequest request{sourcePath_, file.subdirectory, TextToLong(line.disk),
+                      [this](const std::string& disk) { return script_.GetValue("DISKS", disk, ""); },
+                      caption_, ui_, machine_};
+  const std::string firstPiece = file.source;
+  const std::uint16_t code = JoinSplitDosFile(file.source, staging.path(), request);
+  file.source = AnsiLower(file.source);
+  staging.NoteMade(NamePart(code == 0 ? file.source : firstPiece));
+  if (code != 0) {
+    ShowMessage(41, {ShortenPath(file.source, 34), DosErrorText(code)});
+    ui_.ExplainFailure("cannot copy " + file.source + " to " + file.directory + ": " +
+                       WriteFailureCause(Joined(staging.path(), NamePart(firstPiece)), code, 0));
+    return LineResult::Fail;
+  }
+  return LineResult::Next;
+}
+
+// What the line's action makes of a file of the installed name: install, keep it, or end the step.
+Installer::LineDecision Installer::DecideLine(std::string_view key, const FilesLine& line, LineFile& file,
+                                              FilesBatch& batch) {
+  const bool exists = FileState(machine_, file.dest) == 0;
+  switch (line.Action()) {
+    case FileAction::Always:
+      return LineDecision::Install;
+    case FileAction::BackUp:
+      if (exists) BackUpExisting(key, file.dest);
+      return LineDecision::Install;
+    case FileAction::OnlyIfPresent:
+      return exists ? LineDecision::Install : LineDecision::Keep;
+    case FileAction::Newer:
+      return exists && !Newer(machine_, file.source, file.dest) ? LineDecision::Keep : LineDecision::Install;
+    case FileAction::Ask:
+      return exists && !yesToAll_ ? AskToReplace(key, file, batch) : LineDecision::Install;
+    case FileAction::Shared:
+      file.shared = true;
+      return DecideShared(file, exists);
+  }
+  return LineDecision::Install;
+}
+
+void Installer::BackUpExisting(std::string_view key, const std::string& dest) {
+  std::string backup = dest;
+  ChangeExt(backup, ".OLD");
+  // The first backup holds the user's own file: a repair never replaces it.
+  const auto& backups = record_.Record().backups;
+  const bool recorded = std::any_of(backups.begin(), backups.end(), [&](const uninstall::FileBackup& b) {
+    return uninstall::SamePath(b.backup, backup);
+  });
+  if (!recorded && FileState(machine_, backup) != 0 && BackUpOnce(machine_, dest, backup) == 0) {
+    log_.AddEntry("BACKED UP FILES", key, backup);
+    record_.NoteBackup(backup, dest);
+  }
+}
+
+Installer::LineDecision Installer::AskToReplace(std::string_view key, const LineFile& file, FilesBatch& batch) {
+  batch.Release();
+  const int answer = ui_.ReplacePrompt(caption_, key, DosFileInfoText(machine_, file.dest),
+                                       DosFileInfoText(machine_, file.source));
+  if (answer == kButtonNo) return LineDecision::Keep;
+  if (answer == kButtonCancel) return LineDecision::Cancel;
+  if (answer == kButtonYesToAll) yesToAll_ = true;
+  return LineDecision::Install;
+}
+
+// A shared file replaces only an older one, where it is found: in the destination, else in the
+// Windows and system directories and along PATH.
+Installer::LineDecision Installer::DecideShared(LineFile& file, bool exists) {
+  if (exists) return Newer(machine_, file.source, file.dest) ? LineDecision::Install : LineDecision::Keep;
+  std::string found;
+  if (LocateFile(machine_, found, file.name, kLocateWindowsDir | kLocateSystemDir | kLocatePath) &&
+      !SameFile(machine_, found, file.source)) {
+    if (!Newer(machine_, file.source, found)) return LineDecision::Keep;
+    file.dest = AnsiLower(ExpandPath(machine_, found));
+  }
+  return LineDecision::Install;
+}
+
+// Puts the file in place (or lets the hook do it), its record entry written ahead of its name.
+Installer::LineResult Installer::CopyLine(const FilesLine& line, LineFile& file, FilesBatch& batch) {
+  file.replacing = FileState(machine_, file.dest) == 0;
+  // A link where the file goes is refused at once: it is not a file in use.
+  if (std::string link = machine_.LinkNotFollowed(file.dest); !link.empty()) {
+    ShowMessage(41, {ShortenPath(file.source, 34), DosErrorText(platform::dos::kAccessDenied)});
+    ui_.ExplainFailure("cannot copy " + file.source + " to " + file.dest + ": " + link + " is a link; not followed");
+    return LineResult::Fail;
+  }
+  while (FileInUse(machine_, file.dest)) {
+    batch.Release();
+    if (!ui_.RetryDialog(MessageText(42, {ShortenPath(file.dest, 34)}), caption_)) return LineResult::Fail;
+  }
+  if (IsReadOnly(machine_, file.dest)) {
+    ChangeAttributes(machine_, file.dest, AttributesOf(machine_, file.dest) ^ platform::dos::kAttrReadOnly);
+  }
+  std::uint16_t code = 0;
+  const int hooked = CallHook(60, file.source, file.dest);
+  if (hooked == 0) {
+    // Write-ahead: the record knows the file before its name appears.
+    record_.NoteFileStarting(file.dest, file.replacing);
+    ui_.SetHourglass(true);
+    code = PutInPlace(line.Storage(), file.source, file.dest);
+    ui_.SetHourglass(false);
+  }
+  if (hooked == kHookEnd) return LineResult::Fail;
+  if (code != 0) {
+    ShowMessage(41, {ShortenPath(file.source, 34), DosErrorText(code)});
+    const auto needed = static_cast<std::uint32_t>(std::max<std::int32_t>(0, line.Bytes()));
+    ui_.ExplainFailure("cannot copy " + file.source + " to " + file.dest + ": " +
+                       WriteFailureCause(file.dest, code, needed));
+    return LineResult::Fail;
+  }
+  return LineResult::Next;
+}
+
+// 0, or the error of expanding, copying or moving the staged file into place.
+std::uint16_t Installer::PutInPlace(FileStorage storage, const std::string& source, const std::string& dest) {
+  switch (storage) {
+    case FileStorage::Compressed:
+    case FileStorage::SplitCompressed:
+      return ExpandDosFile(machine_, source, dest);
+    case FileStorage::Plain:
+      return CopyDiskFile(machine_, source, dest);
+    case FileStorage::Split:
+      // The joined file is moved in when it can be; else it is copied.
+      if (machine_.ReplaceFile(source, dest) == 0) return 0;
+      return CopyDiskFile(machine_, source, dest);
+  }
+  return 0;
+}
+
+// The installed file in the record and the log. Noting it reads it whole: what it saw tells
+// whether the file can be a program, and its size.
+std::optional<uninstall::FileDigest> Installer::RecordLine(std::string_view key, const LineFile& file) {
+  std::optional<uninstall::FileDigest> installed = record_.NoteFile(file.dest, file.shared, file.replacing);
+  if (!installed || platform::dos::StartsLikeProgram(installed->head)) {
+    platform::dos::MakeRunnableIfProgram(machine_, file.dest);
+  }
+  if (IsReadOnly(machine_, file.source) && !DriveIsCdRom(machine_, file.source.empty() ? '\0' : file.source[0])) {
+    ChangeAttributes(machine_, file.dest, AttributesOf(machine_, file.dest) | platform::dos::kAttrReadOnly);
+  }
+  log_.AddEntry("INSTALLED FILES", key, file.dest);
+  return installed;
 }
 
 }  // namespace installer::engine

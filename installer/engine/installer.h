@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/core/files_line.h"
 #include "installer/core/script_fields.h"
 #include "installer/core/script_store.h"
 #include "installer/engine/custom_library.h"
@@ -26,6 +27,9 @@ enum class BackgroundMode { None = 0, Bitmap = 1, Dithered = 2, Tiled = 3 };
 
 // Result of a hook stage: 0 goes on as usual, -1 ends or fails.
 inline constexpr int kHookEnd = -1;
+
+// The private folder in a destination directory where a split file is joined.
+class StagingDirectory;
 
 class Installer {
  public:
@@ -62,6 +66,7 @@ class Installer {
 
   // State, for the group step, the window and tests.
   InstallerUi& Ui() { return ui_; }
+  platform::dos::Machine& DosMachine() { return machine_; }
   ScriptStore& Script() { return script_; }
   ScriptStore& Log() { return log_; }
   const ScriptStore& Log() const { return log_; }
@@ -130,7 +135,35 @@ class Installer {
       directoryFound.clear();
     }
   };
-  LineResult InstallLine(std::string_view key, const FieldList& fields, FilesBatch& batch);
+  // A [FILES] line's file on its way: the source (as found, then as staged), the destination
+  // directory and file, and what the steps learnt about it.
+  struct LineFile {
+    std::string subdirectory;
+    std::string source;
+    std::string directory;
+    std::string name;  // the installed name
+    std::string dest;
+    bool shared = false;     // shared with other programs (the record keeps it at removal)
+    bool replacing = false;  // a file was in place when the copy began
+  };
+  enum class LineDecision { Install, Keep, Cancel };
+  // A line's steps: stage (find the source, make the directory, join a split file), decide (what
+  // the action makes of a file in place), copy (put the file there) and record (record and log).
+  LineResult InstallLine(std::string_view key, const FilesLine& line, FilesBatch& batch);
+  LineResult StageLine(std::string_view key, const FilesLine& line, LineFile& file,
+                       std::optional<StagingDirectory>& staging, FilesBatch& batch);
+  LineResult FindSource(std::string_view key, const FilesLine& line, LineFile& file, FilesBatch& batch);
+  LineResult MakeDestinationDirectory(std::string_view key, const FilesLine& line, LineFile& file, FilesBatch& batch);
+  LineResult JoinSplitSource(std::string_view key, const FilesLine& line, LineFile& file, StagingDirectory& staging,
+                             FilesBatch& batch);
+  LineDecision DecideLine(std::string_view key, const FilesLine& line, LineFile& file, FilesBatch& batch);
+  void BackUpExisting(std::string_view key, const std::string& dest);
+  LineDecision AskToReplace(std::string_view key, const LineFile& file, FilesBatch& batch);
+  LineDecision DecideShared(LineFile& file, bool exists);
+  LineResult CopyLine(const FilesLine& line, LineFile& file, FilesBatch& batch);
+  std::uint16_t PutInPlace(FileStorage storage, const std::string& source, const std::string& dest);
+  std::optional<uninstall::FileDigest> RecordLine(std::string_view key, const LineFile& file);
+  bool PathTooLong(std::string_view key, std::string_view path);
   void Progress(const std::optional<std::string>& text1, const std::optional<std::string>& text2);
   void SyntaxError(std::string_view section, std::string_view key);
 
@@ -180,11 +213,11 @@ void UseInstallerStrings();
 std::string AnsiLower(std::string_view text);
 
 // The NUL-terminated names of the existing Program Manager groups (PROGMAN.INI, GROUP0..63).
-std::vector<std::string> ExistingProgramGroups();
+std::vector<std::string> ExistingProgramGroups(platform::dos::Machine& machine);
 
 // The readme's text: at most 15999 bytes, empty when it cannot be read whole; nothing when
 // the file does not exist.
-std::optional<std::string> ReadReadme(std::string_view path);
+std::optional<std::string> ReadReadme(platform::dos::Machine& machine, std::string_view path);
 
 // True when a relative name stays inside the directory it is joined to.
 bool StaysInside(std::string_view relative);

@@ -82,7 +82,7 @@ void ShellProgramGroups::CreateProgramGroup(Installer& installer) {
   job.waitMs = waitMs_;
   InstallerGroupUi ui(installer.Ui(), installer.Caption());
   bool existed = false;
-  for (const std::string& name : ExistingProgramGroups()) existed = existed || SameName(name, job.groupName);
+  for (const std::string& name : ExistingProgramGroups(installer.DosMachine())) existed = existed || SameName(name, job.groupName);
   installer::CreateProgramGroup(job, shell_, ui);
 
   uninstall::GroupRecord group{job.groupName, existed, LoggedItems(installer.Log())};

@@ -22,8 +22,7 @@ constexpr std::uint32_t kFreeBytesCap = 0x7FFFFFFF;
 
 // Free kilobytes of the drive with that letter; 0 when the drive does not exist. The machine's
 // figure stops at 2 GiB; past it, the drive's configured figure or its file system's counts.
-std::int64_t FreeKB(char letter) {
-  const platform::dos::Machine& machine = platform::dos::CurrentMachine();
+std::int64_t FreeKB(const platform::dos::Machine& machine, char letter) {
   const std::optional<std::uint32_t> capped = machine.BytesFree(letter);
   if (!capped) return 0;
   const platform::dos::DriveConfig* drive = machine.Drive(letter);
@@ -67,8 +66,8 @@ bool Installer::ValidateDirectory(std::string_view text) {
   std::string path(text.substr(0, 255));
   TrimSpaces(path);
   if (!DirectoryAllowed(path) || !DirectoryFits(path)) return false;
-  path = ExpandPath(path);
-  return CheckSpace(totalKB_, FreeKB(path[0]));
+  path = ExpandPath(machine_, path);
+  return CheckSpace(totalKB_, FreeKB(machine_, path[0]));
 }
 
 std::string Installer::DirectoryProblem(std::string_view directory) const {
@@ -88,8 +87,8 @@ bool Installer::DirectoryFits(std::string_view directory) {
   // Room for the files' own names after the directory: a longer one would be cut elsewhere.
   std::string probe(directory);
   AppendPath(probe, "FILENAME.EXT");
-  if (FitsPathBuffer(probe)) return true;
-  ShowMessage(33, {ShortenPath(AnsiLower(ExpandPath(directory)), 34)});
+  if (FitsPathBuffer(machine_, probe)) return true;
+  ShowMessage(33, {ShortenPath(AnsiLower(ExpandPath(machine_, directory)), 34)});
   return false;
 }
 
@@ -120,7 +119,7 @@ void Installer::RunSequence() {
   if (r != kHookEnd && result != kButtonCancel && (!DirectoryAllowed(destDir_) || !DirectoryFits(destDir_))) {
     result = kButtonCancel;
   }
-  destDir_ = AnsiLower(ExpandPath(destDir_));
+  destDir_ = AnsiLower(ExpandPath(machine_, destDir_));
 
   if (r == 2 || (r != kHookEnd && result == kButtonCustom)) {
     r = CallHook(30);
@@ -141,7 +140,7 @@ void Installer::RunSequence() {
         r = CallHook(80, groupName_, destDir_);
         if (r == 0) {
           std::string name = groupName_;
-          if (ui_.GroupDialog(caption_, ExistingProgramGroups(), name) == kButtonOk) {
+          if (ui_.GroupDialog(caption_, ExistingProgramGroups(machine_), name) == kButtonOk) {
             groupName_ = name.substr(0, 255);
             CreateProgramGroup();
             r = CallHook(90, groupName_, destDir_);
@@ -161,9 +160,9 @@ void Installer::RunSequence() {
     AppendPath(logPath, "INSTALL.LOG");
     {
       // One installation's log at a time, as with the profile files.
-      platform::profile::FileLock lock(logPath);
+      platform::profile::FileLock lock(machine_, logPath);
       // Without an application directory (nothing was copied) there is no place for a log.
-      const platform::files::WriteStatus saved = log_.SaveWithReason(logPath, false);
+      const platform::files::WriteStatus saved = log_.SaveWithReason(machine_, logPath, false);
       if (!saved.ok() && saved.error != std::errc::no_such_file_or_directory) TellStepFailure("install log", saved);
     }
     ok = ok && !stepFailed_;
@@ -193,10 +192,10 @@ void Installer::RunComponentsStep(int& result) {
     request.items.push_back(std::move(item));
   }
   request.baseKB = ShownKB(componentBytes_[0] / 1024);
-  request.freeKB = destDir_.empty() ? 0 : ShownKB(FreeKB(destDir_[0]));
+  request.freeKB = destDir_.empty() ? 0 : ShownKB(FreeKB(machine_, destDir_[0]));
   char letter = destDir_.empty() ? 'C' : destDir_[0];
   ComponentsAnswer answer = ui_.ComponentsDialog(
-      request, [this, letter](std::int32_t total) { return CheckSpace(total, FreeKB(letter)); });
+      request, [this, letter](std::int32_t total) { return CheckSpace(total, FreeKB(machine_, letter)); });
   result = answer.result;
 
   componentSet_ = 1;
@@ -213,17 +212,16 @@ void Installer::RunComponentsStep(int& result) {
 void Installer::ShowReadmeFile() {
   std::string path = destDir_;
   AppendPath(path, readmeFile_);
-  auto text = ReadReadme(path);
+  auto text = ReadReadme(machine_, path);
   if (!text) return;
   ui_.ShowReadme(caption_, resizeReadme_, readmeFont_, *text);
 }
 
-std::optional<std::string> ReadReadme(std::string_view path) {
-  if (FileState(path) == -1) return std::nullopt;
-  std::uint32_t size = DiskFileSize(path);
+std::optional<std::string> ReadReadme(platform::dos::Machine& machine, std::string_view path) {
+  if (FileState(machine, path) == -1) return std::nullopt;
+  std::uint32_t size = DiskFileSize(machine, path);
   std::uint32_t bufferSize = size >= 15999 ? 16000 : size + 1;
   std::string text(bufferSize - 1, '\0');
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
   auto opened = machine.OpenFile(path, platform::dos::kOpenRead);
   if (!opened.ok()) return std::string();
   auto got = text.empty() ? DosResult<std::uint32_t>::Of(0)
@@ -235,8 +233,8 @@ std::optional<std::string> ReadReadme(std::string_view path) {
   return text;
 }
 
-std::vector<std::string> ExistingProgramGroups() {
-  return platform::progman::ListProgramGroupNames(platform::dos::CurrentMachine());
+std::vector<std::string> ExistingProgramGroups(platform::dos::Machine& machine) {
+  return platform::progman::ListProgramGroupNames(machine);
 }
 
 void Installer::CreateProgramGroup() {

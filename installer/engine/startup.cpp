@@ -18,8 +18,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The full, lower-case form of a directory without a trailing backslash (a drive root keeps it).
-std::string NormalDirectory(std::string_view path) {
-  std::string full = ExpandPath(path);
+std::string NormalDirectory(platform::dos::Machine& machine, std::string_view path) {
+  std::string full = ExpandPath(machine, path);
   StripBackslash(full);
   return AnsiLower(full);
 }
@@ -57,16 +57,16 @@ bool Installer::Start(std::string_view commandLine) {
   char drive = machine_.CurrentDrive();
   sourcePath_ = std::string{drive, ':', '\\'} + machine_.CurrentDirectory(drive);
   for (;;) {
-    sourcePath_ = NormalDirectory(sourcePath_);
+    sourcePath_ = NormalDirectory(machine_, sourcePath_);
     machine_.SetCurrentDrive(sourcePath_[0]);
     machine_.ChangeDirectory(sourcePath_);
-    if (FileState(scriptName) == 0) break;
+    if (FileState(machine_, scriptName) == 0) break;
     std::string entered = sourcePath_;
     if (ui_.DiskDialog(false, "Varnholt", ResourceText(1), entered) != kButtonOk) break;
     sourcePath_ = entered.substr(0, 255);
   }
 
-  if (script_.Load(scriptName, true) != 0) return Fail(5);
+  if (script_.Load(machine_, scriptName, true) != 0) return Fail(5);
   if (!EqualsIgnoringCase(script_.GetValue(kApplication, "VERSION", ""), "2.0")) return Fail(4);
 
   ReadSettings();

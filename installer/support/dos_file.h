@@ -22,6 +22,11 @@
 // machine's call of the same job.
 namespace installer {
 
+// The machine the published wrappers of the support library act on: the current one
+// (platform::dos::CurrentMachine()), or, when no machine is current, one without any drive, on
+// which every call fails with "invalid drive" (15) and nothing is opened or created.
+platform::dos::Machine& PublishedMachine();
+
 using platform::dos::LastDosError;
 
 template <typename T>

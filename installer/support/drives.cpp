@@ -6,8 +6,9 @@
 
 namespace installer {
 
-std::uint8_t DriveType(char letter) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
+using platform::dos::Machine;
+
+std::uint8_t DriveType(const Machine& m, char letter) {
   const platform::dos::DriveConfig* d = m.Drive(letter);
   if (d != nullptr && d->kind == platform::dos::DriveKind::CdRom) return 7;
   if (d != nullptr && d->kind == platform::dos::DriveKind::Network) return 11;
@@ -25,26 +26,24 @@ std::uint8_t DriveType(char letter) {
   }
 }
 
-bool DriveIsCdRom(char letter) {
-  const platform::dos::DriveConfig* d = platform::dos::CurrentMachine().Drive(letter);
+bool DriveIsCdRom(const Machine& machine, char letter) {
+  const platform::dos::DriveConfig* d = machine.Drive(letter);
   return d != nullptr && d->kind == platform::dos::DriveKind::CdRom;
 }
 
-bool DriveIsRemote(char letter) {
-  const platform::dos::DriveConfig* d = platform::dos::CurrentMachine().Drive(letter);
+bool DriveIsRemote(const Machine& machine, char letter) {
+  const platform::dos::DriveConfig* d = machine.Drive(letter);
   return d != nullptr && d->kind == platform::dos::DriveKind::Network;
 }
 
-bool DriveExists(char letter) { return platform::dos::CurrentMachine().DriveExists(letter); }
+bool DriveExists(const Machine& machine, char letter) { return machine.DriveExists(letter); }
 
-char MappedDriveLetter(char letter) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
+char MappedDriveLetter(const Machine& m, char letter) {
   if (!m.DriveExists(letter) || !m.DriveReady(letter)) return platform::dos::AnsiUpperChar(letter);
   return m.PhysicalDrive(letter);
 }
 
-int GetDriveType(char letter) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
+int GetDriveType(const Machine& m, char letter) {
   const platform::dos::DriveConfig* d = m.Drive(m.PhysicalDrive(letter));
   if (d == nullptr) return kDriveNone;
   switch (d->kind) {
@@ -58,11 +57,11 @@ int GetDriveType(char letter) {
   }
 }
 
-std::string VolumeLabel(char letter) {
+std::string VolumeLabel(Machine& machine, char letter) {
   std::string pattern = "?:\\*.*";
   pattern[0] = letter;
   FindState state;
-  auto found = FindFirstDosFile(platform::dos::CurrentMachine(), pattern, platform::dos::kAttrVolume, state);
+  auto found = FindFirstDosFile(machine, pattern, platform::dos::kAttrVolume, state);
   if (!found.ok()) return {};
   const FileInfo& info = found.value;
   std::size_t dot = info.name.find('.');
@@ -71,5 +70,13 @@ std::string VolumeLabel(char letter) {
   if (dot != std::string::npos) label += info.name.substr(dot + 1);
   return label;
 }
+
+std::uint8_t DriveType(char letter) { return DriveType(PublishedMachine(), letter); }
+bool DriveIsCdRom(char letter) { return DriveIsCdRom(PublishedMachine(), letter); }
+bool DriveIsRemote(char letter) { return DriveIsRemote(PublishedMachine(), letter); }
+bool DriveExists(char letter) { return DriveExists(PublishedMachine(), letter); }
+char MappedDriveLetter(char letter) { return MappedDriveLetter(PublishedMachine(), letter); }
+int GetDriveType(char letter) { return GetDriveType(PublishedMachine(), letter); }
+std::string VolumeLabel(char letter) { return VolumeLabel(PublishedMachine(), letter); }
 
 }  // namespace installer

@@ -17,7 +17,6 @@ namespace installer {
 
 namespace {
 
-using platform::dos::CurrentMachine;
 using platform::dos::ErrorCode;
 using platform::dos::Machine;
 
@@ -33,9 +32,9 @@ DosResult<FileInfo> LookUp(Machine& machine, std::string_view path, std::uint8_t
   return found;
 }
 
-// LookUp for the published queries: the code goes to LastDosError; an empty record when not found.
-FileInfo LookUpSettled(std::string_view path, std::uint8_t attributes) {
-  auto found = LookUp(CurrentMachine(), path, attributes);
+// LookUp for the queries: the code goes to LastDosError; an empty record when not found.
+FileInfo LookUpSettled(Machine& machine, std::string_view path, std::uint8_t attributes) {
+  auto found = LookUp(machine, path, attributes);
   LastDosError = found.error;
   return found.ok() ? found.value : FileInfo{};
 }
@@ -115,26 +114,35 @@ bool LoadedAsModule(Machine& machine, std::string_view path) {
 
 }  // namespace
 
-std::int16_t FileState(std::string_view path) {
-  return SettleLastDosError(PathState(CurrentMachine(), path), std::int16_t{-1});
+std::int16_t FileState(Machine& machine, std::string_view path) {
+  return SettleLastDosError(PathState(machine, path), std::int16_t{-1});
 }
 
-bool IsReadOnly(std::string_view path) { return (AttributesOf(path) & platform::dos::kAttrReadOnly) != 0; }
-
-std::uint8_t AttributesOf(std::string_view path) { return LookUpSettled(path, kFindAll).attributes; }
-
-std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes) {
-  return SettleLastDosError(CurrentMachine().SetAttributes(path, attributes));
+bool IsReadOnly(Machine& machine, std::string_view path) {
+  return (AttributesOf(machine, path) & platform::dos::kAttrReadOnly) != 0;
 }
 
-std::uint32_t FileDateTime(std::string_view path) { return LookUpSettled(path, kFindAll).dateTime; }
+std::uint8_t AttributesOf(Machine& machine, std::string_view path) {
+  return LookUpSettled(machine, path, kFindAll).attributes;
+}
 
-std::uint32_t DiskFileSize(std::string_view path) { return LookUpSettled(path, kFindFiles).size; }
+std::uint16_t ChangeAttributes(Machine& machine, std::string_view path, std::uint8_t attributes) {
+  return SettleLastDosError(machine.SetAttributes(path, attributes));
+}
 
-bool SameFile(std::string_view pathA, std::string_view pathB) { return IsSameFile(CurrentMachine(), pathA, pathB); }
+std::uint32_t FileDateTime(Machine& machine, std::string_view path) {
+  return LookUpSettled(machine, path, kFindAll).dateTime;
+}
 
-bool FileInUse(std::string_view path) {
-  Machine& machine = CurrentMachine();
+std::uint32_t DiskFileSize(Machine& machine, std::string_view path) {
+  return LookUpSettled(machine, path, kFindFiles).size;
+}
+
+bool SameFile(Machine& machine, std::string_view pathA, std::string_view pathB) {
+  return IsSameFile(machine, pathA, pathB);
+}
+
+bool FileInUse(Machine& machine, std::string_view path) {
   if (!IsExistingFile(machine, path)) return false;
   auto opened = machine.OpenFile(path, platform::dos::kOpenRead | platform::dos::kShareDenyAll);
   if (!opened.ok()) return true;
@@ -142,9 +150,8 @@ bool FileInUse(std::string_view path) {
   return LoadedAsModule(machine, path);
 }
 
-bool LocateFile(std::string& result, std::string_view path, unsigned places) {
+bool LocateFile(Machine& m, std::string& result, std::string_view path, unsigned places) {
   std::string name = platform::dos::AnsiUpper(NamePart(path));
-  Machine& m = CurrentMachine();
   auto tryIn = [&](std::string dir) {
     AppendPath(dir, name);
     if (!IsExistingFile(m, dir)) return false;
@@ -158,7 +165,7 @@ bool LocateFile(std::string& result, std::string_view path, unsigned places) {
   if ((places & kLocateWindowsDir) != 0 && tryIn(m.WindowsDirectory())) return true;
   if ((places & kLocateSystemDir) != 0 && tryIn(m.SystemDirectory())) return true;
   if ((places & kLocatePath) != 0) {
-    std::string list = EnvValue("PATH").value_or("");
+    std::string list = m.EnvironmentValue("PATH").value_or("");
     if (list.size() > 255) list.resize(255);
     std::size_t start = 0;
     while (start <= list.size()) {
@@ -172,17 +179,32 @@ bool LocateFile(std::string& result, std::string_view path, unsigned places) {
   return false;
 }
 
-std::int32_t BytesFreeOnDrive(int drive) {
-  Machine& m = CurrentMachine();
+std::int32_t BytesFreeOnDrive(Machine& m, int drive) {
   if (drive < 0 || drive > 26) return -1;
   char letter = drive == 0 ? m.CurrentDrive() : static_cast<char>('A' + drive - 1);
   auto free = m.BytesFree(letter);
   return free ? static_cast<std::int32_t>(*free) : -1;
 }
 
-std::uint16_t BuildDirPath(std::string_view path) {
-  return SettleLastDosError(BuildDirectories(CurrentMachine(), path));
+std::uint16_t BuildDirPath(Machine& machine, std::string_view path) {
+  return SettleLastDosError(BuildDirectories(machine, path));
 }
+
+std::int16_t FileState(std::string_view path) { return FileState(PublishedMachine(), path); }
+bool IsReadOnly(std::string_view path) { return IsReadOnly(PublishedMachine(), path); }
+std::uint8_t AttributesOf(std::string_view path) { return AttributesOf(PublishedMachine(), path); }
+std::uint16_t ChangeAttributes(std::string_view path, std::uint8_t attributes) {
+  return ChangeAttributes(PublishedMachine(), path, attributes);
+}
+std::uint32_t FileDateTime(std::string_view path) { return FileDateTime(PublishedMachine(), path); }
+std::uint32_t DiskFileSize(std::string_view path) { return DiskFileSize(PublishedMachine(), path); }
+bool SameFile(std::string_view pathA, std::string_view pathB) { return SameFile(PublishedMachine(), pathA, pathB); }
+bool FileInUse(std::string_view path) { return FileInUse(PublishedMachine(), path); }
+bool LocateFile(std::string& result, std::string_view path, unsigned places) {
+  return LocateFile(PublishedMachine(), result, path, places);
+}
+std::int32_t BytesFreeOnDrive(int drive) { return BytesFreeOnDrive(PublishedMachine(), drive); }
+std::uint16_t BuildDirPath(std::string_view path) { return BuildDirPath(PublishedMachine(), path); }
 
 namespace {
 
@@ -221,7 +243,10 @@ class HandleGuard {
 }  // namespace
 
 std::uint16_t CopyDiskFile(std::string_view source, std::string_view dest) {
-  Machine& m = CurrentMachine();
+  return CopyDiskFile(PublishedMachine(), source, dest);
+}
+
+std::uint16_t CopyDiskFile(Machine& m, std::string_view source, std::string_view dest) {
   if (IsSameFile(m, source, dest)) return platform::dos::kSameFile;
   std::uint32_t bufferSize = 0;
   std::unique_ptr<std::byte[]> buffer = TakeCopyBuffer(bufferSize);

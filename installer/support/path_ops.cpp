@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "installer/support/dos_file.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 
@@ -27,7 +28,7 @@ std::size_t NameStart(std::string_view path) {
 namespace {
 
 // ExpandPath before the cut to the path buffer's length.
-std::string ExpandUncut(platform::dos::Machine& machine, std::string_view path) {
+std::string ExpandUncut(const platform::dos::Machine& machine, std::string_view path) {
   char drive = machine.CurrentDrive();
   if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
     drive = platform::dos::AnsiUpperChar(path[0]);
@@ -62,15 +63,19 @@ std::string ExpandUncut(platform::dos::Machine& machine, std::string_view path) 
 
 }  // namespace
 
-std::string ExpandPath(std::string_view path) { return ExpandPath(platform::dos::CurrentMachine(), path); }
+std::string ExpandPath(std::string_view path) { return ExpandPath(PublishedMachine(), path); }
 
-std::string ExpandPath(platform::dos::Machine& machine, std::string_view path) {
+std::string ExpandPath(const platform::dos::Machine& machine, std::string_view path) {
   std::string out = ExpandUncut(machine, path);
   if (out.size() > kMaxPath) out.resize(kMaxPath);
   return platform::dos::AnsiUpper(out);
 }
 
-bool FitsPathBuffer(std::string_view path) { return ExpandUncut(platform::dos::CurrentMachine(), path).size() <= kMaxPath; }
+bool FitsPathBuffer(const platform::dos::Machine& machine, std::string_view path) {
+  return ExpandUncut(machine, path).size() <= kMaxPath;
+}
+
+bool FitsPathBuffer(std::string_view path) { return FitsPathBuffer(PublishedMachine(), path); }
 
 void AppendPath(std::string& path, std::string_view name) {
   if (!path.empty() && path.back() != '\\') path += '\\';
@@ -130,7 +135,7 @@ std::string AttributeText(std::uint8_t attributes) {
   return text;
 }
 
-std::optional<std::string> EnvValue(std::string_view name) { return platform::dos::CurrentMachine().EnvironmentValue(name); }
+std::optional<std::string> EnvValue(std::string_view name) { return PublishedMachine().EnvironmentValue(name); }
 
 void DeleteChars(std::string& text, std::size_t position, std::size_t count) {
   if (position >= text.size()) return;

@@ -19,10 +19,11 @@ namespace installer {
 // backslash is kept.
 std::string ExpandPath(std::string_view path);
 // The same on the given machine's drives and current directories.
-std::string ExpandPath(platform::dos::Machine& machine, std::string_view path);
+std::string ExpandPath(const platform::dos::Machine& machine, std::string_view path);
 // True when ExpandPath gives the whole path, not one cut to 79 characters: a longer path would
 // name another file than the one meant.
 bool FitsPathBuffer(std::string_view path);
+bool FitsPathBuffer(const platform::dos::Machine& machine, std::string_view path);
 // Appends name, with a backslash between unless path is empty or already ends in one.
 void AppendPath(std::string& path, std::string_view name);
 // Removes one trailing backslash, except from a drive root ("C:\").

@@ -271,25 +271,22 @@ std::vector<core::BrowserItem> ListDirectory(platform::dos::Machine& machine, co
   }
   std::vector<core::DriveInfo> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!installer::DriveExists(letter)) continue;
+    if (!installer::DriveExists(machine, letter)) continue;
     core::DriveInfo info;
     info.letter = letter;
-    info.windowsType = installer::GetDriveType(letter);
-    info.dosType = installer::DriveType(letter);
+    info.windowsType = installer::GetDriveType(machine, letter);
+    info.dosType = installer::DriveType(machine, letter);
     if (info.windowsType != kDriveRemovable) {
-      if (info.dosType != 7) info.label = installer::VolumeLabel(letter);
+      if (info.dosType != 7) info.label = installer::VolumeLabel(machine, letter);
       if (info.dosType == 8) {
-        const char mapped = installer::MappedDriveLetter(letter);
-        info.mappedPictureX = core::DrivePictureX(installer::DriveType(mapped), 0);
+        const char mapped = installer::MappedDriveLetter(machine, letter);
+        info.mappedPictureX = core::DrivePictureX(installer::DriveType(machine, mapped), 0);
       }
     }
     drives.push_back(info);
   }
   return core::BuildBrowserList(directory, found, names, drives);
 }
-
-PathComboBox::PathComboBox(QComboBox* combo, int maxLength)
-    : PathComboBox(platform::dos::CurrentMachine(), combo, maxLength) {}
 
 PathComboBox::PathComboBox(platform::dos::Machine& machine, QComboBox* combo, int maxLength)
     : QObject(combo), machine_(machine), combo_(combo) {
@@ -381,7 +378,7 @@ bool PathComboBox::Fill(const std::string& path) {
   filling_ = true;
   combo_->blockSignals(true);
   combo_->clear();
-  std::string dir = installer::ExpandPath(path);
+  std::string dir = installer::ExpandPath(machine_, path);
   installer::StripBackslash(dir);
   currentDirectory_ = dir;
   for (const core::BrowserItem& item : ListDirectory(machine_, dir)) {

@@ -69,8 +69,6 @@ class PathComboBox : public QObject {
  public:
   // The directories and drives listed are the machine's; it is not owned.
   PathComboBox(platform::dos::Machine& machine, QComboBox* combo, int maxLength);
-  // On the current machine.
-  PathComboBox(QComboBox* combo, int maxLength);
 
   bool Fill(const std::string& path);
   std::string GetDirectory() const;

@@ -56,8 +56,6 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
   }
 }
 
-QImage LoadBitmapFile(const std::string& dosPath) { return LoadBitmapFile(platform::dos::CurrentMachine(), dosPath); }
-
 QImage LoadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath) {
   const auto decoded = ReadBitmapFile(machine, dosPath);
   if (!decoded) return {};
@@ -70,9 +68,6 @@ QImage LoadBitmapFile(platform::dos::Machine& machine, const std::string& dosPat
   }
   return image;
 }
-
-InstallWindow::InstallWindow(installer::engine::ProgramGroupPort* groups)
-    : InstallWindow(platform::dos::CurrentMachine(), groups) {}
 
 InstallWindow::InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), machine_(machine) {

@@ -22,15 +22,11 @@ void PaintBackground(QPainter& painter, const QRect& update, int mode, const QIm
                      QSize screen, bool fewColours);
 // The bitmap of a Windows bitmap file named by a DOS path; a null image when it cannot be used.
 QImage LoadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath);
-// The same on the current machine: the form the installer's library has always published.
-QImage LoadBitmapFile(const std::string& dosPath);
 
 class InstallWindow : public QWidget, public installer::engine::InstallerUi {
  public:
-  // On the current machine.
-  explicit InstallWindow(installer::engine::ProgramGroupPort* groups = nullptr);
   // The run installs onto the machine; it and the group port are not owned.
-  InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups = nullptr);
+  explicit InstallWindow(platform::dos::Machine& machine, installer::engine::ProgramGroupPort* groups = nullptr);
   ~InstallWindow() override;
 
   // Loads the script and its settings; false after a fatal message (the program then ends).

@@ -40,9 +40,9 @@ std::string Flattened(std::string_view text) {
 }
 
 // Two directories are one when their full DOS forms, as the installer reads them, are equal.
-bool SameDirectory(std::string_view a, std::string_view b) {
-  auto norm = [](std::string_view p) {
-    std::string full = platform::dos::AnsiUpper(p.empty() ? std::string() : installer::ExpandPath(p));
+bool SameDirectory(const platform::dos::Machine& machine, std::string_view a, std::string_view b) {
+  auto norm = [&machine](std::string_view p) {
+    std::string full = platform::dos::AnsiUpper(p.empty() ? std::string() : installer::ExpandPath(machine, p));
     while (full.size() > 3 && full.back() == '\\') full.pop_back();
     return full;
   };
@@ -125,7 +125,7 @@ int AnswersUi::DiskDialog(bool, std::string_view caption, std::string_view label
   }
   // The prompt comes back with our own answer when the file is not there either.
   int& answered = diskAnswers_[*number];
-  if (SameDirectory(path, *answer) || answered >= kMaxDiskAnswers) {
+  if (SameDirectory(machine_, path, *answer) || answered >= kMaxDiskAnswers) {
     Say(caption, "The disk's files are not in " + *answer + ".");
     return kButtonCancel;
   }

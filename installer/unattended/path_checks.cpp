@@ -35,7 +35,7 @@ std::string CommonProblem(const platform::dos::Machine& machine, std::string_vie
   if (dosPath.empty()) return "no path given";
   const std::size_t limit = use == PathUse::Install ? kInstallFieldLength : kDiskFieldLength;
   if (dosPath.size() > limit) return "longer than " + std::to_string(limit) + " characters";
-  if (!installer::FitsPathBuffer(dosPath)) return "longer than 79 characters as a full path";
+  if (!installer::FitsPathBuffer(machine, dosPath)) return "longer than 79 characters as a full path";
   const std::string full = machine.FullPath(dosPath);
   if (use == PathUse::Install) return platform::dos::WritableDriveProblem(machine, full);
   if (machine.Drive(platform::dos::AnsiUpperChar(full.empty() ? '?' : full[0])) == nullptr) {

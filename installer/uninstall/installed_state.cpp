@@ -123,7 +123,7 @@ std::optional<std::string> ReadDosFile(platform::dos::Machine& machine, std::str
 
 IniValueState ReadIniValue(platform::dos::Machine& machine, std::string_view file, std::string_view section, std::string_view key) {
   IniValueState state;
-  const std::optional<std::string> text = ReadDosFile(machine, platform::profile::ProfilePath(file), kMaxIniBytes);
+  const std::optional<std::string> text = ReadDosFile(machine, platform::profile::ProfilePath(machine, file), kMaxIniBytes);
   if (!text) return state;
   state.fileExists = true;
   const platform::profile::IniDocument document = platform::profile::IniDocument::Parse(*text);
@@ -179,7 +179,7 @@ std::vector<std::string> DirectoryEntries(platform::dos::Machine& machine, std::
 std::vector<std::string> MissingDirectories(platform::dos::Machine& machine, std::string_view path) {
   // A full path keeps its spelling, so that the record names directories as the installer does.
   const bool full = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
-  std::string dir = full ? std::string(path) : ExpandPath(path);
+  std::string dir = full ? std::string(path) : ExpandPath(machine, path);
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   std::vector<std::string> missing;
   if (dir.size() < 4) return missing;

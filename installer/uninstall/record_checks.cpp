@@ -101,7 +101,7 @@ std::optional<std::string> CheckRecord(const platform::dos::Machine& machine, co
     if (!OnEmulatedDrive(machine, dir) || !onTheWay) return bad("the directory", dir);
   }
   for (const IniChange& change : record.iniChanges) {
-    const std::string path = machine.FullPath(platform::profile::ProfilePath(change.file));
+    const std::string path = machine.FullPath(platform::profile::ProfilePath(machine, change.file));
     if (!OnEmulatedDrive(machine, path) || !EndsWithIni(path)) return bad("the settings file", change.file);
     const bool carried = ProfileText(change.section) && ProfileText(change.key) &&
                          ProfileText(change.written.value_or("")) &&

@@ -9,8 +9,6 @@
 #include "installer/uninstall/record_store.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
-#include "platform/dos/host_paths.h"
-#include "platform/files/temporaries.h"
 #include "platform/profile/profile.h"
 #include "platform/progman/progman_command.h"
 
@@ -124,12 +122,12 @@ Uninstaller::FileDecision Uninstaller::Decide(const InstalledFile& file) const {
 }
 
 Uninstaller::IniDecision Uninstaller::Decide(const IniChange& change) const {
-  if (!machine_.LinkNotFollowed(platform::profile::ProfilePath(change.file)).empty())
+  if (!machine_.LinkNotFollowed(platform::profile::ProfilePath(machine_, change.file)).empty())
     return {IniStep::kKeep, Reason::kLinkMet};
   const IniValueState now = ReadIniValue(machine_, change.file, change.section, change.key);
   if (now.value == change.previous) return {IniStep::kDone};
   if (origin_ == RecordOrigin::kApplicationDirectory) {
-    const std::string file = machine_.FullPath(platform::profile::ProfilePath(change.file));
+    const std::string file = machine_.FullPath(platform::profile::ProfilePath(machine_, change.file));
     if (!Inside(file, record_.directory)) return {IniStep::kKeep, Reason::kUntrusted};
   }
   if (now.value != change.written) {
@@ -241,7 +239,7 @@ UninstallPlan Uninstaller::Plan() {
         break;
       case IniStep::kKeep:
         plan.keeps.push_back(KeptText("Setting " + IniPlace(change), decision.reason,
-                                      {platform::profile::ProfilePath(change.file)}));
+                                      {platform::profile::ProfilePath(machine_, change.file)}));
         break;
       case IniStep::kDone: break;
     }
@@ -407,25 +405,25 @@ void Uninstaller::UndoIniChanges() {
     const IniDecision decision = Decide(*change);
     switch (decision.step) {
       case IniStep::kRemoveKey:
-        ok = platform::profile::WritePrivateProfileString(change->section, change->key, std::nullopt,
+        ok = platform::profile::WritePrivateProfileString(machine_, change->section, change->key, std::nullopt,
                                                 change->file);
         if (ok && change->sectionCreated) {
           const IniValueState now = ReadIniValue(machine_, change->file, change->section, change->key);
           if (now.sectionExists && now.keys.empty()) {
-            ok = platform::profile::WritePrivateProfileString(change->section, std::nullopt, std::nullopt,
+            ok = platform::profile::WritePrivateProfileString(machine_, change->section, std::nullopt, std::nullopt,
                                                     change->file);
           }
         }
-        if (ok && change->fileCreated) RemoveIfEmpty(machine_, platform::profile::ProfilePath(change->file));
+        if (ok && change->fileCreated) RemoveIfEmpty(machine_, platform::profile::ProfilePath(machine_, change->file));
         if (ok) Step("Removed " + place);
         break;
       case IniStep::kRestoreValue:
-        ok = platform::profile::WritePrivateProfileString(change->section, change->key, *change->previous,
+        ok = platform::profile::WritePrivateProfileString(machine_, change->section, change->key, *change->previous,
                                                 change->file);
         if (ok) Step("Put back " + place);
         break;
       case IniStep::kKeep:
-        Keep(KeptText(place, decision.reason, {platform::profile::ProfilePath(change->file)}));
+        Keep(KeptText(place, decision.reason, {platform::profile::ProfilePath(machine_, change->file)}));
         break;
       case IniStep::kDone: Step("Already as before: " + place); break;
     }
@@ -504,7 +502,7 @@ void Uninstaller::RemoveDirectories(bool includingApplicationDirectory) {
       continue;
     }
     // The half-written temporaries of an installation that was killed are its own.
-    platform::files::RemoveLeftovers(platform::dos::HostFolderOf(machine_, dir), "~");
+    machine_.RemoveLeftoversIn(dir);
     if (machine_.RemoveDirectory(dir) == platform::dos::kOk) {
       Step("Removed the directory " + dir);
     } else {
@@ -557,8 +555,7 @@ UninstallStatus Uninstaller::Run() {
   if (record_.group) stepsTotal_ += static_cast<int>(record_.group->items.size()) + 1;
   // The temporaries a killed installation left where it writes (its directory, the Windows
   // directory for the INI files) are its own, marked as such.
-  for (const std::string& folder : {record_.directory, machine_.WindowsDirectory()})
-    platform::files::RemoveLeftovers(platform::dos::HostFolderOf(machine_, folder), "~");
+  for (const std::string& folder : {record_.directory, machine_.WindowsDirectory()}) machine_.RemoveLeftoversIn(folder);
   RemoveFiles();
   UndoIniChanges();
   if (record_.group && shell_ != nullptr) RemoveGroup();

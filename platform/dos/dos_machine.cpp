@@ -170,6 +170,13 @@ ErrorCode Machine::RenameFile(std::string_view from, std::string_view to) {
   return kOk;
 }
 
+void Machine::RemoveLeftoversIn(std::string_view directory) const {
+  std::string full = FullPath(directory);
+  if (full.back() != '\\') full += '\\';
+  auto held = LocateDirectory(FolderOf(full));
+  if (held.ok()) platform::files::RemoveLeftovers(held.value->fd.get(), held.value->host, "~");
+}
+
 Result<int> Machine::CreateTempBeside(std::string_view path, std::string& tempPath) {
   using R = Result<int>;
   std::string full = FullPath(path);

@@ -160,6 +160,10 @@ class Machine {
   // read-write; `tempPath` receives its DOS path. For writing a file whole and then
   // putting it in place with ReplaceFile.
   Result<int> CreateTempBeside(std::string_view path, std::string& tempPath);
+  // Removes the marked temporaries ("~" names) that dead runs left in a directory, each checked
+  // and removed relative to the directory as it resolved, so a folder swapped for a link is never
+  // swept through. A directory that does not resolve is left alone.
+  void RemoveLeftoversIn(std::string_view directory) const;
   // Renames `from` over `to` in one step, replacing an existing file of that name.
   ErrorCode ReplaceFile(std::string_view from, std::string_view to);
   Result<std::uint8_t> GetAttributes(std::string_view path) const;
@@ -328,12 +332,11 @@ class Machine {
   mutable std::vector<std::pair<dev_t, ino_t>> containedIds_;
 };
 
-// The machine the installer runs on: opened from DefaultPrefix() on first use. It stays a
-// process-wide machine for the library functions whose published forms take no machine (the DOS
-// file wrappers and queries, the profile functions, the bitmap loader, the main window and the
-// path combo box); everything else is handed the machine it works on.
-Machine& CurrentMachine();
-// Replaces the current machine (tests, or a program that chose another prefix).
+// The machine that the support library's published wrappers (the DOS file wrappers and queries,
+// the profile functions without a machine) act on, for callers that hold none; nullptr until a
+// program or a test makes one current. Nothing is opened here: a prefix is opened only by the
+// program that chooses it, and the installer's own code is handed the machine it works on.
+Machine* CurrentMachine();
 void InstallMachine(std::unique_ptr<Machine> machine);
 
 }  // namespace platform::dos

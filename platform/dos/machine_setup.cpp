@@ -202,15 +202,7 @@ std::unique_ptr<Machine>& CurrentSlot() {
 }
 }  // namespace
 
-Machine& CurrentMachine() {
-  auto& slot = CurrentSlot();
-  if (!slot) {
-    const fs::path prefix = Machine::DefaultPrefix();
-    // Without a prefix the machine has no drives: nothing is reachable rather than a guess.
-    slot = prefix.empty() ? Machine::WithDrives({}, {}) : Machine::Open(prefix);
-  }
-  return *slot;
-}
+Machine* CurrentMachine() { return CurrentSlot().get(); }
 
 void InstallMachine(std::unique_ptr<Machine> machine) { CurrentSlot() = std::move(machine); }
 

@@ -28,16 +28,16 @@ bool SameInode(int fd, int directory, const std::string& name) {
 
 }  // namespace
 
-std::optional<FileTarget> TargetOf(std::string_view dosPath) {
-  auto target = platform::dos::CurrentMachine().LinkTarget(dosPath);
+std::optional<FileTarget> TargetOf(const platform::dos::Machine& machine, std::string_view dosPath) {
+  auto target = machine.LinkTarget(dosPath);
   if (!target.ok()) return std::nullopt;
   return FileTarget{target.value};
 }
 
-FileLock::FileLock(std::string_view dosPath, std::chrono::milliseconds longestWait) {
+FileLock::FileLock(const platform::dos::Machine& machine, std::string_view dosPath,
+                   std::chrono::milliseconds longestWait) {
   const auto deadline = std::chrono::steady_clock::now() + longestWait;
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
-  auto target = TargetOf(dosPath);
+  auto target = TargetOf(machine, dosPath);
   if (!target) return;
   auto held = machine.HoldName(target->dosPath);
   if (!held.ok() || !DriveWritable(machine, held.value.drive)) return;

@@ -9,6 +9,10 @@
 // replaced by renaming cannot carry the lock itself, so the lock is held on a hidden lock file
 // beside it (".NAME.lock", beside the target when the name is a symbolic link), removed again
 // when the lock ends. Readers need no lock: the file they read is always whole.
+namespace platform::dos {
+class Machine;
+}
+
 namespace platform::profile {
 
 // Where the bytes of a DOS path live: the path itself, or the target of a symbolic link that
@@ -16,7 +20,7 @@ namespace platform::profile {
 struct FileTarget {
   std::string dosPath;
 };
-std::optional<FileTarget> TargetOf(std::string_view dosPath);
+std::optional<FileTarget> TargetOf(const platform::dos::Machine& machine, std::string_view dosPath);
 
 // The lock file is opened, checked and removed relative to the directory it was resolved to,
 // which the lock holds open.
@@ -25,10 +29,11 @@ class FileLock {
   // How long a writer waits for another process to let go of the lock before it gives up.
   static constexpr std::chrono::milliseconds kLongestWait{10'000};
 
-  // Waits for the lock of the file at that DOS path, at most `longestWait`. A path that does not
+  // Waits for the lock of the file at that DOS path of the machine, at most `longestWait`. A path that does not
   // resolve, or a drive that cannot be written, gives no lock: whatever write follows fails on
   // its own.
-  explicit FileLock(std::string_view dosPath, std::chrono::milliseconds longestWait = kLongestWait);
+  FileLock(const platform::dos::Machine& machine, std::string_view dosPath,
+           std::chrono::milliseconds longestWait = kLongestWait);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

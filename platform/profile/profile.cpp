@@ -11,8 +11,10 @@ namespace platform::profile {
 
 namespace {
 
-std::optional<IniDocument> Load(std::string_view file) {
-  auto text = platform::dos::CurrentMachine().ReadWholeFile(ProfilePath(file));
+using platform::dos::Machine;
+
+std::optional<IniDocument> Load(const Machine& machine, std::string_view file) {
+  auto text = machine.ReadWholeFile(ProfilePath(machine, file));
   if (!text.ok()) return std::nullopt;
   return IniDocument::Parse(text.value);
 }
@@ -20,10 +22,9 @@ std::optional<IniDocument> Load(std::string_view file) {
 // Writes the whole file beside the old one (beside a link's target, which it replaces), with
 // the old one's mode and owner, and puts it in its place. Each step acts on the directory the
 // path resolved to, never on the path again.
-platform::files::WriteStatus Store(std::string_view file, const IniDocument& doc) {
-  platform::dos::Machine& m = platform::dos::CurrentMachine();
-  const std::string wanted = ProfilePath(file);
-  std::optional<FileTarget> target = TargetOf(wanted);
+platform::files::WriteStatus Store(Machine& m, std::string_view file, const IniDocument& doc) {
+  const std::string wanted = ProfilePath(m, file);
+  std::optional<FileTarget> target = TargetOf(m, wanted);
   if (!target) return platform::dos::DosWriteFailure(m, wanted, platform::dos::kPathNotFound);
   const std::string& path = target->dosPath;
   const std::string text = doc.Serialize();
@@ -68,16 +69,24 @@ constexpr std::string_view kWinIni = "WIN.INI";
 
 thread_local std::string lastWriteProblem;
 
-}  // namespace
-
-std::string ProfilePath(std::string_view file) {
-  if (file.find_first_of("\\/:") != std::string_view::npos) return std::string(file);
-  return platform::dos::CurrentMachine().WindowsDirectory() + "\\" + std::string(file);
+// What a published form reports when no machine is current: nothing to read, no place to write.
+platform::files::WriteStatus NoCurrentMachine(std::string_view file) {
+  return {std::string(file), std::make_error_code(std::errc::no_such_device), platform::files::WriteStatus::Step::Write,
+          "no emulated machine is open"};
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
-                                    std::string_view defaultValue, std::string_view file, std::size_t size) {
-  std::optional<IniDocument> doc = Load(file);
+}  // namespace
+
+std::string ProfilePath(const Machine& machine, std::string_view file) {
+  if (file.find_first_of("\\/:") != std::string_view::npos) return std::string(file);
+  return machine.WindowsDirectory() + "\\" + std::string(file);
+}
+
+namespace {
+
+// What GetPrivateProfileString reads from a loaded file, or from none.
+std::string ValueOrKeyList(const std::optional<IniDocument>& doc, std::string_view section,
+                           std::optional<std::string_view> key, std::string_view defaultValue, std::size_t size) {
   if (!key) {
     std::string list;
     if (doc) {
@@ -94,39 +103,77 @@ std::string GetPrivateProfileString(std::string_view section, std::optional<std:
   return Cut(value.value_or(std::string(defaultValue)), size);
 }
 
-std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view file) {
-  std::optional<IniDocument> doc = Load(file);
+}  // namespace
+
+std::string GetPrivateProfileString(const Machine& machine, std::string_view section,
+                                    std::optional<std::string_view> key, std::string_view defaultValue,
+                                    std::string_view file, std::size_t size) {
+  return ValueOrKeyList(Load(machine, file), section, key, defaultValue, size);
+}
+
+std::vector<std::string> GetPrivateProfileKeys(const Machine& machine, std::string_view section, std::string_view file) {
+  std::optional<IniDocument> doc = Load(machine, file);
   return doc ? doc->Keys(section) : std::vector<std::string>{};
 }
 
-int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
-  std::optional<IniDocument> doc = Load(file);
+int GetPrivateProfileInt(const Machine& machine, std::string_view section, std::string_view key, int defaultValue,
+                         std::string_view file) {
+  std::optional<IniDocument> doc = Load(machine, file);
   std::optional<std::string> value = doc ? doc->Value(section, key) : std::nullopt;
   return value ? LeadingNumber(*value) : defaultValue;
 }
 
-platform::files::WriteStatus WritePrivateProfile(std::string_view section, std::optional<std::string_view> key,
+platform::files::WriteStatus WritePrivateProfile(Machine& machine, std::string_view section,
+                                                 std::optional<std::string_view> key,
                                                  std::optional<std::string_view> value, std::string_view file) {
   // Another process may be changing the same file: its change and this one both stay.
   lastWriteProblem.clear();
-  FileLock lock(ProfilePath(file));
+  FileLock lock(machine, ProfilePath(machine, file));
   if (lock.timedOut()) {
-    const std::string path = platform::dos::CurrentMachine().FullPath(ProfilePath(file));
+    const std::string path = machine.FullPath(ProfilePath(machine, file));
     const std::string waited = "gave up after " + std::to_string(FileLock::kLongestWait.count() / 1000) + " seconds";
     lastWriteProblem = path + " is locked by another process; " + waited;
     return {path, std::make_error_code(std::errc::device_or_resource_busy), platform::files::WriteStatus::Step::Write,
             "locked by another process; " + waited};
   }
-  std::optional<IniDocument> loaded = Load(file);
+  std::optional<IniDocument> loaded = Load(machine, file);
   if (!key || !value) {
     if (!loaded) return {};  // nothing to delete
     bool changed = key ? loaded->RemoveKey(section, *key) : loaded->RemoveSection(section);
     if (!changed) return {};
-    return Store(file, *loaded);
+    return Store(machine, file, *loaded);
   }
   IniDocument doc = loaded.value_or(IniDocument{});
   doc.Set(section, *key, *value);
-  return Store(file, doc);
+  return Store(machine, file, doc);
+}
+
+bool WritePrivateProfileString(Machine& machine, std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value, std::string_view file) {
+  return WritePrivateProfile(machine, section, key, value, file).ok();
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::optional<std::string_view> key,
+                                    std::string_view defaultValue, std::string_view file, std::size_t size) {
+  const Machine* current = platform::dos::CurrentMachine();
+  if (current == nullptr) return ValueOrKeyList(std::nullopt, section, key, defaultValue, size);
+  return GetPrivateProfileString(*current, section, key, defaultValue, file, size);
+}
+
+std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view file) {
+  const Machine* current = platform::dos::CurrentMachine();
+  return current != nullptr ? GetPrivateProfileKeys(*current, section, file) : std::vector<std::string>{};
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
+  const Machine* current = platform::dos::CurrentMachine();
+  return current != nullptr ? GetPrivateProfileInt(*current, section, key, defaultValue, file) : defaultValue;
+}
+
+platform::files::WriteStatus WritePrivateProfile(std::string_view section, std::optional<std::string_view> key,
+                                                 std::optional<std::string_view> value, std::string_view file) {
+  Machine* current = platform::dos::CurrentMachine();
+  return current != nullptr ? WritePrivateProfile(*current, section, key, value, file) : NoCurrentMachine(file);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::optional<std::string_view> key,

@@ -152,7 +152,7 @@ std::optional<std::string> GroupNameOfFile(std::string_view bytes) {
 std::vector<std::string> ListProgramGroupNames(platform::dos::Machine& machine) {
   std::vector<std::string> names;
   for (int slot = 0; slot <= kLastListedSlot; ++slot) {
-    const std::string file = ReadProgmanIni("GROUPS", "GROUP" + std::to_string(slot));
+    const std::string file = ReadProgmanIni(machine, "GROUPS", "GROUP" + std::to_string(slot));
     if (file.empty()) continue;
     const std::optional<std::string> head = ReadGroupFileHead(machine, file);
     if (!head) continue;

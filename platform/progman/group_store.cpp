@@ -40,7 +40,7 @@ void GroupStore::Load() {
   replaceAt_.reset();
   windowsDirectory_ = WindowsDirectoryHost(machine_);
   for (int slot = 0; slot <= kLastGroupSlot; ++slot) {
-    const std::string value = ReadProgmanIni("Groups", SlotKey(slot));
+    const std::string value = ReadProgmanIni(machine_, "Groups", SlotKey(slot));
     if (value.empty()) continue;
     StoredGroup stored;
     stored.slot = slot;
@@ -97,7 +97,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
   }
   if (!windowsDirectory_) return false;
   int slot = kFirstGroupSlot;
-  while (slot <= kLastGroupSlot && !ReadProgmanIni("Groups", SlotKey(slot)).empty()) ++slot;
+  while (slot <= kLastGroupSlot && !ReadProgmanIni(machine_, "Groups", SlotKey(slot)).empty()) ++slot;
   if (slot > kLastGroupSlot) return false;
   const std::string fileName = NewGroupFileName(name);
   if (fileName.empty()) return false;
@@ -112,7 +112,7 @@ bool GroupStore::CreateGroup(const std::string& name) {
     return false;
   }
   // A group file without its line in PROGMAN.INI would be an orphan no one lists or removes.
-  if (const WriteStatus listed = WriteProgmanIni("Groups", SlotKey(slot), stored.dosPath); !listed.ok()) {
+  if (const WriteStatus listed = WriteProgmanIni(machine_, "Groups", SlotKey(slot), stored.dosPath); !listed.ok()) {
     std::error_code ignored;
     std::filesystem::remove(stored.hostPath, ignored);
     TellProgmanIniFailure(listed);
@@ -191,15 +191,15 @@ bool GroupStore::DeleteGroup(const std::string& name, StoredGroup& removed) {
                                   [&](const StoredGroup& g) { return EqualsNoCase(g.group.name, name); });
   if (found == groups_.end() || !found->writable) return false;
   if (const WriteStatus unlisted =
-          platform::profile::WritePrivateProfile("Groups", SlotKey(found->slot), std::nullopt, kProgmanIni);
+          platform::profile::WritePrivateProfile(machine_, "Groups", SlotKey(found->slot), std::nullopt, kProgmanIni);
       !unlisted.ok()) {
     TellProgmanIniFailure(unlisted);
     return false;
   }
   // The last group takes the list with it, so PROGMAN.INI is again as it was before the first.
   // An empty [Groups] left behind lists nothing, so a failure here is only told.
-  if (platform::profile::GetPrivateProfileKeys("Groups", kProgmanIni).empty()) {
-    const WriteStatus emptied = platform::profile::WritePrivateProfile("Groups", std::nullopt, std::nullopt, kProgmanIni);
+  if (platform::profile::GetPrivateProfileKeys(machine_, "Groups", kProgmanIni).empty()) {
+    const WriteStatus emptied = platform::profile::WritePrivateProfile(machine_, "Groups", std::nullopt, std::nullopt, kProgmanIni);
     if (!emptied.ok()) TellProgmanIniFailure(emptied);
   }
   std::error_code ec;

@@ -42,12 +42,13 @@ std::string DosPathInWindowsDirectory(std::string_view dosPath) {
   return std::string(kWindowsDirectoryDos) + "\\" + std::string(dosPath);
 }
 
-std::string ReadProgmanIni(std::string_view section, std::string_view key) {
-  return platform::profile::GetPrivateProfileString(section, key, "", kProgmanIni);
+std::string ReadProgmanIni(const platform::dos::Machine& machine, std::string_view section, std::string_view key) {
+  return platform::profile::GetPrivateProfileString(machine, section, key, "", kProgmanIni);
 }
 
-WriteStatus WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value) {
-  return platform::profile::WritePrivateProfile(section, key, value, kProgmanIni);
+WriteStatus WriteProgmanIni(platform::dos::Machine& machine, std::string_view section, std::string_view key,
+                            std::string_view value) {
+  return platform::profile::WritePrivateProfile(machine, section, key, value, kProgmanIni);
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {

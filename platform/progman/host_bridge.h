@@ -30,10 +30,11 @@ std::optional<std::filesystem::path> HostPathOfDos(const platform::dos::Machine&
 // A path relative to the Windows directory made absolute ("X.GRP" is "C:\WINDOWS\X.GRP").
 std::string DosPathInWindowsDirectory(std::string_view dosPath);
 
-// Profile strings of PROGMAN.INI (section and key names compare without regard to case), through
-// the profile layer's machine. A write names PROGMAN.INI and the reason when it fails.
-std::string ReadProgmanIni(std::string_view section, std::string_view key);
-WriteStatus WriteProgmanIni(std::string_view section, std::string_view key, std::string_view value);
+// Profile strings of PROGMAN.INI in the machine's Windows directory (section and key names compare
+// without regard to case). A write names PROGMAN.INI and the reason when it fails.
+std::string ReadProgmanIni(const platform::dos::Machine& machine, std::string_view section, std::string_view key);
+WriteStatus WriteProgmanIni(platform::dos::Machine& machine, std::string_view section, std::string_view key,
+                            std::string_view value);
 
 // The whole of a regular file of at most `limit` bytes; nothing for anything else.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::size_t limit);

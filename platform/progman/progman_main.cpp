@@ -184,11 +184,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The profile layer reads PROGMAN.INI through the installed machine; everything else is given it.
-  platform::dos::InstallMachine(platform::dos::Machine::Open(prefix));
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
+  // The prefix's machine, opened here and handed to the service; nothing else reaches it.
+  const std::unique_ptr<platform::dos::Machine> machine = platform::dos::Machine::Open(prefix);
   pm::QtIconThemeWriter icons;
-  pm::ProgmanService service(machine, pm::XdgDirectoriesFromEnvironment(), &icons);
+  pm::ProgmanService service(*machine, pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
   service.onWriteFailed = [](const pm::WriteStatus& failure) {

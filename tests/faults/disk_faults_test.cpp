@@ -75,7 +75,7 @@ class BesideFinder final : public formats::PieceFinder {
 };
 
 formats::JoinOutcome Join(const std::string& destDir) {
-  formats::DosFilePort files(platform::dos::CurrentMachine());
+  formats::DosFilePort files(*platform::dos::CurrentMachine());
   BesideFinder finder("C:\\DIST\\DATA.DA0");
   return formats::JoinPieces(files, "C:\\DIST\\DATA.DA0",
                              [&](const std::string& name) { return destDir + name; }, finder);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "installer/core/script_fields.h"
+#include "installer/core/files_line.h"
 
 // How mkdist names a [FILES] line's file on the disks and rewrites the line for INSTALL.INF.
 namespace installer::prep {
@@ -21,7 +21,7 @@ std::string FirstPieceName(const std::string& name);
 // field 2 the installed size, field 3 the bytes staged on the destination drive; the other
 // fields as written, quoted where they hold separators. Nothing when a field cannot be written
 // so that the installer's field splitter reads it back (quotes and spaces in one field).
-std::optional<std::string> RewrittenFilesValue(installer::FieldList fields, const std::string& diskName,
+std::optional<std::string> RewrittenFilesValue(installer::FilesLine line, const std::string& diskName,
                                                std::uint64_t installedSize, std::uint64_t stagedSize);
 
 }  // namespace installer::prep

@@ -15,6 +15,7 @@
 
 #include <stdlib.h>
 
+#include "installer/core/files_line.h"
 #include "installer/core/script_fields.h"
 #include "installer/core/script_store.h"
 #include "installer/support/formats/compressed_file.h"
@@ -196,19 +197,17 @@ class Builder {
   void StartCompressions() {
     const int count = script_.EntryCount("FILES");
     for (int i = 0; i < count; ++i) {
-      auto f = installer::SplitFields(script_.GetIndexedValue("FILES", i, ""));
-      if (!f || f->size() != 9) continue;
-      const std::string storage = Upper((*f)[7]);
-      if (storage != "C" && storage != "SC") continue;
+      auto line = installer::ParseFilesLine(script_.GetIndexedValue("FILES", i, ""));
+      if (!line || !installer::IsCompressed(line->Storage())) continue;
       std::string subdir;
-      if (installer::TextToLong((*f)[6]) != 0) subdir = script_.GetValue("DIRECTORIES", (*f)[6], "");
+      if (line->HasDirectory()) subdir = script_.GetValue("DIRECTORIES", line->directory, "");
       std::string why;
       auto parts = RelativeParts(subdir, why);
-      auto name_parts = RelativeParts((*f)[0], why);
+      auto name_parts = RelativeParts(line->file, why);
       if (!parts || !name_parts || name_parts->size() != 1) continue;
-      auto source = FindSource(sourceDir_, *parts, (*f)[0]);
+      auto source = FindSource(sourceDir_, *parts, line->file);
       if (!source) continue;
-      compressions_.Add(*source, work_ / ("P" + std::to_string(i + 1)), Upper((*f)[0]));
+      compressions_.Add(*source, work_ / ("P" + std::to_string(i + 1)), Upper(line->file));
     }
     compressions_.Start(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   }
@@ -317,55 +316,64 @@ class Builder {
   std::optional<Failure> PrepareFileLine(const std::string& key, const std::string& value, int number,
                                          std::string& newValue) {
     const std::string line = FilesLine(key);
-    const int count = installer::CountFields(value);
-    if (count != 9) return Failure{line + ": " + std::to_string(count) + " fields instead of nine"};
-    installer::FieldList f = *installer::SplitFields(value);
+    std::optional<installer::FilesLine> fields = installer::ParseFilesLine(value);
+    if (!fields) {
+      return Failure{line + ": " + std::to_string(installer::CountFields(value)) + " fields instead of nine"};
+    }
+    const installer::FilesLine& f = *fields;
 
-    const char dest = static_cast<char>(Upper(f[3].substr(0, 1)).front());
-    if (dest != 'A' && dest != 'W' && dest != 'S') {
-      return Failure{line + ": destination " + Quote(f[3]) + " is not A, W or S"};
+    if (!f.Destination()) {
+      return Failure{line + ": destination " + Quote(f.destination) + " is not " +
+                     installer::DestinationChoices(installer::ChoiceWording::Codes)};
     }
     Item item;
     item.line = line;
     item.number = number;
-    item.disk = installer::TextToLong(f[5]);
-    if (item.disk < 1) return Failure{line + ": disk number " + Quote(f[5]) + " is not 1 or more"};
-    item.diskKey = f[5];
+    item.disk = installer::TextToLong(f.disk);
+    if (item.disk < 1) return Failure{line + ": disk number " + Quote(f.disk) + " is not 1 or more"};
+    item.diskKey = f.disk;
 
     std::string subdir;
-    if (installer::TextToLong(f[6]) != 0) subdir = script_.GetValue("DIRECTORIES", f[6], "");
+    if (f.HasDirectory()) subdir = script_.GetValue("DIRECTORIES", f.directory, "");
     std::string why;
     auto parts = RelativeParts(subdir, why);
-    if (!parts) return Failure{line + ": directory " + f[6] + ": " + why};
+    if (!parts) return Failure{line + ": directory " + f.directory + ": " + why};
     item.parts = *parts;
-    auto name_parts = RelativeParts(f[0], why);
+    auto name_parts = RelativeParts(f.file, why);
     if (!name_parts) return Failure{line + ": " + why};
-    if (name_parts->size() != 1) return Failure{line + ": " + Quote(f[0]) + " is not a valid 8.3 name"};
+    if (name_parts->size() != 1) return Failure{line + ": " + Quote(f.file) + " is not a valid 8.3 name"};
 
     fs::path source;
-    if (auto failure = FindFile(item.parts, f[0], line, source)) return failure;
+    if (auto failure = FindFile(item.parts, f.file, line, source)) return failure;
     const std::uint64_t installed_size = SizeOf(source);
-    const std::string installed = Upper(f[0]);
-    const std::string storage = Upper(f[7]);
+    const std::string installed = Upper(f.file);
+    const installer::FileStorage storage = f.Storage();
     item.times = source;
     item.payload = source;
-    item.owner = source.string() + "|" + (storage == "C" || storage == "S" || storage == "SC" ? storage : "");
+    // Lines that name one source with one storage share one file on the disk.
+    item.owner = source.string() + "|" +
+                 (storage == installer::FileStorage::Plain ? std::string() : std::string(installer::CodeOf(storage)));
     std::uint64_t staged = 0;
-    if (storage == "C" || storage == "SC") {
+    if (installer::IsCompressed(storage)) {
       if (auto failure = Compress(source, installed, line, item.payload)) return failure;
       item.move = true;
     }
-    if (storage == "C") {
-      item.diskName = CompressedDiskName(installed);
-    } else if (storage == "S" || storage == "SC") {
-      if (installed_size == 0) return Failure{line + ": cannot split the empty file " + source.string()};
-      item.split = true;
-      item.diskName = FirstPieceName(installed);
-      item.split_name = storage == "S" ? installed : CompressedDiskName(installed);
-      // The joined compressed file lies on the destination drive until it is expanded.
-      if (storage == "SC") staged = SizeOf(item.payload);
-    } else {
-      item.diskName = installed;
+    switch (storage) {
+      case installer::FileStorage::Compressed:
+        item.diskName = CompressedDiskName(installed);
+        break;
+      case installer::FileStorage::Split:
+      case installer::FileStorage::SplitCompressed:
+        if (installed_size == 0) return Failure{line + ": cannot split the empty file " + source.string()};
+        item.split = true;
+        item.diskName = FirstPieceName(installed);
+        item.split_name = storage == installer::FileStorage::Split ? installed : CompressedDiskName(installed);
+        // The joined compressed file lies on the destination drive until it is expanded.
+        if (storage == installer::FileStorage::SplitCompressed) staged = SizeOf(item.payload);
+        break;
+      case installer::FileStorage::Plain:
+        item.diskName = installed;
+        break;
     }
     item.size = SizeOf(item.payload);
     if (item.size > kLargestFile) return Failure{line + ": " + source.string() + " is too large"};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "installer/core/files_line.h"
 #include "installer/core/script_fields.h"
 #include "platform/dos/dos_path_rules.h"
 #include "tools/varnholt-prep/elf_symbols.h"
@@ -102,9 +103,18 @@ int ClampedComponent(std::string_view text) {
   return std::clamp<std::int32_t>(installer::TextToLong(text), 0, kLastComponent);
 }
 
+// The macros of item fields that stand for the directories [FILES] lines install into.
+struct DirectoryMacro {
+  char letter;
+  installer::FileDestination destination;
+};
+constexpr std::array<DirectoryMacro, 3> kDirectoryMacros = {{{'d', installer::FileDestination::Application},
+                                                             {'w', installer::FileDestination::Windows},
+                                                             {'y', installer::FileDestination::System}}};
+
 // A file that a [FILES] line installs, for the checks of items and the readme.
 struct InstalledFile {
-  char destination;          // A, W or S
+  installer::FileDestination destination;
   std::string path;          // upper case, "\" between the subdirectory's parts and the name
   int component;
   int line;
@@ -366,7 +376,7 @@ class Checker {
     } else if (key == "README FILE" && !e.value.empty()) {
       std::string path = Upper(e.value);
       std::replace(path.begin(), path.end(), '/', '\\');
-      if (!InUnreadLine(path) && !Installed('A', path)) {
+      if (!InUnreadLine(path) && !Installed(installer::FileDestination::Application, path)) {
         Warning(e.number, "README FILE " + e.value + " is not installed into the application directory by any "
                                                      "[FILES] line; no readme is shown");
       }
@@ -504,44 +514,46 @@ class Checker {
                       "destination, component, disk, directory, storage, action)");
       return;
     }
-    const installer::FieldList f = *installer::SplitFields(e.value);
+    const installer::FilesLine line = *installer::ParseFilesLine(e.value);
     bool usable = true;
 
     std::string why;
-    auto nameParts = RelativeParts(f[0], why);
+    auto nameParts = RelativeParts(line.file, why);
     if (!nameParts) {
       Error(e.number, why);
       usable = false;
     } else if (nameParts->size() != 1) {
-      Error(e.number, Quote(f[0]) + " is not a plain file name; give the line a directory in field 7 and "
-                                    "[DIRECTORIES]");
+      Error(e.number, Quote(line.file) + " is not a plain file name; give the line a directory in field 7 and "
+                                         "[DIRECTORIES]");
       usable = false;
     }
 
-    const char destination = static_cast<char>(Upper(f[3].substr(0, 1)).front());
-    if (destination != 'A' && destination != 'W' && destination != 'S') {
-      Error(e.number, "destination " + Quote(f[3]) + " is not A (application directory), W (Windows directory) or S "
-                                                     "(system directory)");
+    const std::optional<installer::FileDestination> destination = line.Destination();
+    if (!destination) {
+      Error(e.number, "destination " + Quote(line.destination) + " is not " +
+                          installer::DestinationChoices(installer::ChoiceWording::CodesAndDescriptions));
       usable = false;
     }
 
     int component = 0;
-    CheckComponentField(e.number, f[4], component);
+    CheckComponentField(e.number, line.component, component);
 
-    if (!IsNumber(f[5]) || installer::TextToLong(f[5]) < 1) {
-      Error(e.number, "disk number " + Quote(f[5]) + " is not 1 or more");
-    } else if (Value("DISKS", f[5]).empty() && !ReportedInSection("DISKS", f[5])) {
-      Error(e.number, "disk " + f[5] + " has no label in [DISKS]");
+    if (!IsNumber(line.disk) || installer::TextToLong(line.disk) < 1) {
+      Error(e.number, "disk number " + Quote(line.disk) + " is not 1 or more");
+    } else if (Value("DISKS", line.disk).empty() && !ReportedInSection("DISKS", line.disk)) {
+      Error(e.number, "disk " + line.disk + " has no label in [DISKS]");
     }
 
     std::vector<std::string> subdir;
-    if (!IsNumber(f[6])) {
-      Error(e.number, "directory number " + Quote(f[6]) + " is not a number (0 for none)");
+    if (!IsNumber(line.directory)) {
+      Error(e.number, "directory number " + Quote(line.directory) + " is not a number (0 for none)");
       usable = false;
-    } else if (installer::TextToLong(f[6]) != 0) {
-      const ScriptEntry* dir = Keyed("DIRECTORIES", f[6]);
+    } else if (line.HasDirectory()) {
+      const ScriptEntry* dir = Keyed("DIRECTORIES", line.directory);
       if (!dir) {
-        if (!ReportedInSection("DIRECTORIES", f[6])) Error(e.number, "directory " + f[6] + " is not in [DIRECTORIES]");
+        if (!ReportedInSection("DIRECTORIES", line.directory)) {
+          Error(e.number, "directory " + line.directory + " is not in [DIRECTORIES]");
+        }
         usable = false;
       } else if (auto parts = RelativeParts(dir->value, why)) {
         subdir = *parts;
@@ -550,31 +562,31 @@ class Checker {
       }
     }
 
-    const std::string storage = Upper(f[7]);
-    if (!Contains(std::array<std::string_view, 5>{"C", "S", "SC", "-", "P"}, storage)) {
-      Warning(e.number, "storage " + Quote(f[7]) + " is not C (compressed), S (split), SC (both) or - (plain); the "
-                                                   "file is copied as it is");
+    if (!installer::ReadStorage(line.storage)) {
+      Warning(e.number, "storage " + Quote(line.storage) + " is not " +
+                            installer::StorageChoices(installer::ChoiceWording::CodesAndDescriptions) +
+                            "; the file is copied as it is");
     }
-    const char action = static_cast<char>(Upper(f[8].substr(0, 1)).front());
-    if (std::string_view("ABCNSX").find(action) == std::string_view::npos) {
-      Warning(e.number, "action " + Quote(f[8]) + " is not A (always), B (back up), C (ask), N (newer), S (shared) or "
-                                                   "X (only when present); the file always replaces one that is there");
+    if (!installer::ReadAction(line.action)) {
+      Warning(e.number, "action " + Quote(line.action) + " is not " +
+                            installer::ActionChoices(installer::ChoiceWording::CodesAndDescriptions) +
+                            "; the file always replaces one that is there");
     }
     if (!usable) {
-      unreadFiles_.insert(Upper(f[0]));
+      unreadFiles_.insert(Upper(line.file));
       return;
     }
 
     std::string path;
     for (const std::string& p : subdir) path += Upper(p) + "\\";
-    path += Upper(f[0]);
-    installed_.push_back({destination, path, component, e.number});
-    if (sourceDir_ && !FindSource(*sourceDir_, subdir, f[0])) {
-      Error(e.number, "source file not found: " + (*sourceDir_ / JoinParts(subdir, f[0])).string());
+    path += Upper(line.file);
+    installed_.push_back({*destination, path, component, e.number});
+    if (sourceDir_ && !FindSource(*sourceDir_, subdir, line.file)) {
+      Error(e.number, "source file not found: " + (*sourceDir_ / JoinParts(subdir, line.file)).string());
     }
   }
 
-  const InstalledFile* Installed(char destination, const std::string& path) const {
+  const InstalledFile* Installed(installer::FileDestination destination, const std::string& path) const {
     for (const InstalledFile& file : installed_) {
       if (file.destination == destination && file.path == path) return &file;
     }
@@ -631,13 +643,14 @@ class Checker {
   }
 
   // The file a command line or icon field names through %d, %w or %y, when it does.
-  std::optional<std::pair<char, std::string>> MacroPath(const std::string& text) const {
+  std::optional<std::pair<installer::FileDestination, std::string>> MacroPath(const std::string& text) const {
     if (text.size() < 4 || text[0] != '%' || text[2] != '\\') return std::nullopt;
-    const char destination = text[1] == 'd' ? 'A' : text[1] == 'w' ? 'W' : text[1] == 'y' ? 'S' : 0;
-    if (destination == 0) return std::nullopt;
+    const auto macro = std::find_if(kDirectoryMacros.begin(), kDirectoryMacros.end(),
+                                    [&](const DirectoryMacro& m) { return m.letter == text[1]; });
+    if (macro == kDirectoryMacros.end()) return std::nullopt;
     std::string path = Upper(text.substr(3));
     std::replace(path.begin(), path.end(), '/', '\\');
-    return std::pair{destination, path};
+    return std::pair{macro->destination, path};
   }
 
   static bool IsProgramName(const std::string& path) {
@@ -672,8 +685,11 @@ class Checker {
     }
   }
 
-  static std::string MacroOf(char destination) {
-    return destination == 'A' ? "%d\\" : destination == 'W' ? "%w\\" : "%y\\";
+  static std::string MacroOf(installer::FileDestination destination) {
+    for (const DirectoryMacro& m : kDirectoryMacros) {
+      if (m.destination == destination) return std::string{'%', m.letter, '\\'};
+    }
+    return {};
   }
 
   // An installed file whose name is `word`, or `word` with an extension.

@@ -80,7 +80,7 @@ TEST_F(ProgramGroupWithProgman, StartsProgmanAndCreatesTheGroupAndItsEntries) {
 
   EXPECT_TRUE(ui_.messages.empty());
   ASSERT_GT(shell.StartedPid(), 0);
-  EXPECT_EQ(platform::progman::ListProgramGroupNames(platform::dos::CurrentMachine()), std::vector<std::string>{"Tabulon (tools), misc"});
+  EXPECT_EQ(platform::progman::ListProgramGroupNames(*platform::dos::CurrentMachine()), std::vector<std::string>{"Tabulon (tools), misc"});
   EXPECT_EQ(log_.Lines(), (std::vector<std::string>{"[PM GROUP]", "PM Group created=Tabulon (tools), misc",
                                                     "Tabulon, calculator (v2)=C:\\TABULON\\TABULON.EXE",
                                                     "Read me=C:\\TABULON\\README.TXT"}));
@@ -94,7 +94,7 @@ TEST_F(ProgramGroupWithProgman, StartsProgmanAndCreatesTheGroupAndItsEntries) {
   CreateProgramGroup(job_, again, ui_);
   EXPECT_EQ(again.StartedPid(), -1);
   EXPECT_TRUE(ui_.messages.empty());
-  EXPECT_EQ(platform::progman::ListProgramGroupNames(platform::dos::CurrentMachine()).size(), 1u);
+  EXPECT_EQ(platform::progman::ListProgramGroupNames(*platform::dos::CurrentMachine()).size(), 1u);
 }
 
 // A program in a folder with a space, quoted as one word: the menu entry runs that very file.

@@ -23,6 +23,10 @@ namespace installer::engine::testing {
 // distribution disks and the installed tree. Distribution disks are C:\DISK1, C:\DISK2 and A:\.
 class EngineTest : public ::testing::Test {
  protected:
+  using Made = platform::dos::testing::TempPrefix::Made;
+  // Made::Private: the machine is only handed to what the test builds, never made current.
+  explicit EngineTest(Made made = Made::Current) : prefix("", made) {}
+
   void SetUp() override {
     UseInstallerStrings();
     ::unsetenv("VARNHOLT_TEST_HOOK_LOG");
@@ -58,7 +62,7 @@ class EngineTest : public ::testing::Test {
   std::filesystem::path HostForWrite(const std::string& dosPath) const {
     std::string dir = dosPath.substr(0, dosPath.find_last_of('\\'));
     if (dir.size() > 2) {
-      EXPECT_EQ(BuildDirPath(dir), 0) << dir;
+      EXPECT_EQ(BuildDirPath(machine(), dir), 0) << dir;
     }
     return Host(dosPath);
   }

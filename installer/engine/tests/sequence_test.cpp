@@ -379,7 +379,7 @@ TEST_F(SequenceTest, ExistingGroupsComeFromTheShellsGroupFiles) {
   EXPECT_TRUE(platform::profile::WritePrivateProfileString("Groups", "Group1", "C:\\WINDOWS\\ACCESSOR.GRP", "PROGMAN.INI"));
   EXPECT_TRUE(platform::profile::WritePrivateProfileString("Groups", "Group2", "C:\\WINDOWS\\MISSING.GRP", "PROGMAN.INI"));
   EXPECT_TRUE(platform::profile::WritePrivateProfileString("Groups", "Group3", "C:\\WINDOWS\\SHORT.GRP", "PROGMAN.INI"));
-  EXPECT_EQ(ExistingProgramGroups(), (Lines{"Accessories"}));
+  EXPECT_EQ(ExistingProgramGroups(machine()), (Lines{"Accessories"}));
 }
 
 }  // namespace

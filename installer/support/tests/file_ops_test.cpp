@@ -8,11 +8,37 @@
 #include "installer/support/path_ops.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/tests/dos_test_prefix.h"
+#include "platform/profile/profile.h"
+#include "tests/support/scratch_dir.h"
 
 namespace installer {
 namespace {
 
 using platform::dos::testing::TempPrefix;
+
+// With no machine current the published calls fail as on a machine without drives, and no
+// prefix is opened or created behind the caller's back.
+TEST(PublishedWrappers, WithoutACurrentMachineFailAndOpenNothing) {
+  const test_support::ScratchDir scratch("varnholt-none-");
+  const std::filesystem::path prefix = scratch.path() / "prefix";
+  const char* saved = std::getenv("VARNHOLT_PREFIX");
+  const std::string savedPrefix = saved != nullptr ? saved : "";
+  ::setenv("VARNHOLT_PREFIX", prefix.c_str(), 1);
+  platform::dos::InstallMachine(nullptr);
+  EXPECT_EQ(platform::dos::CurrentMachine(), nullptr);
+  EXPECT_EQ(FileState("C:\\WINDOWS"), -1);
+  EXPECT_EQ(LastDosError, platform::dos::kInvalidDrive);
+  EXPECT_EQ(DosFileCreate("C:\\NEW.TXT", 0), -1);
+  EXPECT_NE(BuildDirPath("C:\\APP"), 0);
+  EXPECT_EQ(platform::profile::GetPrivateProfileString("A", "B", "default", "WIN.INI"), "default");
+  EXPECT_FALSE(platform::profile::WritePrivateProfileString("A", "B", "C", "WIN.INI"));
+  EXPECT_FALSE(std::filesystem::exists(prefix));
+  if (saved != nullptr) {
+    ::setenv("VARNHOLT_PREFIX", savedPrefix.c_str(), 1);
+  } else {
+    ::unsetenv("VARNHOLT_PREFIX");
+  }
+}
 
 TEST(FileState, Cases) {
   TempPrefix p;

@@ -224,7 +224,7 @@ TEST_F(UnattendedTest, FullInstallFromTwoDisks) {
   }
   EXPECT_EQ(platform::profile::GetPrivateProfileString("Options", "Home", "", "TABULON.INI"), "c:\\tabulon");
 
-  EXPECT_EQ(engine::ExistingProgramGroups(), Lines{"Tabulon Tools"});
+  EXPECT_EQ(engine::ExistingProgramGroups(prefix_.machine()), Lines{"Tabulon Tools"});
   EXPECT_NE(platform::profile::GetPrivateProfileString("Groups", "Group1", "", "PROGMAN.INI"), "");
   bool desktopEntry = false;
   for (const auto& entry : fs::directory_iterator(prefix_.root() / "xdg-data" / "applications")) {
@@ -342,7 +342,7 @@ TEST_F(UnattendedTest, AnswersDecideWhatIsInstalled) {
         << Messages();
     for (const auto& name : c.present) EXPECT_TRUE(fs::exists(App(name))) << name;
     for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(App(name))) << name;
-    EXPECT_EQ(engine::ExistingProgramGroups(), c.group ? Lines{"Tabulon"} : Lines{});
+    EXPECT_EQ(engine::ExistingProgramGroups(prefix_.machine()), c.group ? Lines{"Tabulon"} : Lines{});
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     if (!c.readme.empty()) {
       EXPECT_EQ(ReadHost(App("README.TXT")), c.readme);
@@ -511,7 +511,7 @@ TEST_F(UnattendedTest, RemovedAgainWithoutAWindow) {
       << Messages();
   EXPECT_TRUE(fs::exists(App("SAMPLE.TXT")));
   EXPECT_FALSE(fs::exists(App("TABULON")));
-  EXPECT_TRUE(engine::ExistingProgramGroups().empty());
+  EXPECT_TRUE(engine::ExistingProgramGroups(prefix_.machine()).empty());
   EXPECT_EQ(platform::profile::GetPrivateProfileString("Options", "Home", "(none)", "TABULON.INI"), "(none)");
   // The settings file the installation made is gone with its last key.
   EXPECT_FALSE(fs::exists(Windows() / "TABULON.INI"));

@@ -101,6 +101,8 @@ const std::string kScript =
 
 class UninstallerTest : public engine::testing::EngineTest {
  protected:
+  explicit UninstallerTest(Made made = Made::Current) : EngineTest(made) {}
+
   void SetUp() override {
     EngineTest::SetUp();
     // The menu folders a desktop has; the group's files come and go in them.
@@ -112,8 +114,8 @@ class UninstallerTest : public engine::testing::EngineTest {
     WriteDos("C:\\DISK1\\KEEP.TXT", "new");
     WriteDos("C:\\DISK1\\SHARED.DLL", "dll!");
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI"));
-    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI"));
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString(machine(), "Desktop", "Wallpaper", "old.bmp", "WIN.INI"));
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString(machine(), "Old", "Key", "1", "DEMO.INI"));
     WriteScript(kScript);
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
   }
@@ -140,7 +142,7 @@ class UninstallerTest : public engine::testing::EngineTest {
   }
 
   std::vector<std::string> GroupItems(const std::string& name) {
-    platform::progman::GroupStore store(platform::dos::CurrentMachine());
+    platform::progman::GroupStore store(prefix.machine());
     store.Load();
     for (const auto& g : store.Groups()) {
       if (g.group.name != name) continue;
@@ -153,7 +155,7 @@ class UninstallerTest : public engine::testing::EngineTest {
 
   std::string Ini(const std::string& section, const std::string& key,
                   const std::string& file = "WIN.INI") {
-    return platform::profile::GetPrivateProfileString(section, key, "(none)", file);
+    return platform::profile::GetPrivateProfileString(machine(), section, key, "(none)", file);
   }
 
   platform::progman::XdgDirectories xdg_{prefix.root() / "xdg" / "data",
@@ -607,8 +609,8 @@ TEST_F(UninstallerTest, HostileRecordsAndLaterStatesLeaveOthersAlone) {
     ui = engine::testing::FakeUi{};
     ui.directorySteps = {{engine::kButtonContinue, std::string("C:\\APPS\\DEMO")}};
     WriteDos("C:\\WINDOWS\\KEEP.TXT", "old");
-    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Desktop", "Wallpaper", "old.bmp", "WIN.INI"));
-    EXPECT_TRUE(platform::profile::WritePrivateProfileString("Old", "Key", "1", "DEMO.INI"));
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString(machine(), "Desktop", "Wallpaper", "old.bmp", "WIN.INI"));
+    EXPECT_TRUE(platform::profile::WritePrivateProfileString(machine(), "Old", "Key", "1", "DEMO.INI"));
     shell_.Execute("[CreateGroup(Demo)][DeleteGroup(Demo)]");
     shell_.Terminate();
     Install();
@@ -885,6 +887,56 @@ TEST_F(UninstallerTest, AnInstallationLeftAtTheDirectoryDialogHasNothingToUndo) 
   EXPECT_FALSE(left.Succeeded());
   EXPECT_FALSE(left.UninstallRecord().Changed());
   EXPECT_FALSE(StoredRecord());
+}
+
+// The installation, its program group and its removal act on the machine they are handed. With a
+// machine made current that has one empty drive and nothing else, a whole round on another
+// machine succeeds and leaves the current one as empty as it was: a step that still reached the
+// current machine would read nothing there and fail to write.
+class HandedMachineTest : public UninstallerTest {
+ protected:
+  HandedMachineTest() : UninstallerTest(Made::Private) {
+    fs::create_directories(emptyDrive_);
+    platform::dos::DriveConfig c;
+    c.hostRoot = emptyDrive_;
+    platform::dos::InstallMachine(platform::dos::Machine::WithDrives({c}, empty_.path()));
+  }
+  ~HandedMachineTest() override { platform::dos::InstallMachine(nullptr); }
+
+  test_support::ScratchDir empty_{"current-machine-"};
+  const fs::path emptyDrive_ = empty_.path() / "drive_c";
+};
+
+// The INI items, the program group, the log and the record; the [FILES] lines go through the
+// file installation's own calls (install_files.cpp) and join this round once every one of them
+// takes the handed machine.
+const std::string kHandedScript =
+    "[APPLICATION]\nVERSION=2.0\nTITLE=Demo Setup\nNAME=Demo\nDIRECTORY=C:\\APPS\\DEMO\nPM GROUP=Demo\n"
+    "[INI ITEMS]\n"
+    "Home=0 WIN.INI Demo Home %d\n"
+    "Wall=0 WIN.INI Desktop Wallpaper demo.bmp\n"
+    "Gone=0 DEMO.INI Old Key\n"
+    "[PM ITEMS]\nDemo=0 %d\\BASE.TXT\n";
+
+TEST_F(HandedMachineTest, NothingReachesTheCurrentMachine) {
+  WriteScript(kHandedScript);
+  Install();
+  EXPECT_EQ(Ini("Demo", "Home"), "c:\\apps\\demo");
+  EXPECT_EQ(Ini("Desktop", "Wallpaper"), "demo.bmp");
+  EXPECT_EQ(engine::ExistingProgramGroups(machine()), std::vector<std::string>{"Demo"});
+  EXPECT_EQ(GroupItems("Demo"), (std::vector<std::string>{"Demo", "Remove Demo"}));
+  ASSERT_TRUE(StoredRecord());
+
+  ASSERT_EQ(Remove(), UninstallStatus::kRemoved) << uninstallUi.refusal;
+  ASSERT_TRUE(uninstallUi.outcome);
+  EXPECT_TRUE(uninstallUi.outcome->complete);
+  EXPECT_EQ(Ini("Demo", "Home"), "(none)");
+  EXPECT_EQ(Ini("Desktop", "Wallpaper"), "old.bmp");
+  EXPECT_EQ(Ini("Old", "Key", "DEMO.INI"), "1");
+  EXPECT_EQ(GroupItems("Demo"), std::vector<std::string>{"(no group)"});
+  EXPECT_FALSE(StoredRecord());
+
+  EXPECT_EQ(Differences(Tree{{"drive_c/", ""}}, Snapshot(empty_.path())), "");
 }
 
 }  // namespace

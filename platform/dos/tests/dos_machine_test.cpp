@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +21,34 @@ namespace {
 using testing::TempPrefix;
 
 std::span<const std::byte> Bytes(const std::string& s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+// Marks a file as a temporary of this program's run with that process id.
+bool MarkAsTemporaryOf(const std::filesystem::path& file, pid_t pid) {
+  const std::string mark = std::string(program_invocation_short_name) + " " + std::to_string(pid);
+  return ::lsetxattr(file.c_str(), "user.varnholt.temporary", mark.data(), mark.size(), 0) == 0;
+}
+
+// The marked temporaries of dead runs go from a contained folder itself; a contained folder that
+// is a link is not swept, so what lies behind the link stays.
+TEST(DosMachine, LeftoversAreSweptOnlyInTheFolderItself) {
+  TempPrefix p;
+  Machine& m = p.machine();
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  p.Write("drive_c/MYDATA/~VHDEAD.TMP", "the user's");
+  p.Write("drive_c/APPS/REAL/~VHDEAD.TMP", "left over");
+  if (!MarkAsTemporaryOf(p.c() / "MYDATA" / "~VHDEAD.TMP", dead)) GTEST_SKIP() << "no user extended attributes here";
+  ASSERT_TRUE(MarkAsTemporaryOf(p.c() / "APPS" / "REAL" / "~VHDEAD.TMP", dead));
+  std::filesystem::create_directory_symlink("../MYDATA", p.c() / "APPS" / "DEMO");
+  m.ContainFolder("C:\\APPS\\DEMO");
+  m.ContainFolder("C:\\APPS\\REAL");
+
+  m.RemoveLeftoversIn("C:\\APPS\\DEMO");
+  m.RemoveLeftoversIn("C:\\APPS\\REAL");
+  EXPECT_TRUE(std::filesystem::exists(p.c() / "MYDATA" / "~VHDEAD.TMP"));
+  EXPECT_FALSE(std::filesystem::exists(p.c() / "APPS" / "REAL" / "~VHDEAD.TMP"));
+}
 
 TEST(DosMachine, NewPrefixGetsDefaultDrivesAndWindowsDirectories) {
   const test_support::ScratchDir scratch("varnholt-fresh-");

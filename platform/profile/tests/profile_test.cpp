@@ -155,7 +155,7 @@ TEST(Profile, AWriterGivesUpOnALockThatIsNeverReleased) {
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(FileLock("C:\\APP\\APP.INI", std::chrono::milliseconds(100)).held());
+  EXPECT_FALSE(FileLock(p.machine(), "C:\\APP\\APP.INI", std::chrono::milliseconds(100)).held());
   EXPECT_FALSE(WritePrivateProfileString("A", "B", "2", "C:\\APP\\APP.INI"));
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, FileLock::kLongestWait);

@@ -34,7 +34,7 @@ TEST(GroupStore, CreatesAGroupFileAndItsProgmanIniEntry) {
   GroupStore store(prefix.DosMachine());
   store.Load();
   ASSERT_TRUE(store.CreateGroup("Tabulon: Tools/Misc"));
-  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
+  EXPECT_EQ(ReadProgmanIni(prefix.DosMachine(), "Groups", "GROUP1"), "C:\\WINDOWS\\TABULONT.GRP");
   EXPECT_TRUE(std::filesystem::exists(prefix.Windows() / "TABULONT.GRP"));
   ASSERT_TRUE(store.AddItem(Item("Calc")));
   EXPECT_TRUE(store.HasUnsavedChanges());
@@ -80,7 +80,7 @@ TEST(GroupStore, AnExistingGroupBecomesCurrentAndNewNamesGetFreeFileNames) {
   EXPECT_EQ(store.Groups()[1].hostPath.filename(), "CALC1.GRP");
   EXPECT_EQ(store.Groups()[2].hostPath.filename(), "GROUP.GRP");
   EXPECT_EQ(ItemNames(store.Groups()[0]), std::vector<std::string>{"One"});
-  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP3"), "C:\\WINDOWS\\GROUP.GRP");
+  EXPECT_EQ(ReadProgmanIni(prefix.DosMachine(), "Groups", "GROUP3"), "C:\\WINDOWS\\GROUP.GRP");
 }
 
 TEST(GroupStore, ReplaceItemPutsTheNewItemInTheOldOnesPlace) {
@@ -120,8 +120,8 @@ TEST(GroupStore, ItemsWithoutACurrentGroupOrForAForeignGroupFileAreRefused) {
   EXPECT_EQ(testing::ReadFile(prefix.DriveC() / "OUT.GRP"), EncodeGroupFile(outside));
   // A new group takes the first free key.
   ASSERT_TRUE(store.CreateGroup("New"));
-  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP3"), "C:\\WINDOWS\\NEW.GRP");
-  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP1").front(), 'Z');
+  EXPECT_EQ(ReadProgmanIni(prefix.DosMachine(), "Groups", "GROUP3"), "C:\\WINDOWS\\NEW.GRP");
+  EXPECT_EQ(ReadProgmanIni(prefix.DosMachine(), "Groups", "GROUP1").front(), 'Z');
 }
 
 TEST(ProgmanService, ExecuteReportsWhetherEveryCommandWasCarriedOut) {
@@ -256,7 +256,7 @@ TEST(ProgmanService, DeleteItemAndDeleteGroupTakeTheFilesAndMenuEntriesWithThem)
 
   EXPECT_TRUE(service.Execute("[DeleteGroup(TABULON)]"));
   EXPECT_FALSE(service.Execute("[DeleteGroup(Tabulon)]"));
-  EXPECT_EQ(ReadProgmanIni("Groups", "GROUP2"), "");
+  EXPECT_EQ(ReadProgmanIni(prefix.DosMachine(), "Groups", "GROUP2"), "");
   EXPECT_FALSE(std::filesystem::exists(prefix.Windows() / "TABULON.GRP"));
   const std::string removedStem = ExportStem(prefix.Windows() / "TABULON.GRP");
   EXPECT_FALSE(std::filesystem::exists(prefix.Xdg().dataHome / "desktop-directories" / (removedStem + ".directory")));

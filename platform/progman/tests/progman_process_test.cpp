@@ -177,7 +177,7 @@ TEST_F(ProgmanProcess, CreatesTheGroupAndItsItemsAndExportsThem) {
 
   EXPECT_EQ(ListProgramGroupNames(prefix_.DosMachine()),
             std::vector<std::string>{"Tools, Misc (old)"});
-  const std::string groupFile = ReadProgmanIni("Groups", "GROUP1");
+  const std::string groupFile = ReadProgmanIni(prefix_.DosMachine(), "Groups", "GROUP1");
   EXPECT_EQ(groupFile, "C:\\WINDOWS\\TOOLSMIS.GRP");
   const std::optional<ProgramGroup> group =
       DecodeGroupFile(testing::ReadFile(prefix_.Windows() / "TOOLSMIS.GRP"));

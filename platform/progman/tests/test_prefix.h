@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,22 +14,21 @@
 
 namespace platform::progman::testing {
 
-// A temporary prefix, made the current platform::dos::Machine, with its own XDG data and config
-// directories; removed at the end.
+// A temporary prefix with its own XDG data and config directories; removed at the end. Its
+// machine is handed to what the tests build and never made current, so that a call which still
+// reached the current machine would find none.
 class TemporaryPrefix {
  public:
   TemporaryPrefix() {
     prefix_ = root_ / "prefix";
     std::filesystem::create_directories(prefix_ / "drive_c" / "WINDOWS");
     xdg_ = {root_ / "data", root_ / "config"};
-    platform::dos::InstallMachine(platform::dos::Machine::Open(prefix_));
+    machine_ = platform::dos::Machine::Open(prefix_);
   }
-  ~TemporaryPrefix() { platform::dos::InstallMachine(nullptr); }
   TemporaryPrefix(const TemporaryPrefix&) = delete;
   TemporaryPrefix& operator=(const TemporaryPrefix&) = delete;
 
-  // The machine of the prefix (also the installed one, which the profile layer reads through).
-  platform::dos::Machine& DosMachine() const { return platform::dos::CurrentMachine(); }
+  platform::dos::Machine& DosMachine() const { return *machine_; }
   const std::filesystem::path& Root() const { return root_; }
   const std::filesystem::path& Prefix() const { return prefix_; }
   const XdgDirectories& Xdg() const { return xdg_; }
@@ -45,6 +45,7 @@ class TemporaryPrefix {
   const std::filesystem::path& root_ = scratch_.path();
   std::filesystem::path prefix_;
   XdgDirectories xdg_;
+  std::unique_ptr<platform::dos::Machine> machine_;
 };
 
 inline std::string ReadFile(const std::filesystem::path& file) {

@@ -160,16 +160,16 @@ TEST(Mkdist, NamesOnTheDisks) {
 }
 
 TEST(Mkdist, FilesLinesAreRewrittenSoTheInstallerReadsThemBack) {
-  const installer::FieldList f = {"readme.txt", "7", "7", "A", "0", "1", "0", "-", "A"};
+  const installer::FilesLine f = {"readme.txt", "7", "7", "A", "0", "1", "0", "-", "A"};
   EXPECT_EQ(RewrittenFilesValue(f, "README.TXT", 200, 0), "README.TXT 200 0 A 0 1 0 - A");
-  installer::FieldList spaced = f;
-  spaced[8] = "say \"hi\" twice";
+  installer::FilesLine spaced = f;
+  spaced.action = "say \"hi\" twice";
   const auto value = RewrittenFilesValue(spaced, "README.TX_", 200, 120);
   ASSERT_TRUE(value);
   EXPECT_EQ(*value, "README.TX_ 200 120 A 0 1 0 - \"say \"\"hi\"\" twice\"");
   EXPECT_EQ(installer::SplitFields(*value)->at(8), "say \"hi\" twice");
-  installer::FieldList empty = f;
-  empty[8] = "";  // no way to write it
+  installer::FilesLine empty = f;
+  empty.action = "";  // no way to write it
   EXPECT_FALSE(RewrittenFilesValue(empty, "README.TXT", 200, 0));
 }
 

@@ -86,7 +86,7 @@ TEST_F(DistributionFilesTest, JoinSplitFileAcrossDrivesWithThePrompt) {
 
   std::string source = "A:\\";
   OneAnswerPrompt prompt("C:\\DISK2");
-  DosFilePort files(platform::dos::CurrentMachine());
+  DosFilePort files(prefix.machine());
   JoinContext context{source, "SUB", 1, [](const std::string& key) { return "Disk " + key; },
                       "Setup", prompt, files};
   std::string first = "A:\\DATA.BI0";
