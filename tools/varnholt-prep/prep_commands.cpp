@@ -1,10 +1,12 @@
 #include "tools/varnholt-prep/prep_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "installer/support/formats/compressed_file.h"
 #include "installer/support/formats/file_info.h"
@@ -63,24 +65,24 @@ struct Failure {
 
 class Runner {
  public:
-  Runner(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  explicit Runner(const Console& console) : console_(console) {}
 
   int Run(const std::vector<std::string>& args) {
     if (args.empty()) return Fail({formats::kWrongParameterCount, "", ToolUsage(), true});
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-      out_ << ToolUsage()
+      Out() << ToolUsage()
            << "SIZE is a number of bytes or 360K, 720K, 1.2M, 1.44M, 2.88M. DEST \"-\" is standard output.\n"
               "The script format: varnholt-script(5); the commands: varnholt-prep(1).\n";
       return 0;
     }
     if (args[0] == "--version") {
-      out_ << "varnholt-prep " << VARNHOLT_VERSION << '\n';
+      Out() << "varnholt-prep " << VARNHOLT_VERSION << '\n';
       return 0;
     }
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "mkdist") return RunMkdist(rest, out_, err_);
-    if (command == "check") return RunCheck(rest, out_, err_);
+    if (command == "mkdist") return RunMkdist(rest, Out(), Err());
+    if (command == "check") return RunCheck(rest, Out(), Err());
     std::optional<Failure> failure;
     if (command == "compress") failure = Compress(rest);
     else if (command == "expand") failure = Expand(rest);
@@ -98,9 +100,10 @@ class Runner {
 
  private:
   int Fail(const Failure& failure) {
-    err_ << "varnholt-prep: " << ErrorText(failure.code);
-    if (!failure.subject.empty()) err_ << ": " << failure.subject;
-    err_ << '\n' << failure.usage;
+    std::ostream& err = Err();
+    err << "varnholt-prep: " << ErrorText(failure.code);
+    if (!failure.subject.empty()) err << ": " << failure.subject;
+    err << '\n' << failure.usage;
     return failure.wrongCommandLine ? 2 : 1;
   }
 
@@ -140,7 +143,11 @@ class Runner {
       return Failure{formats::kWrongParameter, name + " is not a DOS file name (at most 8.3 characters)", "", true};
     }
     if (auto refused = LinkToNothing(a->positional[1])) return refused;
-    return Check(formats::host::CompressFile(source, a->positional[1], name), a->positional[0]);
+    // One file alone: its blocks are searched on every processor (mkdist keeps them busy with
+    // a file each instead).
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return Check(formats::host::CompressFile(source, a->positional[1], name, threads),
+                 a->positional[0]);
   }
 
   std::optional<Failure> Expand(const std::vector<std::string>& words) {
@@ -216,12 +223,14 @@ class Runner {
     for (char& c : text) {
       if (c == '\r') c = '\n';
     }
-    out_ << text << '\n';
+    Out() << text << '\n';
     return std::nullopt;
   }
 
-  std::ostream& out_;
-  std::ostream& err_;
+  std::ostream& Out() const { return console_.out(); }
+  std::ostream& Err() const { return console_.err(); }
+
+  const Console& console_;
 };
 
 }  // namespace
@@ -235,8 +244,13 @@ std::string CommandUsage(std::string_view command) {
   return ToolUsage();
 }
 
+int RunPrep(const std::vector<std::string>& args, const Console& console) {
+  return Runner(console).Run(args);
+}
+
 int RunPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  return Runner(out, err).Run(args);
+  return RunPrep(args, Console{[&out]() -> std::ostream& { return out; },
+                              [&err]() -> std::ostream& { return err; }});
 }
 
 }  // namespace installer::prep

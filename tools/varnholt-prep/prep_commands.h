@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,5 +15,13 @@ namespace installer::prep {
 std::string CommandUsage(std::string_view command);
 
 int RunPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The same with the output and error streams asked for when first written to, so that a command
+// that prints nothing never sets them up.
+struct Console {
+  std::function<std::ostream&()> out;
+  std::function<std::ostream&()> err;
+};
+int RunPrep(const std::vector<std::string>& args, const Console& console);
 
 }  // namespace installer::prep

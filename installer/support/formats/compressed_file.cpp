@@ -101,7 +101,7 @@ ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem
 }
 
 ResultCode CompressFile(const std::filesystem::path& source, const std::filesystem::path& dest,
-                        const std::string& storedName) {
+                        const std::string& storedName, unsigned threads) {
   if (storedName.size() >= kStoredNameField || !IsPlainFileName(storedName)) {
     return kWrongParameter;
   }
@@ -123,7 +123,7 @@ ResultCode CompressFile(const std::filesystem::path& source, const std::filesyst
   LzssEncodeResult result;
   if (writer.Write(header, sizeof header)) {
     try {
-      result = LzssEncode(reader, writer);
+      result = LzssEncode(reader, writer, threads);
     } catch (const std::bad_alloc&) {
       return kNotEnoughMemory;
     }

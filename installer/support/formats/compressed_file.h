@@ -45,9 +45,10 @@ ResultCode ReadCompressedName(std::string& name, const std::filesystem::path& pa
 ResultCode ExpandFile(const std::filesystem::path& source, const std::filesystem::path& dest);
 
 // Writes `dest` as a compressed copy of `source` that stores `storedName` (at most 12
-// characters, a plain file name) and carries the source's modification time.
+// characters, a plain file name) and carries the source's modification time. A large file is
+// searched on up to `threads` threads; the output is the same for any number.
 ResultCode CompressFile(const std::filesystem::path& source, const std::filesystem::path& dest,
-                        const std::string& storedName);
+                        const std::string& storedName, unsigned threads = 1);
 
 }  // namespace host
 }  // namespace installer::formats

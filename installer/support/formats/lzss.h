@@ -23,7 +23,8 @@ struct LzssEncodeResult {
   std::uint64_t inputSize = 0;
 };
 
-// Encodes the whole source with a minimal number of bits for the matches the search finds.
-LzssEncodeResult LzssEncode(ByteSource& source, ByteSink& sink);
+// Encodes the whole source in the fewest bits that its 256 KB blocks allow, each parsed on its own.
+// Up to `threads` blocks are searched at once; the output is the same for any number.
+LzssEncodeResult LzssEncode(ByteSource& source, ByteSink& sink, unsigned threads = 1);
 
 }  // namespace installer::formats

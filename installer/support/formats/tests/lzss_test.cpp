@@ -6,9 +6,11 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "installer/support/formats/lzss_match_finder.h"
 #include "installer/support/formats/tests/test_data.h"
 
 namespace installer::formats {
@@ -249,6 +251,135 @@ TEST(LzssEncode, EdgeInputsRoundTripAtTheOptimalSize) {
     Bytes stream = Encode(data);
     EXPECT_EQ(Decode(stream), data) << what;
     EXPECT_EQ(stream.size(), OptimalStreamSize(data)) << what;
+  }
+}
+
+// The stream the encoder is meant to write, built the plain way: at each position the longest
+// match of at most 18 bytes over the last 4096 (the ring's spaces before the data, the nearest of
+// equally long ones), cut at the end of its 256 KB block; per block, from its end backwards, the
+// fewest bits, a reference winning a tie with a literal and a longer reference one with a shorter.
+Bytes ReferenceStream(const Bytes& data) {
+  constexpr std::size_t kRing = kLzssRingSize;
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  const std::size_t n = data.size();
+  Bytes text(kRing, ' ');  // position v of `text` is data position v - 4096
+  text.insert(text.end(), data.begin(), data.end());
+  auto trigram = [&](std::size_t v) {
+    return std::uint32_t{text[v]} << 16 | std::uint32_t{text[v + 1]} << 8 | text[v + 2];
+  };
+  // Strings starting in the ring before its last 18 spaces are 18 spaces, as is the nearer one at
+  // 4078, so only those last ones are candidates.
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> seen;
+  for (std::size_t v = kRing - kLzssMaxMatch; v < kRing && v + 2 < text.size(); ++v)
+    seen[trigram(v)].push_back(v);
+  std::vector<unsigned> longest(n, 0);
+  std::vector<unsigned> distance(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t v = kRing + i;
+    const std::size_t limit = std::min<std::size_t>(kLzssMaxMatch, n - i);
+    if (limit < kLzssMinMatch) continue;
+    std::vector<std::size_t>& same = seen[trigram(v)];
+    for (auto j = same.rbegin(); j != same.rend() && v - *j <= kRing; ++j) {
+      std::size_t len = 0;
+      while (len < limit && text[*j + len] == text[v + len]) ++len;
+      if (len > longest[i]) {
+        longest[i] = static_cast<unsigned>(len);
+        distance[i] = static_cast<unsigned>(v - *j);
+      }
+      if (len == limit) break;
+    }
+    same.push_back(v);
+  }
+  Bytes stream;
+  std::size_t flag_pos = 0;
+  unsigned flag_bit = 8;
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t end = std::min(n, start + kBlock);
+    std::vector<std::size_t> bits(end - start + 1, 0);
+    std::vector<unsigned> choice(end - start, 0);
+    for (std::size_t i = end; i-- > start;) {
+      const std::size_t k = i - start;
+      bits[k] = bits[k + 1] + 9;
+      const unsigned usable = longest[i] < kLzssMinMatch
+                                  ? 0
+                                  : static_cast<unsigned>(std::min<std::size_t>(longest[i], end - i));
+      for (unsigned len = kLzssMinMatch; len <= usable; ++len) {
+        if (bits[k + len] + 17 <= bits[k]) {
+          bits[k] = bits[k + len] + 17;
+          choice[k] = len;
+        }
+      }
+    }
+    for (std::size_t i = start; i < end;) {
+      if (flag_bit == 8) {
+        flag_pos = stream.size();
+        stream.push_back(0);
+        flag_bit = 0;
+      }
+      const unsigned len = choice[i - start];
+      if (len == 0) {
+        stream[flag_pos] = static_cast<std::uint8_t>(stream[flag_pos] | 1u << flag_bit);
+        stream.push_back(data[i]);
+        ++i;
+      } else {
+        const unsigned index = (kLzssFirstWriteIndex + i - distance[i]) % kRing;
+        stream.push_back(static_cast<std::uint8_t>(index & 0xFF));
+        stream.push_back(static_cast<std::uint8_t>((index >> 4 & 0xF0) | (len - kLzssMinMatch)));
+        i += len;
+      }
+      ++flag_bit;
+    }
+  }
+  return stream;
+}
+
+TEST(LzssEncode, StreamIsTheNearestLongestParseByteForByte) {
+  std::vector<std::pair<std::string, Bytes>> inputs = EdgeInputs();
+  inputs.push_back({"mixed data over two blocks", test::MixedData((std::size_t{1} << 18) + 40000, 12)});
+  for (const auto& [what, data] : inputs) EXPECT_EQ(Encode(data), ReferenceStream(data)) << what;
+}
+
+// Records that rise in sorted order (as in a binary's tables) pile up as one long path in the
+// match finder's tree; the record below all of them walks that path past the walk's limit, and the
+// oldest records, repeated after it, are no longer found.
+Bytes SortedRecords(std::size_t count) {
+  auto record = [](std::size_t r) {
+    return Bytes{'Z', 'Z', 'Z', static_cast<std::uint8_t>(r >> 8), static_cast<std::uint8_t>(r), '\n'};
+  };
+  Bytes out;
+  for (std::size_t r = 256; r < 256 + count; ++r) out = Concat({out, record(r)});
+  out = Concat({out, record(0)});
+  for (std::size_t r = 256; r < 256 + 40; ++r) out = Concat({out, record(r)});
+  return out;
+}
+
+TEST(LzssMatchFinder, SortedRecordsCutTheWalkAndLoseTheOldest) {
+  const Bytes records = SortedRecords(400);
+  Bytes text = Concat({Bytes(kLzssRingSize, ' '), records, Bytes(32, ' ')});
+  lzss_detail::MatchFinder finder(text.size());
+  const std::size_t repeat = kLzssRingSize + 401 * 6;  // the first record again, after the lowest
+  lzss_detail::MatchFinder::Match found;
+  for (std::size_t pos = kLzssRingSize - kLzssMaxMatch; pos <= repeat; ++pos)
+    found = finder.Insert(text.data(), 0, pos, kLzssMaxMatch);
+  // The whole run of records from the first on repeats 2406 bytes back; the finder has lost it.
+  EXPECT_LT(found.length, kLzssMaxMatch);
+}
+
+TEST(LzssEncode, ThreadCountsGiveTheSameStream) {
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  // Cut walks in the last window of the first block, where a helper starts its finder, and on
+  // both sides of the second block's end.
+  const Bytes records = SortedRecords(400);
+  Bytes data = Concat({test::MixedData(kBlock - 5000, 13), records});
+  data = Concat({data, test::MixedData(2 * kBlock - 3000 - data.size(), 14), records,
+                 test::MixedData(20000, 15)});
+  const Bytes one = Encode(data);
+  EXPECT_EQ(Decode(one), data);
+  for (unsigned threads : {2u, 3u, 5u}) {
+    MemorySource source(data);
+    MemorySink sink;
+    EXPECT_EQ(LzssEncode(source, sink, threads).status, StreamStatus::kOk);
+    EXPECT_EQ(sink.bytes, one) << threads << " threads";
   }
 }
 
