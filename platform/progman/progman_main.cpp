@@ -29,7 +29,7 @@
 #include "platform/progman/progman_arguments.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/progman_window.h"
-#include "platform/progman/qt_icon_theme_writer.h"
+#include "platform/progman/png_icon_theme_writer.h"
 
 namespace dde = platform::dde;
 namespace pm = platform::progman;
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   // The profile layer reads PROGMAN.INI through the installed machine; everything else is given it.
   platform::dos::InstallMachine(platform::dos::Machine::Open(prefix));
   platform::dos::Machine& machine = platform::dos::CurrentMachine();
-  pm::QtIconThemeWriter icons;
+  pm::PngIconThemeWriter icons;
   pm::ProgmanService service(machine, pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };
