@@ -1,18 +1,10 @@
 #include "calculator/app/shell_dialogs.h"
 
+#include "calculator/engine/control_table.h"
 #include "calculator/shell/calculator_shell.h"
 #include "calculator/shell/calculator_windows.h"
 
 namespace calculator::app {
-namespace {
-
-constexpr CommandCode kDialogCommands[] = {
-    cmd::kCalculationMode, cmd::kPrint, cmd::kSetPrinter, cmd::kCopy,     cmd::kPaste,
-    cmd::kSetup,           cmd::kClearAndSave, cmd::kLoad, cmd::kRunMacro, cmd::kTransfer,
-    cmd::kMacro,           cmd::kAbout, cmd::kHelp,
-};
-
-}  // namespace
 
 ShellDialogs::ShellDialogs(shell::CalculatorShell& shell) : shell_(shell) {}
 
@@ -44,8 +36,11 @@ void ShellDialogs::Run(CommandCode code, Layout layout) {
 std::unique_ptr<ShellDialogs> InstallCalculatorDialogs(shell::CalculatorShell& shell) {
   auto dialogs = std::make_unique<ShellDialogs>(shell);
   ShellDialogs* target = dialogs.get();
-  for (CommandCode code : kDialogCommands)
+  for (const ControlEntry& entry : ControlTable()) {
+    if (!entry.dialogCommand) continue;
+    const CommandCode code = entry.id;
     shell.SetShellCommand(code, [target, code](Layout layout) { target->Run(code, layout); });
+  }
   return dialogs;
 }
 

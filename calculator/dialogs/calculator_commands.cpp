@@ -4,6 +4,7 @@
 #include <QPrinter>
 #include <QSettings>
 
+#include "calculator/engine/control_table.h"
 #include "platform/ui/message_box.h"
 
 namespace calculator::dialogs {
@@ -42,23 +43,31 @@ void ShowCalculatorMessage(QWidget* owner, std::string_view text) {
   platform::ui::ShowMessageBox(owner, text, kCaption);
 }
 
-bool RunCalculatorCommand(CommandCode code, CommandContext& context) {
+CalculatorCommand CalculatorCommandFor(CommandCode code) {
   switch (code) {
-    case cmd::kCalculationMode: CalculationMode(context); return true;
-    case cmd::kPrint: PrintTallyRoll(context); return true;
-    case cmd::kSetPrinter: SetPrinter(context); return true;
-    case cmd::kCopy: CopyDisplay(context); return true;
-    case cmd::kPaste: PasteText(context); return true;
-    case cmd::kSetup: Setup(context); return true;
-    case cmd::kClearAndSave: ClearTallyRoll(context); return true;
-    case cmd::kLoad: LoadListing(context); return true;
-    case cmd::kRunMacro: RunMacro(context); return true;
-    case cmd::kTransfer: TransferTallyRoll(context); return true;
-    case cmd::kMacro: DefineMacros(context); return true;
-    case cmd::kAbout: ShowAbout(context.window); return true;
-    case cmd::kHelp: ShowHelp(context.window, context.places.resourceDirectory); return true;
-    default: return false;
+    case cmd::kCalculationMode: return CalculationMode;
+    case cmd::kPrint: return PrintTallyRoll;
+    case cmd::kSetPrinter: return SetPrinter;
+    case cmd::kCopy: return CopyDisplay;
+    case cmd::kPaste: return PasteText;
+    case cmd::kSetup: return Setup;
+    case cmd::kClearAndSave: return ClearTallyRoll;
+    case cmd::kLoad: return LoadListing;
+    case cmd::kRunMacro: return RunMacro;
+    case cmd::kTransfer: return TransferTallyRoll;
+    case cmd::kMacro: return DefineMacros;
+    case cmd::kAbout: return [](CommandContext& context) { ShowAbout(context.window); };
+    case cmd::kHelp:
+      return [](CommandContext& context) { ShowHelp(context.window, context.places.resourceDirectory); };
+    default: return nullptr;
   }
+}
+
+bool RunCalculatorCommand(CommandCode code, CommandContext& context) {
+  const CalculatorCommand command = IsDialogCommand(code) ? CalculatorCommandFor(code) : nullptr;
+  if (command == nullptr) return false;
+  command(context);
+  return true;
 }
 
 }  // namespace calculator::dialogs

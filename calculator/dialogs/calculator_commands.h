@@ -69,9 +69,12 @@ struct CommandContext {
   std::function<void()> setupClosed;
 };
 
-// Runs one of 121, 200-204, 206, 207, 209, 214, 899, 1500 and 1501; false
-// for any other code.
+// Runs a command that the control table gives to the dialog commands; false for any other code.
 bool RunCalculatorCommand(CommandCode code, CommandContext& context);
+
+// The function that carries out a dialog command; nullptr for any other code.
+using CalculatorCommand = void (*)(CommandContext& context);
+CalculatorCommand CalculatorCommandFor(CommandCode code);
 
 // The commands one by one.
 void ClearTallyRoll(CommandContext& context);

@@ -12,6 +12,26 @@ namespace cmd {
 inline constexpr CommandCode kFull = 1;
 inline constexpr CommandCode kBackspace = 8;
 inline constexpr CommandCode kEnter = 13;
+// The keypad's buttons are the characters they type.
+inline constexpr CommandCode kPercent = '%';
+inline constexpr CommandCode kMultiply = '*';
+inline constexpr CommandCode kPlus = '+';
+inline constexpr CommandCode kMinus = '-';
+inline constexpr CommandCode kDecimalPoint = '.';
+inline constexpr CommandCode kDivide = '/';
+inline constexpr CommandCode kDigit0 = '0';
+inline constexpr CommandCode kDigit1 = '1';
+inline constexpr CommandCode kDigit2 = '2';
+inline constexpr CommandCode kDigit3 = '3';
+inline constexpr CommandCode kDigit4 = '4';
+inline constexpr CommandCode kDigit5 = '5';
+inline constexpr CommandCode kDigit6 = '6';
+inline constexpr CommandCode kDigit7 = '7';
+inline constexpr CommandCode kDigit8 = '8';
+inline constexpr CommandCode kDigit9 = '9';
+inline constexpr CommandCode kEquals = '=';
+inline constexpr CommandCode kPower = '^';
+inline constexpr CommandCode kChangeSign = '_';
 inline constexpr CommandCode kMode = 65;
 inline constexpr CommandCode kBalance = 66;
 inline constexpr CommandCode kClear = 67;
@@ -49,6 +69,7 @@ inline constexpr CommandCode kMemoryAdd = 302;
 inline constexpr CommandCode kMemorySubtract = 303;
 inline constexpr CommandCode kExchangeAccumulator = 310;
 inline constexpr CommandCode kExchangeMemory = 311;
+// A second power key: the engine types '^' for it whatever its command word.
 inline constexpr CommandCode kPowerKey = 312;
 inline constexpr CommandCode kSquare = 314;
 inline constexpr CommandCode kSquareRoot = 315;
@@ -71,5 +92,17 @@ inline constexpr int kPresentValue = 406;
 inline constexpr int kFutureValue = 407;
 inline constexpr int kPayment = 408;
 }  // namespace readout
+
+// The labels beside the read-outs, in the same order (420 beside 401).
+namespace readout_label {
+inline constexpr int kMemory = 420;
+inline constexpr int kPeriods = 421;
+inline constexpr int kInterestRate = 422;
+inline constexpr int kPaymentTiming = 423;
+inline constexpr int kConstant = 424;
+inline constexpr int kPresentValue = 425;
+inline constexpr int kFutureValue = 426;
+inline constexpr int kPayment = 427;
+}  // namespace readout_label
 
 }  // namespace calculator

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "calculator/engine/control_table.h"
 #include "calculator/engine/financial_commands.h"
 #include "calculator/engine/number_format.h"
 
@@ -33,17 +34,6 @@ char UpperCase(std::uint8_t ch) {
 // Keeps infinities and NaN out of the registers after a failed step.
 double FiniteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
 
-bool IsShellCommand(CommandCode code) {
-  switch (code) {
-    case cmd::kPrint: case cmd::kSetPrinter: case cmd::kClearAndSave: case cmd::kLoad:
-    case cmd::kPaste: case cmd::kRunMacro: case cmd::kCopy: case cmd::kTransfer:
-    case cmd::kExit:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 Engine::Engine(EngineHost& host) : host_(host) {}
@@ -67,10 +57,21 @@ void Engine::FeedCommand(std::uint16_t commandWord, std::uint16_t controlId, Lay
   layout_ = previous;
 }
 
-bool Engine::DispatchFull(CommandCode code) {
+bool Engine::DispatchFull(CommandCode code) { return TakeCommand(code, DispatchOf(code, Layout::Full)); }
+
+bool Engine::DispatchCompact(CommandCode code) { return TakeCommand(code, DispatchOf(code, Layout::Compact)); }
+
+bool Engine::TakeCommand(CommandCode code, Dispatch how) {
+  switch (how) {
+    case Dispatch::Engine: return RunEngineCommand(code);
+    case Dispatch::Shell: host_.RunShellCommand(code, layout_); return true;
+    case Dispatch::Key: return false;
+  }
+  return false;
+}
+
+bool Engine::RunEngineCommand(CommandCode code) {
   switch (code) {
-    case cmd::kSetup:
-    case cmd::kCalculationMode: host_.RunShellCommand(code, layout_); return true;
     case cmd::kExchangeAccumulator: ExchangeWithAccumulator(); return true;
     case cmd::kExchangeMemory: ExchangeWithMemory(); return true;
     case cmd::kSquare: Square(); return true;
@@ -98,26 +99,6 @@ bool Engine::DispatchFull(CommandCode code) {
     case cmd::kBalance: LoanBalanceCommand(*this); return true;
     case cmd::kApr: AprCommand(*this); return true;
     case cmd::kConstant: Constant(); return true;
-    default: break;
-  }
-  if (IsShellCommand(code)) {
-    host_.RunShellCommand(code, layout_);
-    return true;
-  }
-  return false;
-}
-
-bool Engine::DispatchCompact(CommandCode code) {
-  switch (code) {
-    case cmd::kCalculationMode:
-    case cmd::kPrint:
-    case cmd::kClearAndSave:
-    case cmd::kPaste:
-    case cmd::kRunMacro:
-    case cmd::kCopy:
-    case cmd::kTransfer: host_.RunShellCommand(code, layout_); return true;
-    case cmd::kUndo: Undo(); return true;
-    case cmd::kClearEntry: ClearEntry(); return true;
     default: return false;
   }
 }

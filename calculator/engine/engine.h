@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "calculator/engine/command_codes.h"
+#include "calculator/engine/control_table.h"
 #include "calculator/engine/engine_host.h"
 #include "calculator/engine/engine_state.h"
 #include "calculator/tally/tally_roll.h"
@@ -92,8 +93,13 @@ class Engine {
   void ClearEntry();
 
  private:
+  // Each layout takes a code as its row of the control table says; false when the code is to be
+  // typed as a key instead.
   bool DispatchFull(CommandCode code);
   bool DispatchCompact(CommandCode code);
+  bool TakeCommand(CommandCode code, Dispatch how);
+  // The commands the engine carries out itself; false for any other code.
+  bool RunEngineCommand(CommandCode code);
   void Digit(char ch);
   void Point();
   void Backspace();

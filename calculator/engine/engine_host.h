@@ -21,7 +21,7 @@ class EngineHost {
   virtual void ShowMessage(std::string_view text) = 0;
   // Redraws the main display of the layout in use from the engine state.
   virtual void RefreshDisplay(Layout layout) = 0;
-  // A command that belongs to the windows: 121, 200-209, 214 and 204, 205.
+  // A command that belongs to the windows: the control table's Dispatch::Shell rows.
   // Runs inside the engine's command; paste and macro replay feed their
   // characters back through Engine::FeedCharacter.
   virtual void RunShellCommand(CommandCode code, Layout layout) = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator/engine/control_table.h"
 #include "calculator/engine/engine.h"
 
 namespace calculator {
@@ -48,6 +49,34 @@ TEST(TabulonResources, KeyboardTable) {
   EXPECT_EQ(FindAccelerator(*table, KeyPress{false, kVkInsert, false, true}), 203);
 }
 
+// The control table and the two layouts describe the same controls: every button has a row,
+// every row a control, and every control something a screen reader can say.
+TEST(TabulonResources, ControlTableMatchesBothLayouts) {
+  std::map<int, std::vector<const platform::rc::ControlTemplate*>> controls;
+  for (const char* name : {"TABULON", "SMALL"}) {
+    const auto* dialog = TabulonResources().FindDialog(name);
+    ASSERT_NE(dialog, nullptr) << name;
+    for (const auto& control : dialog->controls) controls[control.id].push_back(&control);
+  }
+  for (const auto& [id, templates] : controls) {
+    if (templates.front()->kind != platform::rc::ControlKind::PushButton) continue;
+    EXPECT_NE(FindControlEntry(id), nullptr) << "button " << id << " has no row in the control table";
+  }
+  std::map<int, int> rowsOfId;
+  for (const ControlEntry& entry : ControlTable()) {
+    SCOPED_TRACE("row " + std::to_string(entry.id));
+    EXPECT_EQ(++rowsOfId[entry.id], 1) << "a second row";
+    const auto found = controls.find(entry.id);
+    ASSERT_NE(found, controls.end()) << "no control in tabulon.rc";
+    for (const auto* control : found->second) {
+      EXPECT_FALSE(entry.name.empty() && control->text.empty()) << "neither a name nor a caption";
+      if (!entry.tip.empty()) {
+        EXPECT_EQ(control->kind, platform::rc::ControlKind::PushButton);
+      }
+    }
+  }
+}
+
 // Remembers what a command could change outside the engine's registers.
 class RecordingHost final : public EngineHost {
  public:
@@ -75,6 +104,21 @@ std::string Observable(const Engine& engine, const RecordingHost& host) {
   return out.str();
 }
 
+// Registers that every key can visibly change: 7 periods, then 5 + 2 being entered.
+struct Prepared {
+  Prepared() {
+    engine.FirstPaint();
+    for (const CommandCode code : {CommandCode{'7'}, cmd::kSetPeriods, CommandCode{'5'}, CommandCode{'+'},
+                                   CommandCode{'2'}}) {
+      engine.FeedCommand(code, 0);
+    }
+  }
+  std::string Observed() const { return Observable(engine, host); }
+
+  RecordingHost host;
+  Engine engine{host};
+};
+
 // Every entry of the keyboard table reaches the full window's command road (which takes
 // only codes below 256), lights a button there, and changes what the calculator shows or
 // does. An entry with a mistyped command would be dropped without a trace.
@@ -91,17 +135,38 @@ TEST(TabulonResources, EveryAcceleratorIsHandled) {
       EXPECT_NE(full->FindControl(key.command == cmd::kEnter ? '=' : key.command), nullptr);
     }
 
-    // Registers that every key can visibly change: 7 periods, then 5 + 2 being entered.
-    RecordingHost host;
-    Engine engine(host);
-    engine.FirstPaint();
-    for (const CommandCode code : {CommandCode{'7'}, cmd::kSetPeriods, CommandCode{'5'}, CommandCode{'+'},
-                                   CommandCode{'2'}}) {
-      engine.FeedCommand(code, 0);
+    Prepared prepared;
+    const std::string before = prepared.Observed();
+    prepared.engine.FeedAcceleratorCommand(static_cast<std::uint16_t>(key.command), false);
+    EXPECT_NE(prepared.Observed(), before);
+  }
+}
+
+// Each row's dispatch is what the engine does with its code in that layout: an engine command
+// changes what the calculator shows, a shell command reaches the windows, and a key is typed.
+TEST(TabulonResources, EngineTakesEveryCodeAsTheControlTableSays) {
+  for (const ControlEntry& entry : ControlTable()) {
+    for (const Layout layout : {Layout::Full, Layout::Compact}) {
+      SCOPED_TRACE("row " + std::to_string(entry.id) + (layout == Layout::Full ? " full" : " compact"));
+      Prepared prepared;
+      const std::string before = prepared.Observed();
+      prepared.engine.FeedCommand(entry.id, entry.id, layout);
+      const Dispatch how = layout == Layout::Full ? entry.full : entry.compact;
+      EXPECT_EQ(DispatchOf(entry.id, layout), how);
+      if (how == Dispatch::Shell) {
+        EXPECT_EQ(prepared.host.shellCommands, std::vector<CommandCode>{entry.id});
+      } else {
+        EXPECT_TRUE(prepared.host.shellCommands.empty());
+      }
+      if (how == Dispatch::Engine) {
+        EXPECT_NE(prepared.Observed(), before);
+      }
+      if (how == Dispatch::Key) {
+        Prepared typed;
+        typed.engine.KeyboardCharacter(static_cast<std::uint8_t>(entry.id & 0xFF));
+        EXPECT_EQ(prepared.Observed(), typed.Observed());
+      }
     }
-    const std::string before = Observable(engine, host);
-    engine.FeedAcceleratorCommand(static_cast<std::uint16_t>(key.command), false);
-    EXPECT_NE(Observable(engine, host), before);
   }
 }
 

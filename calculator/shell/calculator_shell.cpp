@@ -1,10 +1,8 @@
 #include "calculator/shell/calculator_shell.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTextBrowser>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -57,7 +55,7 @@ class AcceleratorFilter final : public QObject {
   bool DesktopKey(const QKeyEvent& key, QWidget* window) {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     if (key.key() == Qt::Key_F1 && modifiers == Qt::NoModifier) {
-      shell_.ShowHelp(window);
+      shell_.RunShellCommand(cmd::kHelp, window == shell_.Compact() ? Layout::Compact : Layout::Full);
       return true;
     }
     if (modifiers != Qt::ControlModifier) return false;
@@ -299,40 +297,9 @@ void CalculatorShell::FirstFramePainted() {
   QTimer::singleShot(0, [callback] { callback(); });
 }
 
-void CalculatorShell::ShowAbout(QWidget* owner) {
-  if (RunRegisteredCommand(cmd::kAbout, owner)) return;
-  platform::ui::ShowMessageBox(owner, "Tabulon - version 1", "Tabulon for Windows");
-}
-
-void CalculatorShell::ShowHelp(QWidget* owner) {
-  if (RunRegisteredCommand(cmd::kHelp, owner)) return;
-  // The help document is found beside the program under its plain name.
-  const QString path = QString::fromStdString(places_.resourceDirectory) + QStringLiteral("tabulon.hlp");
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowShellMessage("Cannot open help file tabulon.hlp", owner);
-    return;
-  }
-  auto* viewer = new QTextBrowser(owner);
-  viewer->setWindowFlag(Qt::Window);
-  viewer->setAttribute(Qt::WA_DeleteOnClose);
-  viewer->setWindowTitle(QStringLiteral("Tabulon Help"));
-  viewer->setAccessibleName(QStringLiteral("Tabulon Help"));
-  viewer->setHtml(QString::fromUtf8(file.readAll()));
-  viewer->resize(520, 420);
-  viewer->show();
-}
-
 void CalculatorShell::ShowShellMessage(std::string_view text, QWidget* owner) {
   if (owner == nullptr) owner = QApplication::activeWindow();
   platform::ui::ShowMessageBox(owner, text, kProgramCaption);
-}
-
-bool CalculatorShell::RunRegisteredCommand(CommandCode code, QWidget* owner) {
-  auto command = shellCommands_.find(code);
-  if (command == shellCommands_.end()) return false;
-  command->second(owner != nullptr && owner == Compact() ? Layout::Compact : Layout::Full);
-  return true;
 }
 
 void CalculatorShell::SetShellCommand(CommandCode code, std::function<void(Layout)> command) {

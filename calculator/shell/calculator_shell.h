@@ -73,8 +73,6 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   void SwitchToCompact();
   void CompactClosed();
   void ExitFromCompactLayout();
-  void ShowAbout(QWidget* owner);
-  void ShowHelp(QWidget* owner);
   void ShowShellMessage(std::string_view text, QWidget* owner = nullptr);
 
   // The full window is gone: the program ends, keeping the tally roll. Tests replace the ending.
@@ -94,7 +92,8 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
   void SetFirstFrameCallback(std::function<void()> callback) { firstFrame_ = std::move(callback); }
   void FirstFramePainted();
 
-  // Commands that other parts of the program carry out (print, files, dialogs).
+  // Commands that other parts of the program carry out (print, files, dialogs, About, Help);
+  // RunShellCommand does nothing for a code that has none.
   void SetShellCommand(CommandCode code, std::function<void(Layout)> command);
 
   // Copies the display and the tally roll into the windows' screen-reader stand-ins.
@@ -119,8 +118,6 @@ class CalculatorShell final : public EngineHost, public TallyPanelSurface {
 
  private:
   QWidget* WindowOf(Layout layout) const;
-  // A command registered with SetShellCommand, run for the layout of owner.
-  bool RunRegisteredCommand(CommandCode code, QWidget* owner);
   // The lines of the kept roll; a damaged file is moved aside with a message, and none come back.
   std::vector<TallyLine> PutBackKeptRoll();
 

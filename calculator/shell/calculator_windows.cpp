@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
+#include "calculator/engine/control_table.h"
 #include "calculator/engine/display_drawing.h"
 #include "calculator/resources/tabulon_resources.h"
 #include "calculator/shell/accessible_names.h"
@@ -64,64 +65,16 @@ ScrollCode ScrollCodeOf(int action) {
 
 constexpr int kFlashMilliseconds = 90;
 
-// What the terse buttons do, shown when the mouse rests on them.
-struct ButtonTip {
-  int id;
-  const char* text;
-};
-constexpr ButtonTip kButtonTips[] = {
-    {214, "Transfer the whole tally roll to the clipboard"},
-    {85, "Undo: remove the last tally line (U)"},
-    {90, "Zap: clear the financial registers (Z)"},
-    {120, "Constant: repeat this operation and number at each = (K)"},
-    {121, "Fix: floating or fixed decimal places (D)"},
-    {300, "Memory in: total, then store the total in memory"},
-    {301, "Memory recall"},
-    {302, "Memory plus: total, then add the total to memory"},
-    {303, "Memory minus: total, then subtract the total from memory"},
-    {77, "Memory clear (M)"},
-    {310, "Exchange the display and the running total"},
-    {311, "Exchange the display and memory"},
-    {94, "Power: X to the power of Y (^)"},
-    {314, "Square"},
-    {315, "Square root"},
-    {66, "Balance: principal owed after the number of payments in the display (B)"},
-    {83, "Split payment number k (in the display) into principal and interest (S)"},
-    {84, "Annual percentage rate (A)"},
-    {65, "Mode: payments in advance or in arrears"},
-    {110, "Set the number of periods from the display (n)"},
-    {105, "Set the interest rate per period from the display (i)"},
-    {112, "Set the present value from the display (p)"},
-    {102, "Set the future value from the display (f)"},
-    {114, "Set the payment per period from the display (r)"},
-    {78, "Compute the number of periods (N)"},
-    {73, "Compute the interest rate per period (I)"},
-    {80, "Compute the present value (P)"},
-    {70, "Compute the future value (F)"},
-    {82, "Compute the payment per period (R)"},
-    {95, "Change sign (_)"},
-    {69, "Clear entry: clear the display (E)"},
-    {67, "Clear the calculation (C)"},
-    {202, "Copy the display to the clipboard (Ctrl+C)"},
-    {203, "Paste numbers and operators from the clipboard (Ctrl+V)"},
-    {200, "Print the tally roll (Ctrl+P)"},
-    {206, "Save the tally roll as a listing and clear it (T)"},
-    {207, "Load a saved listing (L)"},
-    {209, "Run a macro"},
-    {899, "Define the macros"},
-    {900, "Switch to the small window"},
-    {1, "Switch to the full window"},
-    {1501, "Help (F1)"},
-};
-
-void PutButtonTips(platform::ui::DialogWindow& window) {
-  for (const ButtonTip& tip : kButtonTips) {
-    if (auto* button = window.ControlAs<QPushButton>(tip.id)) button->setToolTip(QString::fromUtf8(tip.text));
-  }
-}
-
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What the terse buttons do, shown when the mouse rests on them.
+void PutButtonTips(platform::ui::DialogWindow& window) {
+  for (const ControlEntry& entry : ControlTable()) {
+    if (entry.tip.empty()) continue;
+    if (auto* button = window.ControlAs<QPushButton>(entry.id)) button->setToolTip(FromUtf8(entry.tip));
+  }
 }
 
 // Buttons and labels keep their captions on the screen and get names that say what they do.
@@ -341,8 +294,8 @@ FullWindow::FullWindow(CalculatorShell& shell)
     : CalculatorWindow(shell, LayoutTemplate("TABULON"), nullptr, calculator::Layout::Full) {
   SetCommandHandler(cmd::kSmall, [this] { shell_.SwitchToCompact(); });
   SetCommandHandler(cmd::kMacro, [this] { shell_.RunShellCommand(cmd::kMacro, calculator::Layout::Full); });
-  SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
-  SetCommandHandler(cmd::kHelp, [this] { shell_.ShowHelp(this); });
+  SetCommandHandler(cmd::kAbout, [this] { shell_.RunShellCommand(cmd::kAbout, calculator::Layout::Full); });
+  SetCommandHandler(cmd::kHelp, [this] { shell_.RunShellCommand(cmd::kHelp, calculator::Layout::Full); });
   ApplyColours();
 }
 
@@ -441,8 +394,8 @@ void FullWindow::paintEvent(QPaintEvent* event) {
 CompactWindow::CompactWindow(CalculatorShell& shell, FullWindow& owner)
     : CalculatorWindow(shell, LayoutTemplate("SMALL"), &owner, calculator::Layout::Compact) {
   SetCommandHandler(cmd::kExit, [this] { shell_.ExitFromCompactLayout(); });
-  SetCommandHandler(cmd::kAbout, [this] { shell_.ShowAbout(this); });
-  SetCommandHandler(cmd::kHelp, [this] { shell_.ShowHelp(this); });
+  SetCommandHandler(cmd::kAbout, [this] { shell_.RunShellCommand(cmd::kAbout, calculator::Layout::Compact); });
+  SetCommandHandler(cmd::kHelp, [this] { shell_.RunShellCommand(cmd::kHelp, calculator::Layout::Compact); });
 }
 
 void CompactWindow::DefaultCommand(int id, int notification) {

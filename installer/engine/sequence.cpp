@@ -12,9 +12,8 @@
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path_rules.h"
-#include "platform/files/little_endian.h"
 #include "platform/profile/file_lock.h"
-#include "platform/profile/profile.h"
+#include "platform/progman/group_file.h"
 
 namespace installer::engine {
 namespace {
@@ -237,36 +236,7 @@ std::optional<std::string> ReadReadme(std::string_view path) {
 }
 
 std::vector<std::string> ExistingProgramGroups() {
-  std::vector<std::string> groups;
-  platform::dos::Machine& machine = platform::dos::CurrentMachine();
-  for (int n = 0; n < 64; ++n) {
-    std::string file = platform::profile::GetPrivateProfileString("GROUPS", "GROUP" + std::to_string(n), "", "PROGMAN.INI");
-    if (file.empty()) continue;
-    auto opened = machine.OpenFile(file, platform::dos::kOpenRead);
-    if (!opened.ok()) continue;
-    const int handle = opened.value;
-    auto reaches = [&](std::uint32_t offset) {
-      auto at = machine.SeekFile(handle, static_cast<std::int32_t>(offset), platform::dos::kSeekStart);
-      return at.ok() && at.value == offset;
-    };
-    auto readsAll = [&](std::span<std::byte> into) {
-      auto got = machine.ReadFile(handle, into);
-      return got.ok() && got.value == into.size();
-    };
-    std::uint8_t word[2] = {};
-    std::string name;
-    if (reaches(22) && readsAll(std::as_writable_bytes(std::span(word)))) {
-      const std::uint32_t offset = platform::files::Le16(word);
-      char buffer[257] = {};
-      if (reaches(offset)) {
-        auto got = machine.ReadFile(handle, std::as_writable_bytes(std::span(buffer, 256)));
-        if (got.ok() && got.value > 0) name.assign(buffer, std::char_traits<char>::length(buffer));
-      }
-    }
-    machine.CloseFile(handle);
-    if (!name.empty()) groups.push_back(name);
-  }
-  return groups;
+  return platform::progman::ListProgramGroupNames(platform::dos::CurrentMachine());
 }
 
 void Installer::CreateProgramGroup() {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "installer/support/messages.h"
-#include "installer/ui/bitmap_file.h"
+#include "installer/support/bitmap_file.h"
 #include "installer/ui/controls.h"
 
 extern const char kInstallRc[];

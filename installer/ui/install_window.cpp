@@ -10,7 +10,7 @@
 #include "installer/engine/script_location.h"
 #include "installer/support/message_port.h"
 #include "installer/ui/accessibility.h"
-#include "installer/ui/bitmap_file.h"
+#include "installer/support/bitmap_file.h"
 #include "installer/ui/controls.h"
 #include "installer/ui/dialog_conventions.h"
 #include "installer/ui/install_resources.h"

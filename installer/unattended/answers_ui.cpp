@@ -7,7 +7,7 @@
 #include "installer/core/script_fields.h"
 #include "installer/engine/installer.h"
 #include "installer/support/path_ops.h"
-#include "installer/ui/bitmap_file.h"
+#include "installer/support/bitmap_file.h"
 #include "platform/dos/dos_names.h"
 #include "platform/text/code_page.h"
 
@@ -180,7 +180,7 @@ int AnswersUi::GroupDialog(std::string_view, const std::vector<std::string>&,
 }
 
 bool AnswersUi::LoadBackdrop(std::string_view path) {
-  return installer::ui::ReadBitmapFile(machine_, std::string(path)).has_value();
+  return installer::ReadBitmapFile(machine_, std::string(path)).has_value();
 }
 
 void AnswersUi::ExplainFailure(std::string_view detail) {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <span>
 
+#include "platform/dos/dos_machine.h"
 #include "platform/files/little_endian.h"
+#include "platform/progman/host_bridge.h"
 
 namespace platform::progman {
 
@@ -13,6 +17,7 @@ constexpr std::string_view kMagic = "VPGF";
 constexpr std::uint16_t kLayoutVersion = 1;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kNameReadLimit = 256;
+constexpr int kLastListedSlot = 63;
 
 // Texts cannot hold a NUL in this layout; anything after one is dropped.
 void PutText(std::string& out, std::string_view text) {
@@ -43,6 +48,47 @@ class Reader {
   std::string_view bytes_;
   std::size_t at_;
 };
+
+// A group file opened through the machine, closed when it goes.
+class MachineFile {
+ public:
+  MachineFile(platform::dos::Machine& machine, int handle) : machine_(machine), handle_(handle) {}
+  MachineFile(const MachineFile&) = delete;
+  MachineFile& operator=(const MachineFile&) = delete;
+  ~MachineFile() { (void)machine_.CloseFile(handle_); }
+
+  // Up to `count` bytes from `offset`; fewer at the end of the file, nothing when it cannot be read there.
+  std::optional<std::string> ReadAt(std::size_t offset, std::size_t count) {
+    const auto at = machine_.SeekFile(handle_, static_cast<std::int32_t>(offset), platform::dos::kSeekStart);
+    if (!at.ok() || at.value != offset) return std::nullopt;
+    std::string bytes(count, '\0');
+    const auto got = machine_.ReadFile(handle_, std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
+    if (!got.ok()) return std::nullopt;
+    bytes.resize(got.value);
+    return bytes;
+  }
+
+ private:
+  platform::dos::Machine& machine_;
+  int handle_;
+};
+
+// The first bytes of the group file at `dosPath` as far as its name reaches, the bytes between
+// the header and the name left zero, so that GroupNameOfFile reads them as it reads a whole
+// file. Nothing when the file cannot be opened or its header word or name cannot be read.
+std::optional<std::string> ReadGroupFileHead(platform::dos::Machine& machine, const std::string& dosPath) {
+  const auto opened = machine.OpenFile(dosPath, platform::dos::kOpenRead);
+  if (!opened.ok()) return std::nullopt;
+  MachineFile file(machine, opened.value);
+  std::optional<std::string> head = file.ReadAt(0, kGroupNameOffsetField + 2);
+  if (!head || head->size() != kGroupNameOffsetField + 2) return std::nullopt;
+  const std::size_t offset = platform::files::Le16(*head, kGroupNameOffsetField);
+  const std::optional<std::string> name = file.ReadAt(offset, kNameReadLimit);
+  if (!name) return std::nullopt;
+  head->resize(std::max(head->size(), offset), '\0');
+  head->replace(offset, std::string::npos, *name);
+  return head;
+}
 
 }  // namespace
 
@@ -100,7 +146,20 @@ std::optional<std::string> GroupNameOfFile(std::string_view bytes) {
   if (offset >= bytes.size()) return std::string();
   std::string_view name = bytes.substr(offset, kNameReadLimit);
   name = name.substr(0, name.find('\0'));
-  return std::string(name.substr(0, kNameReadLimit - 1));
+  return std::string(name);
+}
+
+std::vector<std::string> ListProgramGroupNames(platform::dos::Machine& machine) {
+  std::vector<std::string> names;
+  for (int slot = 0; slot <= kLastListedSlot; ++slot) {
+    const std::string file = ReadProgmanIni("GROUPS", "GROUP" + std::to_string(slot));
+    if (file.empty()) continue;
+    const std::optional<std::string> head = ReadGroupFileHead(machine, file);
+    if (!head) continue;
+    std::optional<std::string> name = GroupNameOfFile(*head);
+    if (name && !name->empty()) names.push_back(std::move(*name));
+  }
+  return names;
 }
 
 }  // namespace platform::progman

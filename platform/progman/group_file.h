@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform::dos {
+class Machine;
+}
+
 // One program group as `progman` keeps it in its group file in the Windows directory.
 //
 // Group file layout (all numbers little-endian):
@@ -45,9 +49,16 @@ std::string EncodeGroupFile(const ProgramGroup& group);
 // Nothing when the bytes are not a group file of this layout.
 std::optional<ProgramGroup> DecodeGroupFile(std::string_view bytes);
 
-// The name of any group file: the 16-bit word at offset 22 gives the name's offset, and the
-// name is the NUL-ended text there, read from at most 256 bytes. Nothing when the file is
-// too short to hold that word.
+// The name of any group file, from its first bytes: the 16-bit word at offset 22 gives the
+// name's offset, and the name is the NUL-ended text there, read from at most 256 bytes (so at
+// most 256 characters). Empty when the offset lies past the bytes; nothing when they are too
+// short to hold that word.
 std::optional<std::string> GroupNameOfFile(std::string_view bytes);
+
+// The names of the existing program groups, in the order of the keys GROUP0 to GROUP63 of the
+// [Groups] section of PROGMAN.INI. Each group file is opened through the machine's file calls
+// (a relative path from the current directory) and only its header word and name are read;
+// files that cannot be opened and empty names are passed over.
+std::vector<std::string> ListProgramGroupNames(platform::dos::Machine& machine);
 
 }  // namespace platform::progman

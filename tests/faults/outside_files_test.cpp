@@ -9,7 +9,7 @@
 #include "calculator/shell/bitmap_file.h"
 #include "calculator/tally/listing_file.h"
 #include "installer/support/formats/tests/file_helpers.h"
-#include "installer/ui/bitmap_file.h"
+#include "installer/support/bitmap_file.h"
 #include "platform/dos/tests/dos_test_prefix.h"
 
 namespace {
@@ -47,8 +47,8 @@ TEST(OutsideFiles, FifosDevicesAndHugeFilesAreRefusedAtOnce) {
 TEST(OutsideFiles, InstallerBitmapOnAFifoOrDeviceIsRefusedAtOnce) {
   platform::dos::testing::TempPrefix prefix;
   ASSERT_EQ(::mkfifo((prefix.c() / "BACK.BMP").c_str(), 0600), 0);
-  EXPECT_FALSE(installer::ui::ReadBitmapFile(prefix.machine(), "C:\\BACK.BMP"));
-  EXPECT_FALSE(installer::ui::ReadBitmapFile(prefix.machine(), "Z:\\DEV\\ZERO"));
+  EXPECT_FALSE(installer::ReadBitmapFile(prefix.machine(), "C:\\BACK.BMP"));
+  EXPECT_FALSE(installer::ReadBitmapFile(prefix.machine(), "Z:\\DEV\\ZERO"));
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST_F(ShellDialogsTest, DesktopKeysBesideTheAcceleratorTable) {
   const std::size_t before = messages_.size();
   QTest::keyClick(&full, Qt::Key_F1);
   ASSERT_EQ(messages_.size(), before + 1);  // no help document beside the program yet
+  EXPECT_EQ(messages_.back(), "Unable to open the help file tabulon.hlp");
   fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
   QTest::keyClick(&full, Qt::Key_F1);
   EXPECT_NE(full.findChild<QWidget*>("TabulonHelpWindow"), nullptr);
@@ -136,6 +137,36 @@ TEST_F(ShellDialogsTest, DesktopKeysBesideTheAcceleratorTable) {
   QApplication::clipboard()->setText("5");
   QTest::keyClick(compact, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(shell_->CalculatorEngine().State().DisplayText, "5");
+}
+
+// The About and Help buttons of either window open the dialogs' About box and help window,
+// owned by that window; without a help document the user is told which file is missing.
+TEST_F(ShellDialogsTest, AboutAndHelpButtonsOfBothWindows) {
+  auto aboutAndHelp = [this](platform::ui::DialogWindow& window) {
+    QWidget* owner = nullptr;
+    QString title;
+    {
+      ModalScript script({[&](QWidget* modal) {
+        owner = modal->parentWidget();
+        title = modal->windowTitle();
+        ClickLater(AsDialogWindow(modal), 1);
+      }});
+      Click(window, cmd::kAbout);
+    }
+    EXPECT_EQ(owner, &window);
+    EXPECT_EQ(title, "Tabulon for Windows");
+    messages_.clear();
+    Click(window, cmd::kHelp);
+    EXPECT_EQ(messages_, std::vector<std::string>{"Unable to open the help file tabulon.hlp"});
+  };
+  aboutAndHelp(*shell_->Full());
+  Click(*shell_->Full(), cmd::kSmall);
+  ASSERT_NE(shell_->Compact(), nullptr);
+  aboutAndHelp(*shell_->Compact());
+
+  fs::copy_file(TABULON_HELP_FILE, directory_ + "tabulon.hlp");
+  Click(*shell_->Compact(), cmd::kHelp);
+  EXPECT_NE(shell_->Compact()->findChild<QWidget*>("TabulonHelpWindow"), nullptr);
 }
 
 TEST_F(ShellDialogsTest, TerseButtonsExplainThemselves) {

@@ -30,6 +30,7 @@
 
 #include "calculator/dialogs/calculator_commands.h"
 #include "calculator/dialogs/tests/modal_script.h"
+#include "calculator/engine/control_table.h"
 #include "calculator/dialogs/dialog_resources.h"
 #include "calculator/tally/listing_file.h"
 #include "platform/ui/dialog_builder.h"
@@ -902,6 +903,16 @@ TEST_F(DialogsTest, HelpWindowGoesBackClosesWithEscOrCtrlWAndUsesTheWindowFont) 
   AskText(&owner, "Tabulon listing", "Enter name for listing:", "x", 30);
   EXPECT_EQ(family, "Liberation Sans");
   QApplication::setFont(saved);
+}
+
+// The control table's dialog commands and the functions here are the same set: a row without
+// a function would do nothing when its button is pressed, a function without a row would never
+// be reached.
+TEST(CalculatorCommands, OneFunctionForEachDialogCommandOfTheControlTable) {
+  for (int code = 0; code <= 0xFFFF; ++code) {
+    const auto command = static_cast<CommandCode>(code);
+    EXPECT_EQ(CalculatorCommandFor(command) != nullptr, IsDialogCommand(command)) << code;
+  }
 }
 
 TEST(DialogTemplates, ControlsOfTheScript) {

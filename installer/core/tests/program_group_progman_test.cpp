@@ -14,7 +14,7 @@
 #include "installer/support/messages.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/progman/desktop_export.h"
-#include "platform/progman/group_list.h"
+#include "platform/progman/group_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace installer {

@@ -1,10 +1,11 @@
 #include "platform/progman/group_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/progman/group_list.h"
 #include "platform/progman/tests/test_prefix.h"
 
 namespace platform::progman {
@@ -59,10 +60,10 @@ TEST(GroupFile, NameOfAnyGroupFileComesFromTheOffsetWord) {
   std::string longName(24, '\0');
   longName[22] = 24;
   longName += std::string(300, 'x');
-  EXPECT_EQ(GroupNameOfFile(longName)->size(), 255u);
+  EXPECT_EQ(GroupNameOfFile(longName), std::string(256, 'x'));
 }
 
-TEST(GroupList, ListsTheGroupsOfProgmanIniInKeyOrderAndPassesOverMissingFiles) {
+TEST(GroupList, ListsTheGroupsOfProgmanIniInKeyOrderAndPassesOverFilesWithoutAName) {
   testing::TemporaryPrefix prefix;
   std::string foreign(40, '\0');
   foreign[22] = 32;
@@ -72,12 +73,25 @@ TEST(GroupList, ListsTheGroupsOfProgmanIniInKeyOrderAndPassesOverMissingFiles) {
   own.name = "Tabulon";
   prefix.WriteFile(prefix.DriveC() / "GROUPS" / "TABULON.GRP", EncodeGroupFile(own));
   prefix.WriteFile(prefix.Windows() / "short.grp", "tiny");
+  std::string pastEnd(24, '\0');
+  pastEnd[22] = 100;
+  prefix.WriteFile(prefix.Windows() / "pastend.grp", pastEnd);
+  std::string longName(24, '\0');
+  longName[22] = 24;
+  longName += std::string(300, 'L');
+  prefix.WriteFile(prefix.Windows() / "long.grp", longName);
+  ASSERT_EQ(::mkfifo((prefix.Windows() / "fifo.grp").c_str(), 0600), 0);
   prefix.WriteFile(prefix.Windows() / "PROGMAN.INI",
                    "[Settings]\r\nGROUP1=C:\\WINDOWS\\NOTHERE.GRP\r\n"
                    "[groups]\r\nGROUP7=C:\\GROUPS\\TABULON.GRP\r\nGROUP0=GAMES.GRP\r\n"
-                   "GROUP3=C:\\WINDOWS\\MISSING.GRP\r\nGROUP4=c:\\windows\\short.grp\r\nGROUP64=GAMES.GRP\r\n");
+                   "GROUP3=C:\\WINDOWS\\MISSING.GRP\r\nGROUP4=c:\\windows\\short.grp\r\nGROUP64=GAMES.GRP\r\n"
+                   "GROUP5=C:\\WINDOWS\\PASTEND.GRP\r\nGROUP6=C:\\WINDOWS\\FIFO.GRP\r\nGROUP9=C:\\WINDOWS\\LONG.GRP\r\n");
+  // A relative name is opened from the current directory.
+  ASSERT_EQ(prefix.DosMachine().SetCurrentDrive('C'), platform::dos::kOk);
+  ASSERT_EQ(prefix.DosMachine().ChangeDirectory("\\WINDOWS"), platform::dos::kOk);
   EXPECT_EQ(ListProgramGroupNames(prefix.DosMachine()),
-            (std::vector<std::string>{"Games", "Tabulon"}));
+            (std::vector<std::string>{"Games", "Tabulon", std::string(256, 'L')}));
+  EXPECT_EQ(prefix.DosMachine().OpenHandleCount(), 0);
 }
 
 TEST(GroupList, IsEmptyWithoutProgmanIni) {

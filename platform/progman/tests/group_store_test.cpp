@@ -290,7 +290,9 @@ TEST(ProgmanService, NewFilesFollowTheUsersUmask) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
     EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
     ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0) << file;
-    if (file.parent_path() != prefix.Windows()) EXPECT_EQ(st.st_mode & 07777, 0700u) << file.parent_path();
+    if (file.parent_path() != prefix.Windows()) {
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << file.parent_path();
+    }
   }
 }
 

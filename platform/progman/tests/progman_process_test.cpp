@@ -20,7 +20,6 @@
 
 #include "platform/dde/dde_client.h"
 #include "platform/progman/group_file.h"
-#include "platform/progman/group_list.h"
 #include "platform/progman/host_bridge.h"
 #include "platform/progman/tests/test_prefix.h"
 

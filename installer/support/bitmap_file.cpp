@@ -1,4 +1,4 @@
-#include "installer/ui/bitmap_file.h"
+#include "installer/support/bitmap_file.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "platform/dos/dos_machine.h"
 
-namespace installer::ui {
+namespace installer {
 namespace {
 
 std::optional<DecodedBitmap> ToPixels(const platform::bitmap::DecodeResult& decoded) {
@@ -73,4 +73,4 @@ std::optional<DecodedBitmap> ReadBitmapFile(platform::dos::Machine& machine, con
   return ToPixels(platform::bitmap::DecodeBitmap(content, kInstallerBitmapRules));
 }
 
-}  // namespace installer::ui
+}  // namespace installer

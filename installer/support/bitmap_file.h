@@ -10,7 +10,7 @@
 
 // Windows device-independent bitmap files of 1, 4 or 8 bits per pixel with the 40-byte header,
 // decoded by the shared decoder under the installer's header rules.
-namespace installer::ui {
+namespace installer {
 
 // The installer's header rules: the width and height are signed 32-bit numbers, neither side
 // may be larger than 32768 pixels, and the compression field is passed on unread.
@@ -34,4 +34,4 @@ std::optional<DecodedBitmap> DecodeBitmapFile(const std::vector<std::uint8_t>& b
 // is accepted or refused alike.
 std::optional<DecodedBitmap> ReadBitmapFile(platform::dos::Machine& machine, const std::string& dosPath);
 
-}  // namespace installer::ui
+}  // namespace installer

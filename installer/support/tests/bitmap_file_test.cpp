@@ -1,4 +1,4 @@
-#include "installer/ui/bitmap_file.h"
+#include "installer/support/bitmap_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/dos/tests/dos_test_prefix.h"
 #include "tests/support/kept_fuzz_input.h"
 
-namespace installer::ui {
+namespace installer {
 namespace {
 
 std::vector<std::uint8_t> Bitmap(int headerSize, int bits, int width, int height) {
@@ -97,4 +97,4 @@ TEST(BitmapFile, ReadThroughTheEmulatedDisk) {
 }
 
 }  // namespace
-}  // namespace installer::ui
+}  // namespace installer
