@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calculator/app/icon_on_demand.h"
 #include "calculator/app/shell_dialogs.h"
 #include "calculator/dialogs/calculator_commands.h"
 #include "calculator/session/command_line.h"
@@ -25,9 +26,8 @@ extern const std::size_t kTabulonIcon_size;
 namespace {
 
 QIcon TabulonIcon() {
-  QImage image;
-  image.loadFromData(reinterpret_cast<const uchar*>(kTabulonIcon), static_cast<int>(kTabulonIcon_size), "ICO");
-  return QIcon(QPixmap::fromImage(image));
+  return calculator::app::IconDecodedOnDemand(
+      QByteArray::fromRawData(kTabulonIcon, static_cast<qsizetype>(kTabulonIcon_size)), "ICO");
 }
 
 // Types the keys into the full window as key presses, the way a user at the keyboard does.

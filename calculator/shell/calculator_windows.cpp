@@ -296,6 +296,8 @@ FullWindow::FullWindow(CalculatorShell& shell)
   SetCommandHandler(cmd::kMacro, [this] { shell_.RunShellCommand(cmd::kMacro, calculator::Layout::Full); });
   SetCommandHandler(cmd::kAbout, [this] { shell_.RunShellCommand(cmd::kAbout, calculator::Layout::Full); });
   SetCommandHandler(cmd::kHelp, [this] { shell_.RunShellCommand(cmd::kHelp, calculator::Layout::Full); });
+  // paintEvent covers every pixel, so the toolkit's own fill of the window beforehand is skipped.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   ApplyColours();
 }
 
@@ -370,6 +372,8 @@ void FullWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   platform::ui::QPainterCanvas canvas(painter, font());
   if (settings.UseBitmap && !backgroundBitmap_.isNull() && !isMinimized()) {
+    // A picture with transparent parts shows the window's background through them.
+    if (backgroundBitmap_.hasAlphaChannel()) painter.fillRect(rect(), palette().brush(backgroundRole()));
     TileBitmap(painter, backgroundBitmap_, size());
   } else if (!settings.UseBitmap) {
     painter.fillRect(rect(), shell_.CalculatorBackground());

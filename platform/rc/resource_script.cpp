@@ -557,6 +557,9 @@ const std::string* ResourceScript::FindString(int id) const {
 
 ParseResult ParseResourceScript(std::string_view text) {
   std::vector<Token> tokens;
+  // Scripts hold about one token in three or four bytes; room for them all at once spares the
+  // copies of a growing vector.
+  tokens.reserve(text.size() / 3 + 1);
   int errorLine = 0;
   std::string error;
   if (!Lexer(text).Run(tokens, errorLine, error)) {
