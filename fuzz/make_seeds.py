@@ -187,3 +187,11 @@ put("fuzz_uninstall_journal", "version1", uninstall_journal(
 put("fuzz_uninstall_journal", "version2", uninstall_journal(
     journal_entries + ["BACKUP\tc:\\windows\\win.old\tc:\\windows\\win.ini\t-\t-"]))
 put("fuzz_uninstall_journal", "cut", uninstall_journal(journal_entries)[:-30])
+
+# Menu icons: the calculator's icon file, and one of its images as a file of its own.
+icon = read("calculator/resources/tabulon.ico")
+put("fuzz_icon_file", "tabulon.ico", icon)
+count = struct.unpack_from("<H", icon, 4)[0]
+if count:
+    size, offset = struct.unpack_from("<II", icon, 6 + 8)
+    put("fuzz_icon_file", "image0", icon[offset:offset + size])

@@ -9,12 +9,22 @@
 # tarball of the same files and `cp -r` of them, and `mkdist` against `tar czf`. The memory peak
 # comes from /usr/bin/time -v, for the whole distribution and for a quarter of it.
 #
-# Usage: bench/install/compare.sh [BUILD-DIR] [RUNS]   (defaults: build, 5)
+# The small distribution ("small" as the third argument) has 173 files, about 5.6 MB: the first
+# 160 C headers and 13 shared libraries of at most 400 KB, every second file plain, the rest
+# compressed, none split. For it the start-up counts as much as the copying.
+#
+# Usage: bench/install/compare.sh [BUILD-DIR] [RUNS] [large|small]   (defaults: build, 5, large)
 # VARNHOLT_BENCH_KEEP=DIR keeps the work files in DIR.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
+size=${3:-large}
+case $size in
+  large) header_count=1500 plain_every=20 small_library_cap=1400000 split_libraries=9 whole_libraries=31 ;;
+  small) header_count=160 plain_every=2 small_library_cap=400000 split_libraries=0 whole_libraries=13 ;;
+  *) echo "unknown distribution size $size: large or small" >&2; exit 2 ;;
+esac
 install=$build/bin/varnholt-install
 prep=$build/bin/varnholt-prep
 for tool in "$install" "$prep"; do
@@ -44,13 +54,13 @@ app=$drive_c/BENCH
 # 1. The files: headers as H0001.H ..., libraries as L001.SO ...; every 20th file plain, the
 # libraries larger than a 1.44 MB disk compressed and split, the rest compressed.
 mkdir -p "$src" "$drive_c"
-find /usr/include -name '*.h' -type f -size +0 2>/dev/null | LC_ALL=C sort | awk 'NR <= 1500' > "$work/headers.txt"
-# 9 libraries too large for one 1.44 MB disk, 31 that fit one, the largest of each kind.
+find /usr/include -name '*.h' -type f -size +0 2>/dev/null | LC_ALL=C sort | awk -v n=$header_count 'NR <= n' > "$work/headers.txt"
+# Large: 9 libraries too large for one 1.44 MB disk, 31 that fit one, the largest of each kind.
 find /usr/lib /usr/lib64 -maxdepth 2 -name '*.so*' -type f -size +300k -printf '%s %p\n' 2>/dev/null |
   sort -k1,1nr -k2 > "$work/all-libraries.txt"
 {
-  awk -v cap=$split_above '$1 > cap && $1 <= 3500000' "$work/all-libraries.txt" | awk 'NR <= 9'
-  awk -v cap=$split_above '$1 <= cap' "$work/all-libraries.txt" | awk 'NR <= 31'
+  awk -v cap=$split_above '$1 > cap && $1 <= 3500000' "$work/all-libraries.txt" | awk -v n=$split_libraries 'NR <= n'
+  awk -v cap=$small_library_cap '$1 <= cap' "$work/all-libraries.txt" | awk -v n=$whole_libraries 'NR <= n'
 } | cut -d' ' -f2- > "$work/libraries.txt"
 lines=$work/files.txt   # NAME STORAGE
 : > "$lines"
@@ -60,7 +70,7 @@ while IFS= read -r f; do
   name=$(printf 'H%04d.H' "$n")
   cp "$f" "$src/$name"
   storage=C
-  ((n % 20 == 0)) && storage=-
+  ((n % plain_every == 0)) && storage=-
   echo "$name $storage" >> "$lines"
 done < "$work/headers.txt"
 m=0
@@ -70,7 +80,7 @@ while IFS= read -r f; do
   cp "$f" "$src/$name"
   size=$(stat -c %s "$f")
   storage=C
-  ((m % 20 == 0)) && storage=-
+  ((m % plain_every == 0)) && storage=-
   ((size > split_above)) && storage=SC
   echo "$name $storage" >> "$lines"
 done < "$work/libraries.txt"
@@ -210,6 +220,16 @@ hyperfine --style basic --runs "$(( (runs + 1) / 2 ))" --prepare "rm -rf '$work/
   --export-csv "$work/mkdist.csv" \
   -n mkdist "'$prep' mkdist '$work/one.inf' '$src' '$work/dist' --disk-size $big_disk" \
   -n tar-czf "tar czf '$work/src.tgz' -C '$work' source" > "$work/mkdist.log"
+# The headline ratios again in alternating pairs (ours, peer, ours, peer, ...), which a loaded
+# machine disturbs less; start-up alone compared with another program that loads no display library.
+pairs=$root/bench/pairs.py
+pair_install=$("$pairs" --runs "$runs" --prepare "$fresh" --cwd-a "$drive_c/ONE/disk1" --name-a install --name-b tar-xzf -- \
+  "$install" --answers "$work/one.ini" --- tar xzf "$work/source.tar.gz" -C "$work/untar")
+pair_mkdist=$("$pairs" --runs "$(( (runs + 1) / 2 ))" --warmup 1 --prepare "rm -rf '$work/dist' '$work/src.tgz'" \
+  --name-a mkdist --name-b tar-czf -- "$prep" mkdist "$work/one.inf" "$src" "$work/dist" --disk-size "$big_disk" --- \
+  tar czf "$work/src.tgz" -C "$work" source)
+pair_version=$("$pairs" --runs $((runs * 20)) --warmup 5 --name-a install-version --name-b prep-version -- \
+  "$install" --version --- "$prep" --version)
 
 # 8. Memory peaks.
 peak_kib() {  # peak_kib DISK-DIR ANSWERS
@@ -231,6 +251,7 @@ floppy_time=$(median "$work/install.csv" install-floppies)
 untar=$(median "$work/install.csv" tar-xzf)
 copy=$(median "$work/install.csv" cp-r)
 mkdist=$(median "$work/mkdist.csv" mkdist)
+pair() { awk -v i="$2" '{ print $i }' <<<"$1"; }  # pair LINE FIELD
 targz=$(median "$work/mkdist.csv" tar-czf)
 
 echo "Distribution: $file_count files, $source_bytes bytes ($(count_of C) compressed, $(count_of -) plain," \
@@ -239,10 +260,14 @@ echo "Medians of $runs runs (mkdist: $(( (runs + 1) / 2 ))), seconds:"
 printf '| %-44s | %8s | %-22s | %8s | %-16s | %-18s |\n' Figure Ours Peer 'Peer' Ratio Goal
 printf '|%s|%s|%s|%s|%s|%s|\n' ---------------------------------------------- ---------- ------------------------ ---------- ------------------ --------------------
 row() { printf '| %-44s | %8.3f | %-22s | %8.3f | %-16s | %-18s |\n' "$@"; }
-row '`varnholt-install --answers`, one 100 MB disk' "$one" '`tar xzf`' "$untar" "$(ratio "$one" "$untar")x" 'at most 1.5x'
+row '`varnholt-install --answers`, one 100 MB disk' "$one" '`tar xzf`' "$untar" "$(ratio "$one" "$untar")x" 'at most 1.0x'
 row '' "$one" '`cp -r`' "$copy" "$(ratio "$one" "$copy")x" ''
-row "same, $floppies disks of 1.44 MB" "$floppy_time" '`tar xzf`' "$untar" "$(ratio "$floppy_time" "$untar")x" 'at most 1.5x'
+row "same, $floppies disks of 1.44 MB" "$floppy_time" '`tar xzf`' "$untar" "$(ratio "$floppy_time" "$untar")x" 'at most 1.0x'
 row '' "$floppy_time" '`cp -r`' "$copy" "$(ratio "$floppy_time" "$copy")x" ''
-row '`varnholt-prep mkdist`, one 100 MB disk' "$mkdist" '`tar czf`' "$targz" "$(ratio "$mkdist" "$targz")x" 'at most 2x'
+row '`varnholt-prep mkdist`, one 100 MB disk' "$mkdist" '`tar czf`' "$targz" "$(ratio "$mkdist" "$targz")x" 'at most 1.0x'
+echo "Alternating pairs (medians of $runs pairs; mkdist $(( (runs + 1) / 2 )); --version $((runs * 20))), seconds:"
+row '`varnholt-install --answers`, one disk' "$(pair "$pair_install" 2)" '`tar xzf`' "$(pair "$pair_install" 4)" "$(pair "$pair_install" 6)x" 'at most 1.0x'
+row '`varnholt-prep mkdist`, one disk' "$(pair "$pair_mkdist" 2)" '`tar czf`' "$(pair "$pair_mkdist" 4)" "$(pair "$pair_mkdist" 6)x" 'at most 1.0x'
+row '`varnholt-install --version`' "$(pair "$pair_version" 2)" '`varnholt-prep --version`' "$(pair "$pair_version" 4)" "$(pair "$pair_version" 6)x" ''
 echo "Memory peak (maximum resident set): one disk $(mib "$peak_one") MiB, $floppies disks $(mib "$peak_floppy") MiB," \
   "a quarter of the files $(mib "$peak_quarter") MiB (goal: at most 32 MiB, flat in the number of files)"

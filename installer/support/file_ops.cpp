@@ -39,12 +39,6 @@ FileInfo LookUpSettled(Machine& machine, std::string_view path, std::uint8_t att
   return found.ok() ? found.value : FileInfo{};
 }
 
-// The size of a file (directories excluded), 0 when not found.
-std::uint32_t SizeOf(Machine& machine, std::string_view path) {
-  auto found = LookUp(machine, path, kFindFiles);
-  return found.ok() ? found.value.size : 0;
-}
-
 // 1 for an existing directory or a drive root, 0 for an existing file or a pattern that matches;
 // else why the path is missing.
 DosResult<std::int16_t> PathState(Machine& machine, std::string_view path) {
@@ -88,9 +82,11 @@ ErrorCode BuildDirectories(Machine& machine, std::string_view path) {
 }
 
 bool IsSameFile(Machine& machine, std::string_view pathA, std::string_view pathB) {
-  auto a = machine.FileIdentity(pathA);
+  // The second is most often a new file, which the machine knows to be missing without asking the host.
   auto b = machine.FileIdentity(pathB);
-  return a.ok() && b.ok() && a.value == b.value;
+  if (!b.ok()) return false;
+  auto a = machine.FileIdentity(pathA);
+  return a.ok() && a.value == b.value;
 }
 
 bool LoadedAsModule(Machine& machine, std::string_view path) {
@@ -275,6 +271,7 @@ std::uint16_t CopyDiskFile(Machine& m, std::string_view source, std::string_view
     m.DeleteFile(temp);
     return code;
   };
+  std::uint64_t copied = 0;
   for (;;) {
     auto got = m.ReadFile(in.get(), std::span(buffer.get(), bufferSize));
     if (!got.ok()) return fail(got.error);
@@ -282,10 +279,16 @@ std::uint16_t CopyDiskFile(Machine& m, std::string_view source, std::string_view
     auto put = m.WriteFile(out.get(), std::span<const std::byte>(buffer.get(), got.value));
     if (!put.ok()) return fail(put.error);
     if (put.value < got.value) return fail(platform::dos::kWriteError);
+    copied += got.value;
+    // A read that stops short exactly at the size the file had when opened has met its end;
+    // anywhere else the next read tells whether the disk failed.
+    if (got.value < bufferSize && copied == m.SizeWhenOpened(in.get())) break;
   }
   if (auto stamp = DosHandleDateTime(m, in.get()); stamp.ok()) SetDosHandleDateTime(m, out.get(), stamp.value);
   if (out.Close() != platform::dos::kOk) return fail(platform::dos::kWriteError);
-  if (SizeOf(m, source) != SizeOf(m, temp)) return fail(platform::dos::kWriteError);
+  // The new file holds every byte written to it; a source that grew or shrank meanwhile is no copy.
+  auto sourceSize = m.SeekFile(in.get(), 0, platform::dos::kSeekEnd);
+  if (!sourceSize.ok() || sourceSize.value != static_cast<std::uint32_t>(copied)) return fail(platform::dos::kWriteError);
   if (ErrorCode code = m.ReplaceFile(temp, dest)) return fail(code);
   return 0;
 }

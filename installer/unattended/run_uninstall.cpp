@@ -8,6 +8,7 @@
 
 #include "installer/unattended/answers.h"
 #include "installer/unattended/in_process_progman.h"
+#include "installer/unattended/installer_programs.h"
 #include "installer/unattended/run_unattended.h"
 #include "installer/uninstall/uninstaller.h"
 #include "platform/dde/command_words.h"
@@ -68,9 +69,8 @@ std::string UninstallCommandFor(const std::string& program, const std::string& p
 }
 
 std::string UninstallMenuCommand(const platform::dos::Machine& machine) {
-  std::error_code ec;
-  const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec || program.empty()) return {};
+  const std::string program = InstallerProgram().string();
+  if (program.empty()) return {};
   const char* chosen = std::getenv("VARNHOLT_PREFIX");
   const std::string prefix =
       chosen != nullptr && *chosen != '\0' ? machine.Prefix().string() : "";

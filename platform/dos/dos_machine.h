@@ -144,6 +144,10 @@ class Machine {
   Result<std::uint32_t> SeekFile(int handle, std::int32_t offset, int origin);
   Result<DateTime> GetFileTime(int handle) const;
   ErrorCode SetFileTime(int handle, DateTime stamp);
+  // The size that a file opened by OpenFile had when it was opened, without a look at the host
+  // (nothing for other handles): a reader that meets a short read exactly there has met the
+  // end, and need not ask again to learn of a failing disk.
+  std::optional<std::uint64_t> SizeWhenOpened(int handle) const;
   int OpenHandleCount() const;
 
   // Directory and attribute services.
@@ -284,7 +288,7 @@ class Machine {
   Result<int> CreateFileAt(std::string_view path, std::uint8_t attributes, bool mustBeNew);
   // An existing regular file opened with these flags: under its own name, or for reading through
   // a link that stays on the drive.
-  Result<UniqueFd> OpenExisting(const Located& at, int flags) const;
+  Result<UniqueFd> OpenExisting(const Located& at, int flags, struct stat* opened = nullptr) const;
   // A new file of the name that stem, four hex digits and ".TMP" give, the first free one from
   // the process id on; no entry of that name, not even a dangling link, is ever opened.
   Result<UniqueFd> CreateUniqueFile(HeldDirectory& dir, const std::string& stem, int access, std::string& name);

@@ -56,7 +56,7 @@ ErrorCode Machine::CheckWritable(char drive) const {
   return kOk;
 }
 
-Result<UniqueFd> Machine::OpenExisting(const Located& at, int flags) const {
+Result<UniqueFd> Machine::OpenExisting(const Located& at, int flags, struct stat* opened) const {
   using R = Result<UniqueFd>;
   // O_NONBLOCK: a FIFO put in the file's place answers at once instead of holding the program.
   flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -73,6 +73,7 @@ Result<UniqueFd> Machine::OpenExisting(const Located& at, int flags) const {
   if (!fd.valid()) return R::Fail(ErrorFromErrno(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return R::Fail(kAccessDenied);
+  if (opened != nullptr) *opened = st;
   return R::Of(std::move(fd));
 }
 
@@ -97,12 +98,20 @@ Result<int> Machine::OpenFile(std::string_view path, int mode) {
     if (ErrorCode w = CheckWritable(at.drive)) return R::Fail(w);
   }
   if (HandleTableFull()) return R::Fail(kTooManyOpenFiles);
-  auto fd = OpenExisting(at, flags);
+  struct stat opened {};
+  auto fd = OpenExisting(at, flags, &opened);
   if (!fd.ok()) return R::Fail(fd.error);
   int sharing = mode & 0x70;
   int lock = (sharing == kShareDenyAll || sharing == kShareDenyWrite) ? LOCK_EX : LOCK_SH;
   if (::flock(fd.value.get(), lock | LOCK_NB) != 0) return R::Fail(kSharingViolation);
-  return R::Of(AdoptHandle(fd.value.release(), at.drive, at.host()));
+  const int handle = AdoptHandle(fd.value.release(), at.drive, at.host());
+  Entry(handle)->sizeAtOpen = static_cast<std::uint64_t>(opened.st_size);
+  return R::Of(handle);
+}
+
+std::optional<std::uint64_t> Machine::SizeWhenOpened(int handle) const {
+  const OpenFileEntry* e = Entry(handle);
+  return e == nullptr ? std::nullopt : e->sizeAtOpen;
 }
 
 Result<std::string> Machine::ReadWholeFile(std::string_view path, std::size_t limit) const {

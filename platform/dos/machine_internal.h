@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ struct Machine::OpenFileEntry {
   UniqueFd fd;
   char drive = 0;
   std::filesystem::path host;
+  std::optional<std::uint64_t> sizeAtOpen;  // for files opened by OpenFile
 };
 
 }  // namespace platform::dos

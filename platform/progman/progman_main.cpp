@@ -30,7 +30,7 @@
 #include "platform/progman/progman_arguments.h"
 #include "platform/progman/progman_service.h"
 #include "platform/progman/progman_window.h"
-#include "platform/progman/qt_icon_theme_writer.h"
+#include "platform/progman/png_icon_theme_writer.h"
 
 namespace dde = platform::dde;
 namespace pm = platform::progman;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
 
   // The prefix's machine, opened here and handed to the service; nothing else reaches it.
   const std::unique_ptr<platform::dos::Machine> machine = platform::dos::Machine::Open(prefix);
-  pm::QtIconThemeWriter icons;
+  pm::PngIconThemeWriter icons;
   pm::ProgmanService service(*machine, pm::XdgDirectoriesFromEnvironment(), &icons);
   pm::ProgmanWindow window(service);
   service.onGroupsChanged = [&window] { window.Reload(); };

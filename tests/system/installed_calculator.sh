@@ -21,6 +21,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.out" || { cat "$work
 
 expected=(
   bin/tabulon bin/varnholt-install bin/varnholt-prep bin/progman bin/tabulon-replay
+  libexec/varnholt/varnholt-install-window
   share/tabulon/sandblst.bmp share/tabulon/tabulon.hlp
   "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
   share/doc/tabulon/copyright share/doc/tabulon/changelog.gz

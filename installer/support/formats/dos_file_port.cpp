@@ -1,7 +1,10 @@
 #include "installer/support/formats/dos_file_port.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "installer/support/file_ops.h"
 #include "installer/support/path_ops.h"
@@ -9,6 +12,10 @@
 namespace installer::formats {
 namespace {
 
+// Reads ahead in blocks, so that a format's small header reads and the read that finds the end
+// of a small file cost no call of their own: a read that returns fewer bytes than asked, exactly
+// at the size the file had when it was opened, has met its end, and nothing is asked after it.
+// A read that stops short anywhere else (a failing disk) is asked again, which tells the error.
 class DosInputFile final : public InputFile {
  public:
   DosInputFile(platform::dos::Machine& machine, int handle) : machine_(machine), handle_(handle) {}
@@ -17,12 +24,20 @@ class DosInputFile final : public InputFile {
   DosInputFile& operator=(const DosInputFile&) = delete;
 
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count) override {
-    auto r = machine_.ReadFile(handle_, std::as_writable_bytes(std::span(buffer, count)));
-    if (!r.ok()) {
-      error_ = r.error;
-      return -1;
+    if (failed_) return -1;
+    std::size_t given = TakeAhead(buffer, count);
+    if (given == count || ended_) return static_cast<std::ptrdiff_t>(given);
+    if (count - given >= kReadAhead) {
+      const std::optional<std::size_t> got = ReadFromDisk(buffer + given, count - given);
+      if (!got) return given > 0 ? static_cast<std::ptrdiff_t>(given) : -1;
+      return static_cast<std::ptrdiff_t>(given + *got);
     }
-    return static_cast<std::ptrdiff_t>(r.value);
+    ahead_.resize(kReadAhead);
+    const std::optional<std::size_t> got = ReadFromDisk(ahead_.data(), kReadAhead);
+    ahead_.resize(got.value_or(0));
+    aheadAt_ = 0;
+    if (!got) return given > 0 ? static_cast<std::ptrdiff_t>(given) : -1;
+    return static_cast<std::ptrdiff_t>(given + TakeAhead(buffer + given, count - given));
   }
   FileStamp Stamp() override {
     FileStamp stamp;
@@ -36,8 +51,34 @@ class DosInputFile final : public InputFile {
   ResultCode error() const override { return error_; }
 
  private:
+  static constexpr std::size_t kReadAhead = 64 * 1024;
+
+  std::size_t TakeAhead(std::uint8_t* buffer, std::size_t count) {
+    const std::size_t n = std::min(count, ahead_.size() - aheadAt_);
+    std::copy_n(ahead_.data() + aheadAt_, n, buffer);
+    aheadAt_ += n;
+    return n;
+  }
+  // Nothing when the read failed; the failure then stays for every later read.
+  std::optional<std::size_t> ReadFromDisk(std::uint8_t* buffer, std::size_t count) {
+    auto r = machine_.ReadFile(handle_, std::as_writable_bytes(std::span(buffer, count)));
+    if (!r.ok()) {
+      error_ = r.error;
+      failed_ = true;
+      return std::nullopt;
+    }
+    position_ += r.value;
+    if (r.value < count && position_ == machine_.SizeWhenOpened(handle_)) ended_ = true;
+    return r.value;
+  }
+
   platform::dos::Machine& machine_;
   int handle_;
+  std::vector<std::uint8_t> ahead_;
+  std::size_t aheadAt_ = 0;
+  std::uint64_t position_ = 0;  // read sequentially from the start
+  bool ended_ = false;
+  bool failed_ = false;
   ResultCode error_ = platform::dos::kReadError;
 };
 

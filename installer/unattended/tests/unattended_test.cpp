@@ -935,6 +935,40 @@ TEST_F(UnattendedTest, ProgramRunsWithoutDisplay) {
   EXPECT_EQ(run("--uninstall 'C:\\TABULON' --yes"), kExitNothingToRemove);
 }
 
+// The modes without a window never load a Qt library, as the dynamic loader reports it.
+TEST_F(UnattendedTest, ModesWithoutWindowLoadNoQt) {
+  WriteHost(media_ / "answers.ini", "[Install]\nSkipGroup=yes\n[Disks]\n2=./disk2\n");
+  const test_support::ScratchDir scratch("varnholt-libs-");
+  struct Case {
+    const char* arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"--version", kExitSucceeded},
+      {"--help", kExitSucceeded},
+      {"--nonsense", kExitBadUsage},
+      {"--answers answers.ini disk1/INSTALL.INF", kExitSucceeded},
+      {"--list", kExitSucceeded},
+      {"--uninstall 'C:\\TABULON' --yes", kExitSucceeded},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path log = scratch / ("libs" + std::to_string(n++));
+    const std::string command = "cd '" + media_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=libs LD_DEBUG_OUTPUT='" +
+                                log.string() + "' VARNHOLT_PREFIX='" + prefix_.root().string() + "' '" INSTALL_EXECUTABLE
+                                "' " + c.arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+    std::string loaded;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      if (entry.path().filename().string().starts_with(log.filename().string() + ".")) loaded += ReadHost(entry.path());
+    }
+    EXPECT_NE(loaded.find("libc.so"), std::string::npos) << "no loader report";
+    EXPECT_EQ(loaded.find("libQt6"), std::string::npos) << loaded.substr(0, 2000);
+  }
+}
+
 // While one installation holds the prefix, a second one, and a removal, are refused and write
 // nothing; once it ends they run.
 TEST_F(UnattendedTest, ASecondRunIntoThePrefixIsRefused) {
@@ -961,6 +995,15 @@ TEST_F(UnattendedTest, ASecondRunIntoThePrefixIsRefused) {
     EXPECT_EQ(ReadHost(err), "varnholt-install: another installation is running in that prefix\n");
     EXPECT_EQ(TreeOf(prefix_.root()), before);
   }
+  // The windowed installer is started in the program's place and says the same.
+  const std::string windowed = "cd '" + media_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen"
+                               " VARNHOLT_PREFIX='" + prefix_.root().string() + "' '" INSTALL_EXECUTABLE "' 2>'" +
+                               err.string() + "' >/dev/null";
+  const int status = std::system(windowed.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, kExitBusy);
+  EXPECT_TRUE(ReadHost(err).ends_with("\nvarnholt-install: another installation is running in that prefix\n") ||
+              ReadHost(err) == "varnholt-install: another installation is running in that prefix\n")
+      << ReadHost(err);
   held.reset();
   EXPECT_EQ(run("--answers answers.ini disk1/INSTALL.INF"), kExitSucceeded) << ReadHost(err);
 }

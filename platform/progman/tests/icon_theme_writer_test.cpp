@@ -1,6 +1,6 @@
-// The menu entries' icons, read by Qt without any application object or display, as in the
-// installer's unattended mode.
-#include "platform/progman/qt_icon_theme_writer.h"
+// The menu entries' icons as the installer's unattended mode writes them, read back by Qt's image
+// readers, which share none of the writer's code.
+#include "platform/progman/png_icon_theme_writer.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -139,7 +139,7 @@ TEST(IconThemeWriter, AnIconFileOfManyHugeImagesGivesNoIcon) {
   const std::string bomb = IconFile({std::string(png.constData(), static_cast<std::size_t>(png.size()))}, entries);
   const std::filesystem::path file = prefix.DriveC() / "BOMB.ICO";
   prefix.WriteFile(file, bomb);
-  QtIconThemeWriter icons;
+  PngIconThemeWriter icons;
   const std::filesystem::path theme = prefix.Xdg().dataHome / "icons" / "hicolor";
   EXPECT_FALSE(icons.Write(file, "bomb", theme));
   EXPECT_FALSE(std::filesystem::exists(theme));
@@ -171,7 +171,7 @@ TEST(IconThemeWriter, ItemsGetTheirIconsInTheUsersIconTheme) {
                       {"Viewer", "C:\\TABULON\\VIEW.EXE", "", 0, ""},
                       {"Broken", "C:\\TABULON\\VIEW.EXE", "C:\\TABULON\\BROKEN.ICO", 0, ""}}};
   const std::filesystem::path groupFile = prefix.Windows() / "TABULON.GRP";
-  QtIconThemeWriter icons;
+  PngIconThemeWriter icons;
   ASSERT_TRUE(ExportGroup(prefix.DosMachine(), group, groupFile, prefix.Xdg(), &icons).ok());
 
   const std::string stem = ExportStem(groupFile);
