@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string journal = un::JournalHeader();
   for (const un::InstalledFile& file : record.files) journal += un::JournalLine(file);
   for (const un::FileBackup& backup : record.backups) journal += un::JournalLine(backup);
+  for (const un::PendingFile& file : record.pending) journal += un::JournalLine(file);
   un::UninstallRecord rewritten;
   rewritten.directory = "c:\\app";
   const un::JournalOutcome second = un::FoldJournal(journal, rewritten);
